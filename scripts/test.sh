@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds with warnings as errors and runs every test;
+# then runs the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+status=0
+run_suite() {
+    local folder=$1
+    shift
+    echo "== build $folder"
+    scripts/build.sh "$folder" -DZUVO_WERROR=ON "$@"
+    echo "== tests in $folder"
+    (cd "$folder" && ctest --output-on-failure --timeout 600 -j2) || status=1
+}
+
+run_suite build/release
+run_suite build/sanitize -DZUVO_SANITIZE=ON
+exit $status

@@ -1,0 +1,187 @@
+#include "device/pen_library.h"
+
+#include "pen_builder.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <QtEndian>
+
+class PenLibraryTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static PenLibraryResult read(const QString &root) { return QCoro::waitFor(PenLibrary::read(root)); }
+
+    static QList<PenBook> loadedBooks(const QString &root)
+    {
+        const PenLibraryResult result = read(root);
+        const auto *loaded = std::get_if<PenLibraryLoaded>(&result);
+        if (!loaded)
+            qFatal("the library did not load");
+        return loaded->books;
+    }
+
+    static QStringList namesOf(const QList<PenBook> &books)
+    {
+        QStringList names;
+        for (const PenBook &book : books)
+            names << book.name;
+        return names;
+    }
+
+private slots:
+    void parseOprFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList three {"a.bnf", "/EBOOK/b.bnf", "c.bnf"};
+        const QByteArray full = PenBuilder::oprFiles(three);
+        QTest::addRow("records in order") << full << three;
+        QTest::addRow("last record cut off") << full.first(13 + 162 * 2 + 100) << three.first(2);
+        QTest::addRow("count 3 with only two records") << full.first(13 + 162 * 2) << three.first(2);
+        QTest::addRow("count zero with records following") << PenBuilder::oprFiles(three, 0) << QStringList();
+        QTest::addRow("huge count with no records")
+            << PenBuilder::oprFiles({}, 4294967295u) << QStringList();
+        QTest::addRow("huge count with one record") << PenBuilder::oprFiles({"x.bnf"}, 4294967295u) << QStringList {"x.bnf"};
+        QTest::addRow("empty pen list") << PenBuilder::emptyOprFiles() << QStringList();
+        QTest::addRow("zero bytes") << QByteArray() << QStringList();
+        QTest::addRow("twelve bytes") << full.first(12) << QStringList();
+
+        QByteArray wrongSignature = full;
+        wrongSignature[1] = 'H';
+        QTest::addRow("wrong signature") << wrongSignature << QStringList();
+
+        const QString longest(75, QLatin1Char('m'));
+        QTest::addRow("name filling the record without a terminator") << PenBuilder::oprFiles({longest}) << QStringList {longest};
+
+        QByteArray emptyFirst = PenBuilder::oprFiles({"", "b.bnf"});
+        QTest::addRow("empty name adds nothing") << emptyFirst << QStringList {"b.bnf"};
+
+        const QString pair = QString::fromUtf8("😀.bnf");
+        QTest::addRow("surrogate pair becomes one character") << PenBuilder::oprFiles({pair}) << QStringList {pair};
+        const QString lone = QString(QChar(0xD83D)) + QStringLiteral("x.bnf");
+        QTest::addRow("unpaired surrogate kept as a unit") << PenBuilder::oprFiles({lone}) << QStringList {lone};
+        QTest::addRow("duplicates stay, nothing trimmed")
+            << PenBuilder::oprFiles({" a.bnf", " a.bnf"}) << QStringList {" a.bnf", " a.bnf"};
+    }
+    void parseOprFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, expected);
+        QCOMPARE(PenLibrary::parseOprFiles(content), expected);
+    }
+
+    void recordOffsetsAndByteOrder()
+    {
+        // One hand-made record: the name starts 12 bytes into the record, after a 13-byte header.
+        QByteArray content(13 + 162, '\0');
+        content[0] = 'z';
+        content[1] = 'h';
+        content[4] = 1;
+        content[13 + 12] = 'A';
+        content[13 + 14] = char(0x1F);
+        content[13 + 15] = 0x01; // U+011F, ğ
+        QCOMPARE(PenLibrary::parseOprFiles(content), QStringList {QString::fromUtf8("Ağ")});
+    }
+
+    void listsOnlyBookFilesSortedWithoutCase()
+    {
+        PenBuilder pen;
+        pen.book("b.bnf", 2, 1000, 3000)
+            .book("a.BNF", 1, 1000, 3000)
+            .book("Zeta.bnf", 26, 1000, 3000)
+            .book("alpha.bnf", 3, 1000, 3000)
+            .file("EBOOK/notes.txt", "hello")
+            .folder("EBOOK/c.bnf");
+        QCOMPARE(namesOf(loadedBooks(pen.root())), (QStringList {"a.BNF", "alpha.bnf", "b.bnf", "Zeta.bnf"}));
+    }
+
+    void booksCarryHeaderSizeAndListing()
+    {
+        PenBuilder pen;
+        bookfile::Spec unsigned_;
+        unsigned_.signature = "not a book at all...";
+        pen.book("Masal.bnf", 513, 4000, 6000)
+            .book("MASAL2.BNF", 9, 100, 2100)
+            .book("broken.bnf", unsigned_)
+            .file("EBOOK/tiny.bnf", "zh")
+            .listed({"/EBOOK/masal.bnf", "EBOOK\\MASAL2.BNF", "broken.bnf"});
+
+        const QList<PenBook> books = loadedBooks(pen.root());
+        QCOMPARE(books.size(), 4);
+        const PenBook expected[] = {
+            {pen.bookPath("broken.bnf"), "broken.bnf", 2280, std::nullopt, true},
+            {pen.bookPath("Masal.bnf"), "Masal.bnf", 6000, 513u, true},
+            {pen.bookPath("MASAL2.BNF"), "MASAL2.BNF", 2100, 9u, false},
+            {pen.bookPath("tiny.bnf"), "tiny.bnf", 2, std::nullopt, false},
+        };
+        for (int i = 0; i < books.size(); ++i) {
+            QCOMPARE(QDir::cleanPath(books[i].file), QDir::cleanPath(expected[i].file));
+            QCOMPARE(books[i].name, expected[i].name);
+            QCOMPARE(books[i].size, expected[i].size);
+            QCOMPARE(books[i].bookId, expected[i].bookId);
+            QCOMPARE(books[i].listed, expected[i].listed);
+        }
+    }
+
+    void unreadableListMakesEveryBookUnlisted_data()
+    {
+        QTest::addColumn<bool>("writeList");
+        QTest::addColumn<QByteArray>("listContent");
+        QTest::addRow("no list file") << false << QByteArray();
+        QTest::addRow("garbage list file") << true << QByteArray("\x00\x01garbage", 9);
+    }
+    void unreadableListMakesEveryBookUnlisted()
+    {
+        QFETCH(bool, writeList);
+        QFETCH(QByteArray, listContent);
+        PenBuilder pen;
+        pen.book("a.bnf", 1, 100, 2100);
+        if (writeList)
+            pen.file("LST/oprfiles.lst", listContent);
+        const QList<PenBook> books = loadedBooks(pen.root());
+        QCOMPARE(books.size(), 1);
+        QVERIFY(!books.first().listed);
+    }
+
+    void missingPenAndMissingBookFolder()
+    {
+        QVERIFY(std::holds_alternative<PenLibraryMissing>(read(QStringLiteral("/nonexistent/zuvo-pen"))));
+
+        PenBuilder pen;
+        QVERIFY(QDir(pen.ebook()).removeRecursively());
+        const PenLibraryResult result = read(pen.root());
+        QVERIFY(std::holds_alternative<PenLibraryError>(result));
+        QCOMPARE(std::get<PenLibraryError>(result).message, QStringLiteral("EBOOK klasörü yok"));
+    }
+
+    void emptyBookFolderLoadsEmpty()
+    {
+        PenBuilder pen;
+        QVERIFY(loadedBooks(pen.root()).isEmpty());
+    }
+
+    void stem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("mixed case extension") << "Masal.Bnf" << "Masal";
+        QTest::addRow("upper case") << "MASAL.BNF" << "MASAL";
+        QTest::addRow("not the last extension") << "Masal.bnf.txt" << "Masal.bnf.txt";
+        QTest::addRow("only the extension") << ".bnf" << "";
+    }
+    void stem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        PenBook book;
+        book.name = name;
+        QCOMPARE(book.stem(), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(PenLibraryTest)
+#include "tst_pen_library.moc"

@@ -1,0 +1,136 @@
+#include "install/transfer_common.h"
+#include "platform/file_system.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TransferCommonTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void joinPathRule_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QString>("expected");
+        const QChar back('\\');
+        const QChar slash('/');
+        QTest::addRow("windows drive root") << "E:\\" << "EBOOK" << back << "E:\\EBOOK";
+        QTest::addRow("windows drive-relative") << "E:" << "EBOOK" << back << "E:\\EBOOK";
+        QTest::addRow("windows trailing slash kept") << "C:/cache/" << "a.json" << back << "C:/cache/a.json";
+        QTest::addRow("windows empty base") << "" << "x" << back << "\\x";
+        QTest::addRow("windows leading separator in name untouched") << "E:" << "\\EBOOK" << back << "E:\\\\EBOOK";
+        QTest::addRow("posix folder") << "/media/pen" << "EBOOK" << slash << "/media/pen/EBOOK";
+        QTest::addRow("posix root") << "/" << "EBOOK" << slash << "/EBOOK";
+        QTest::addRow("posix backslash is a name character") << "/tmp/a\\" << "b" << slash << "/tmp/a\\/b";
+        QTest::addRow("posix empty base") << "" << "x" << slash << "/x";
+    }
+    void joinPathRule()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, name);
+        QFETCH(QChar, separator);
+        QFETCH(QString, expected);
+        QCOMPARE(joinPath(base, name, separator), expected);
+    }
+
+    void joinPathUsesThisSystemsSeparator()
+    {
+        QCOMPARE(joinPath(QStringLiteral("root"), QStringLiteral("EBOOK")),
+                 QStringLiteral("root") + platform::nativeSeparator() + QStringLiteral("EBOOK"));
+    }
+
+    void formatMb_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("zero") << qint64(0) << "0.0 MB";
+        QTest::addRow("one and a half") << qint64(1572864) << "1.5 MB";
+        QTest::addRow("a quarter rounds away from zero") << qint64(262144) << "0.3 MB";
+        QTest::addRow("0.05 rounds up") << qint64(52429) << "0.1 MB";
+        QTest::addRow("just below 0.05") << qint64(52428) << "0.0 MB";
+        QTest::addRow("just below ten shows a decimal") << qint64(10485759) << "10.0 MB";
+        QTest::addRow("9.95 tested unrounded") << qint64(10433332) << "10.0 MB";
+        QTest::addRow("ten") << qint64(10485760) << "10 MB";
+        QTest::addRow("ten and a half") << qint64(11010048) << "11 MB";
+        QTest::addRow("fifteen and a quarter") << qint64(15990784) << "15 MB";
+        QTest::addRow("huge stays exact") << qint64(9223372036854775807LL) << "8796093022208 MB";
+        QTest::addRow("negative quarter away from zero") << qint64(-262144) << "-0.3 MB";
+        QTest::addRow("negative large keeps a decimal") << qint64(-20971520) << "-20.0 MB";
+    }
+    void formatMb()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(::formatMb(bytes), expected);
+    }
+
+    void formatMbIgnoresLocale()
+    {
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        const QString shown = ::formatMb(1572864);
+        QLocale::setDefault(previous);
+        QCOMPARE(shown, QStringLiteral("1.5 MB"));
+    }
+
+    void safeFileName_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("blanks only") << "  " << "kitap";
+        QTest::addRow("empty") << "" << "kitap";
+        QTest::addRow("trimmed, slash and blank replaced") << " 12 ab/c " << "12_ab_c";
+        QTest::addRow("allowed characters stay") << "a.b-c_d" << "a.b-c_d";
+        QTest::addRow("turkish letter") << QString::fromUtf8("Çilek") << "_ilek";
+        QTest::addRow("dotted capital I") << QString::fromUtf8("İ") << "_";
+        QTest::addRow("emoji is two code units") << QString::fromUtf8("a😀b") << "a__b";
+        QTest::addRow("path climbing") << "../../x" << ".._.._x";
+        QTest::addRow("only points") << ".." << "..";
+    }
+    void safeFileName()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, expected);
+        QCOMPARE(::safeFileName(raw), expected);
+    }
+
+    void deleteQuietlyRemovesAFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.part"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCoro::waitFor(deleteQuietly(path));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void deleteQuietlyToleratesMissingAndUndeletableFiles()
+    {
+        QTemporaryDir dir;
+        QCoro::waitFor(deleteQuietly(dir.filePath(QStringLiteral("missing"))));
+
+        if (::geteuid() == 0)
+            QSKIP("root ignores folder permissions, so a file cannot be made undeletable here");
+        const QString locked = dir.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkdir(locked));
+        const QString path = locked + QStringLiteral("/book.bnf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0500) == 0);
+        QCoro::waitFor(deleteQuietly(path));
+        ::chmod(QFile::encodeName(locked).constData(), 0700);
+        QVERIFY(QFile::exists(path));
+    }
+};
+
+QTEST_GUILESS_MAIN(TransferCommonTest)
+#include "tst_transfer_common.moc"

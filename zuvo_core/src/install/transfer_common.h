@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+// Helpers shared by the pen, download and cache code and by the views.
+
+// Appends `name` to `base` with this system's separator: a backslash on Windows,
+// "/" elsewhere. A separator already ending `base` (or "/" on any system) is kept.
+QString joinPath(const QString &base, const QString &name);
+// The rule itself, for a given separator.
+QString joinPath(const QString &base, const QString &name, QChar separator);
+
+// Bytes as megabytes for display: whole numbers from 10 MB on, one decimal below,
+// halves away from zero, always a point as decimal separator.
+QString formatMb(qint64 bytes);
+
+// A book identifier made fit for a file-name stem: only ASCII letters, digits,
+// ".", "_" and "-" survive; the rest (per UTF-16 code unit) becomes "_".
+QString safeFileName(const QString &raw);
+
+// Deletes a file if it is there; file-system errors are swallowed so that
+// clean-up never fails, any other error propagates.
+QCoro::Task<void> deleteQuietly(QString path);

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "file_system_error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// Blocking file-system calls with the operating system's error codes. They may
+// stall on a removable drive, so event-loop code calls them through runOffLoop.
+// Every failure is a FileSystemError.
+namespace platform {
+
+// The separator inserted between a folder and a child name on this system.
+QChar nativeSeparator();
+
+enum class EntryType { File, Directory, Link, Other };
+
+struct DirEntry
+{
+    QString name;
+    QString path;
+    EntryType type;
+};
+
+// Both follow links and report false on any failure: absence is all callers ask.
+bool fileExists(const QString &path);
+bool directoryExists(const QString &path);
+
+qint64 fileLength(const QString &path);
+// Lists one folder without recursion and without following links.
+QList<DirEntry> listDirectory(const QString &path);
+QByteArray readWholeFile(const QString &path);
+void removeFile(const QString &path);
+// Replaces an existing file at `to`.
+void renameFile(const QString &from, const QString &to);
+// Creates the folder and any missing parents; an existing folder is fine.
+void createDirectory(const QString &path);
+
+// An open file handle owned by one operation at a time; it closes on destruction.
+class NativeFile
+{
+public:
+    enum class Mode { Read, Truncate, Append };
+
+    static std::unique_ptr<NativeFile> open(const QString &path, Mode mode);
+    ~NativeFile();
+    NativeFile(const NativeFile &) = delete;
+    NativeFile &operator=(const NativeFile &) = delete;
+
+    const QString &path() const { return m_path; }
+    qint64 length() const;
+    // Reads up to maxBytes from the current position; an empty result is the end.
+    QByteArray read(qint64 maxBytes);
+    void write(const char *data, qint64 size);
+    void write(const QByteArray &data) { write(data.constData(), data.size()); }
+    // Pushes the written bytes through the system's caches to the device.
+    void flushToDevice();
+    void close();
+
+private:
+    NativeFile(QString path, qintptr handle);
+    [[noreturn]] void fail(const QString &message) const;
+
+    QString m_path;
+    qintptr m_handle;
+};
+
+} // namespace platform

@@ -1,0 +1,234 @@
+#include "file_system.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+[[noreturn]] void throwErrno(const QString &message, const QString &path, int code = errno)
+{
+    throw FileSystemError(message, path, code, QString::fromLocal8Bit(std::strerror(code)));
+}
+
+EntryType typeOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return EntryType::File;
+    if (S_ISDIR(mode))
+        return EntryType::Directory;
+    if (S_ISLNK(mode))
+        return EntryType::Link;
+    return EntryType::Other;
+}
+
+bool statIs(const QString &path, EntryType wanted)
+{
+    struct stat info {};
+    return ::stat(encoded(path).constData(), &info) == 0 && typeOf(info.st_mode) == wanted;
+}
+
+// Retries a call that a signal interrupted.
+template <typename Call>
+auto retrying(Call call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+} // namespace
+
+QChar nativeSeparator()
+{
+    return QLatin1Char('/');
+}
+
+bool fileExists(const QString &path)
+{
+    return statIs(path, EntryType::File);
+}
+
+bool directoryExists(const QString &path)
+{
+    return statIs(path, EntryType::Directory);
+}
+
+qint64 fileLength(const QString &path)
+{
+    struct stat info {};
+    if (::stat(encoded(path).constData(), &info) != 0)
+        throwErrno(QStringLiteral("Dosya boyutu okunamadı"), path);
+    if (S_ISDIR(info.st_mode))
+        throwErrno(QStringLiteral("Dosya boyutu okunamadı"), path, EISDIR);
+    return info.st_size;
+}
+
+QList<DirEntry> listDirectory(const QString &path)
+{
+    const QByteArray folder = encoded(path);
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        throwErrno(QStringLiteral("Klasör listelenemedi"), path);
+    QList<DirEntry> entries;
+    const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            const int code = errno;
+            ::closedir(dir);
+            if (code != 0)
+                throwErrno(QStringLiteral("Klasör listelenemedi"), path, code);
+            return entries;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        EntryType type = EntryType::Other;
+        switch (entry->d_type) {
+        case DT_REG: type = EntryType::File; break;
+        case DT_DIR: type = EntryType::Directory; break;
+        case DT_LNK: type = EntryType::Link; break;
+        case DT_UNKNOWN: {
+            // Some file systems leave the type to a separate query.
+            struct stat info {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                type = typeOf(info.st_mode);
+            break;
+        }
+        default: break;
+        }
+        entries.append({name, prefix + name, type});
+    }
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    auto file = NativeFile::open(path, NativeFile::Mode::Read);
+    QByteArray content;
+    for (QByteArray piece = file->read(64 * 1024); !piece.isEmpty(); piece = file->read(64 * 1024))
+        content.append(piece);
+    file->close();
+    return content;
+}
+
+void removeFile(const QString &path)
+{
+    if (::unlink(encoded(path).constData()) != 0)
+        throwErrno(QStringLiteral("Dosya silinemedi"), path);
+}
+
+void renameFile(const QString &from, const QString &to)
+{
+    if (::rename(encoded(from).constData(), encoded(to).constData()) != 0)
+        throwErrno(QStringLiteral("Dosyanın adı değiştirilemedi"), from);
+}
+
+void createDirectory(const QString &path)
+{
+    if (directoryExists(path))
+        return;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0)
+        createDirectory(path.left(slash));
+    if (::mkdir(encoded(path).constData(), 0777) != 0 && errno != EEXIST)
+        throwErrno(QStringLiteral("Klasör oluşturulamadı"), path);
+}
+
+std::unique_ptr<NativeFile> NativeFile::open(const QString &path, Mode mode)
+{
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::Truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    }
+    const int fd = retrying([&] { return ::open(encoded(path).constData(), flags, 0666); });
+    if (fd < 0)
+        throwErrno(QStringLiteral("Dosya açılamadı"), path);
+    return std::unique_ptr<NativeFile>(new NativeFile(path, fd));
+}
+
+NativeFile::NativeFile(QString path, qintptr handle)
+    : m_path(std::move(path))
+    , m_handle(handle)
+{
+}
+
+NativeFile::~NativeFile()
+{
+    if (m_handle >= 0)
+        ::close(int(m_handle));
+}
+
+void NativeFile::fail(const QString &message) const
+{
+    throwErrno(message, m_path);
+}
+
+qint64 NativeFile::length() const
+{
+    struct stat info {};
+    if (::fstat(int(m_handle), &info) != 0)
+        fail(QStringLiteral("Dosya boyutu okunamadı"));
+    return info.st_size;
+}
+
+QByteArray NativeFile::read(qint64 maxBytes)
+{
+    QByteArray buffer(maxBytes, Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < maxBytes) {
+        const ssize_t got = retrying([&] { return ::read(int(m_handle), buffer.data() + filled, size_t(maxBytes - filled)); });
+        if (got < 0)
+            fail(QStringLiteral("Dosya okunamadı"));
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    buffer.truncate(filled);
+    return buffer;
+}
+
+void NativeFile::write(const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = retrying([&] { return ::write(int(m_handle), data, size_t(size)); });
+        if (written < 0)
+            fail(QStringLiteral("Dosyaya yazılamadı"));
+        data += written;
+        size -= written;
+    }
+}
+
+void NativeFile::flushToDevice()
+{
+    if (::fsync(int(m_handle)) != 0)
+        fail(QStringLiteral("Dosya diske yazılamadı"));
+}
+
+void NativeFile::close()
+{
+    const int fd = int(m_handle);
+    m_handle = -1;
+    // A failed close can be the first report of a failed write on network or USB storage.
+    if (::close(fd) != 0 && errno != EINTR)
+        fail(QStringLiteral("Dosya kapatılamadı"));
+}
+
+} // namespace platform

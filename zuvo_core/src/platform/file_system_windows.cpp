@@ -1,0 +1,198 @@
+#include "file_system.h"
+
+#include <QDir>
+
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+std::wstring native(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+[[noreturn]] void throwLastError(const QString &message, const QString &path, DWORD code = GetLastError())
+{
+    wchar_t *text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    const QString osMessage = text ? QString::fromWCharArray(text).trimmed() : QString();
+    LocalFree(text);
+    throw FileSystemError(message, path, int(code), osMessage);
+}
+
+bool attributesAre(const QString &path, bool directory)
+{
+    const DWORD attributes = GetFileAttributesW(native(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && bool(attributes & FILE_ATTRIBUTE_DIRECTORY) == directory;
+}
+
+HANDLE handleOf(qintptr handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+} // namespace
+
+QChar nativeSeparator()
+{
+    return QLatin1Char('\\');
+}
+
+bool fileExists(const QString &path)
+{
+    return attributesAre(path, false);
+}
+
+bool directoryExists(const QString &path)
+{
+    return attributesAre(path, true);
+}
+
+qint64 fileLength(const QString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!GetFileAttributesExW(native(path).c_str(), GetFileExInfoStandard, &data))
+        throwLastError(QStringLiteral("Dosya boyutu okunamadı"), path);
+    return (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+QList<DirEntry> listDirectory(const QString &path)
+{
+    const QString prefix = path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('\\');
+    WIN32_FIND_DATAW data {};
+    const HANDLE find = FindFirstFileW(native(prefix + QLatin1Char('*')).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        throwLastError(QStringLiteral("Klasör listelenemedi"), path);
+    QList<DirEntry> entries;
+    do {
+        const QString name = QString::fromWCharArray(data.cFileName);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        EntryType type = EntryType::File;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            type = EntryType::Link;
+        else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            type = EntryType::Directory;
+        entries.append({name, prefix + name, type});
+    } while (FindNextFileW(find, &data));
+    const DWORD code = GetLastError();
+    FindClose(find);
+    if (code != ERROR_NO_MORE_FILES)
+        throwLastError(QStringLiteral("Klasör listelenemedi"), path, code);
+    return entries;
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    auto file = NativeFile::open(path, NativeFile::Mode::Read);
+    QByteArray content;
+    for (QByteArray piece = file->read(64 * 1024); !piece.isEmpty(); piece = file->read(64 * 1024))
+        content.append(piece);
+    file->close();
+    return content;
+}
+
+void removeFile(const QString &path)
+{
+    if (!DeleteFileW(native(path).c_str()))
+        throwLastError(QStringLiteral("Dosya silinemedi"), path);
+}
+
+void renameFile(const QString &from, const QString &to)
+{
+    if (!MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+        throwLastError(QStringLiteral("Dosyanın adı değiştirilemedi"), from);
+}
+
+void createDirectory(const QString &path)
+{
+    if (directoryExists(path))
+        return;
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    if (slash > 0 && path.at(slash - 1) != QLatin1Char(':'))
+        createDirectory(path.left(slash));
+    if (!CreateDirectoryW(native(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        throwLastError(QStringLiteral("Klasör oluşturulamadı"), path);
+}
+
+std::unique_ptr<NativeFile> NativeFile::open(const QString &path, Mode mode)
+{
+    const DWORD access = mode == Mode::Read ? GENERIC_READ : (mode == Mode::Append ? FILE_APPEND_DATA : GENERIC_WRITE);
+    const DWORD disposition = mode == Mode::Read ? OPEN_EXISTING : (mode == Mode::Append ? OPEN_ALWAYS : CREATE_ALWAYS);
+    const HANDLE handle = CreateFileW(native(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throwLastError(QStringLiteral("Dosya açılamadı"), path);
+    return std::unique_ptr<NativeFile>(new NativeFile(path, reinterpret_cast<qintptr>(handle)));
+}
+
+NativeFile::NativeFile(QString path, qintptr handle)
+    : m_path(std::move(path))
+    , m_handle(handle)
+{
+}
+
+NativeFile::~NativeFile()
+{
+    if (m_handle != -1)
+        CloseHandle(handleOf(m_handle));
+}
+
+void NativeFile::fail(const QString &message) const
+{
+    throwLastError(message, m_path);
+}
+
+qint64 NativeFile::length() const
+{
+    LARGE_INTEGER size {};
+    if (!GetFileSizeEx(handleOf(m_handle), &size))
+        fail(QStringLiteral("Dosya boyutu okunamadı"));
+    return size.QuadPart;
+}
+
+QByteArray NativeFile::read(qint64 maxBytes)
+{
+    QByteArray buffer(maxBytes, Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < maxBytes) {
+        DWORD got = 0;
+        if (!ReadFile(handleOf(m_handle), buffer.data() + filled, DWORD(maxBytes - filled), &got, nullptr))
+            fail(QStringLiteral("Dosya okunamadı"));
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    buffer.truncate(filled);
+    return buffer;
+}
+
+void NativeFile::write(const char *data, qint64 size)
+{
+    while (size > 0) {
+        DWORD written = 0;
+        if (!WriteFile(handleOf(m_handle), data, DWORD(std::min<qint64>(size, 1 << 30)), &written, nullptr))
+            fail(QStringLiteral("Dosyaya yazılamadı"));
+        data += written;
+        size -= written;
+    }
+}
+
+void NativeFile::flushToDevice()
+{
+    if (!FlushFileBuffers(handleOf(m_handle)))
+        fail(QStringLiteral("Dosya diske yazılamadı"));
+}
+
+void NativeFile::close()
+{
+    const HANDLE handle = handleOf(m_handle);
+    m_handle = -1;
+    if (!CloseHandle(handle))
+        fail(QStringLiteral("Dosya kapatılamadı"));
+}
+
+} // namespace platform

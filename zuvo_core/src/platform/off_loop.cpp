@@ -1,0 +1,25 @@
+#include "off_loop.h"
+
+#include <QThreadPool>
+
+namespace platform {
+
+QThreadPool *fileThreadPool()
+{
+    // Never destroyed: a thread stuck on a pulled-out drive must not hold up the program's exit.
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(8);
+        return created;
+    }();
+    return pool;
+}
+
+QCoro::Task<void> awaitOffLoopDone(QFuture<OffLoopOutcome<bool>> running)
+{
+    const OffLoopOutcome<bool> outcome = co_await running;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+}
+
+} // namespace platform
