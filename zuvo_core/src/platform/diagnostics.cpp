@@ -1,0 +1,10 @@
+#include "diagnostics.h"
+
+#include <cstdio>
+
+void diagnostic(const QString &component, const QString &text)
+{
+    const QByteArray line = (component + QStringLiteral(": ") + text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
