@@ -58,6 +58,7 @@ public:
     void write(const QByteArray &data) { write(data.constData(), data.size()); }
     // Pushes the written bytes through the system's caches to the device.
     void flushToDevice();
+    // Closing twice is harmless; a failure is reported once.
     void close();
 
 private:

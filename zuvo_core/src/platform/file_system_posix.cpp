@@ -224,6 +224,8 @@ void NativeFile::flushToDevice()
 
 void NativeFile::close()
 {
+    if (m_handle < 0)
+        return;
     const int fd = int(m_handle);
     m_handle = -1;
     // A failed close can be the first report of a failed write on network or USB storage.

@@ -189,6 +189,8 @@ void NativeFile::flushToDevice()
 
 void NativeFile::close()
 {
+    if (m_handle == -1)
+        return;
     const HANDLE handle = handleOf(m_handle);
     m_handle = -1;
     if (!CloseHandle(handle))
