@@ -150,6 +150,12 @@ void createDirectory(const QString &path)
         throwErrno(QStringLiteral("Klasör oluşturulamadı"), path);
 }
 
+void createFolder(const QString &path)
+{
+    if (::mkdir(encoded(path).constData(), 0777) != 0)
+        throwErrno(QStringLiteral("Klasör oluşturulamadı"), path);
+}
+
 std::unique_ptr<NativeFile> NativeFile::open(const QString &path, Mode mode)
 {
     int flags = O_CLOEXEC;
