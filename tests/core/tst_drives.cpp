@@ -101,6 +101,19 @@ private slots:
         QCOMPARE(drives[0].root, QStringLiteral("/mnt/v23/"));
     }
 
+    void mountedVolumesOfThisComputer()
+    {
+        if (platform::simulatedDrivesDir())
+            QSKIP("ZUVO_DRIVES_DIR is set");
+        const QList<DriveRoot> first = QCoro::waitFor(platform::currentDrives());
+        for (const DriveRoot &drive : first) {
+            QVERIFY(drive.root.endsWith('/'));
+            QVERIFY2(platform::isUserVolume(drive.root.chopped(1)), qPrintable(drive.root));
+        }
+        QVERIFY(std::is_sorted(first.begin(), first.end(), [](const DriveRoot &a, const DriveRoot &b) { return a.letter < b.letter; }));
+        QCOMPARE(QCoro::waitFor(platform::currentDrives()), first);
+    }
+
     void parsesTheMountTable()
     {
         const QByteArray table = "/dev/sdb1 /media/ayse/MY\\040PEN vfat rw,nosuid 0 0\n"
