@@ -163,6 +163,7 @@ private slots:
         QTest::addRow("output and exit code") << "sh" << QStringList {"-c", "printf '2|FAT32|9\\n'; exit 3"} << printed("2|FAT32|9\n", 3);
         QTest::addRow("error stream not mixed in") << "sh" << QStringList {"-c", "echo oops >&2; echo 5"} << printed("5\n");
         QTest::addRow("program missing") << "zuvo-no-such-program" << QStringList() << std::optional<ProcessFinished>();
+        QTest::addRow("not a program") << "/etc/passwd" << QStringList() << std::optional<ProcessFinished>();
         QTest::addRow("crashed") << "sh" << QStringList {"-c", "kill -9 $$"} << std::optional<ProcessFinished>();
         QTest::addRow("arguments not through a shell") << "printf" << QStringList {"%s", "$HOME;`x`"} << printed("$HOME;`x`");
     }

@@ -1,7 +1,6 @@
 #include "process_runner.h"
 
 #include <QCoroSignal>
-#include <QDeadlineTimer>
 #include <QProcess>
 
 namespace platform {
@@ -14,6 +13,26 @@ std::shared_ptr<ProcessRunner> &installedRunner()
     return runner;
 }
 
+// One signal for "the process is over": it exited, crashed or never started.
+// (QProcess::stateChanged would do, but its private argument trips QCoro.)
+class ProcessEnd : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProcessEnd(QProcess *process)
+    {
+        connect(process, &QProcess::finished, this, &ProcessEnd::ended);
+        connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                emit ended();
+        });
+    }
+
+signals:
+    void ended();
+};
+
 } // namespace
 
 QCoro::Task<std::optional<ProcessFinished>> QProcessRunner::run(QString program, QStringList arguments,
@@ -25,17 +44,11 @@ QCoro::Task<std::optional<ProcessFinished>> QProcessRunner::run(QString program,
     // Nothing waits for input that never comes, and an unread error stream cannot fill up.
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    ProcessEnd end(&process);
     process.start(QIODevice::ReadOnly);
 
-    const QDeadlineTimer deadline(limit);
-    // A failed start and an exit both end in NotRunning; only a timeout leaves it running.
-    while (process.state() != QProcess::NotRunning) {
-        const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
-        if (!co_await qCoro(&process, &QProcess::stateChanged, std::max(remaining, std::chrono::milliseconds(0)))
-            && process.state() != QProcess::NotRunning)
-            break;
-    }
-    if (process.state() != QProcess::NotRunning) {
+    // A program that is not found fails inside start(), before anything could be awaited.
+    if (process.state() != QProcess::NotRunning && !co_await qCoro(&end, &ProcessEnd::ended, limit)) {
         process.kill();
         // Reap it here: the destructor would otherwise block the event loop waiting for it.
         co_await qCoro(&process, &QProcess::finished, std::chrono::seconds(5));
@@ -60,3 +73,5 @@ void setProcessRunner(std::shared_ptr<ProcessRunner> runner)
 }
 
 } // namespace platform
+
+#include "process_runner.moc"
