@@ -35,8 +35,9 @@ bool holds(const QString &mountPath, const QString &path)
 QList<MountEntry> parseMountTable(QByteArrayView table)
 {
     QList<MountEntry> entries;
-    for (const QByteArrayView line : QByteArray::fromRawData(table.data(), table.size()).split('\n')) {
-        const QList<QByteArray> fields = line.toByteArray().simplified().split(' ');
+    for (const QByteArray &line : QByteArray(table.data(), table.size()).split('\n')) {
+        // Blanks inside a field are escaped, so blanks only ever separate fields.
+        const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3)
             continue;
         entries.append({QFile::decodeName(unescaped(fields[0])), QFile::decodeName(unescaped(fields[1])),
