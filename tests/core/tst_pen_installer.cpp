@@ -29,7 +29,7 @@ QByteArray contentOf(const QString &path)
 
 QStringList ebookFiles(const QString &root)
 {
-    return QDir(root + QStringLiteral("/EBOOK")).entryList(QDir::Files, QDir::Name);
+    return QDir(root + QStringLiteral("/EBOOK")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 PenInstallFailed failedWith(const PenInstallResult &result)
@@ -127,7 +127,7 @@ private slots:
         PenBuilder pen;
         QVERIFY(std::holds_alternative<PenInstalled>(install(name, header, pen.root(), path)));
         QCOMPARE(ebookFiles(pen.root()), QStringList {fileName});
-        QCOMPARE(QDir(pen.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {"EBOOK"});
+        QCOMPARE(QDir(pen.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {"EBOOK"});
     }
 
     void aNameTheFileSystemRefusesFailsClearly()
