@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryFile>
+
+// Captures what the process writes to standard output (the diagnostic lines) from
+// construction until text() or destruction.
+class StdoutCapture
+{
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    StdoutCapture(const StdoutCapture &) = delete;
+    StdoutCapture &operator=(const StdoutCapture &) = delete;
+
+    // Stops capturing and gives everything written meanwhile.
+    QString text();
+
+private:
+    void stop();
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+    QString m_text;
+};
