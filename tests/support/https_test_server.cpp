@@ -503,7 +503,7 @@ void HttpsTestServer::route(const QByteArray &path, Response response)
     d->routes.insert(path, [response](const Request &) { return response; });
 }
 
-void HttpsTestServer::route(const QByteArray &path, Handler handler)
+void HttpsTestServer::handle(const QByteArray &path, Handler handler)
 {
     d->routes.insert(path, std::move(handler));
 }

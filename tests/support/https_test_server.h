@@ -24,6 +24,9 @@
 //     server.route("/slow", {.stallBeforeHead = HttpsTestServer::indefinitely});
 //     server.route("/loop", HttpsTestServer::Response::redirect("/loop"));
 //     server.route("/book.bnf", HttpsTestServer::Response::fromFile({.content = bytes, .etag = "\"v1\""}));
+//     server.handle("/flaky", [n = 0](const HttpsTestServer::Request &) mutable {
+//         return HttpsTestServer::Response::text(++n == 1 ? 503 : 200, "[]");
+//     });
 //     ... fetch server.url("/books") ...
 //     QCOMPARE(server.requests().first().header("accept"), "application/json");
 //
@@ -110,7 +113,7 @@ public:
     // Replaces any earlier script of this path.
     void route(const QByteArray &path, Response response);
     // Scripts a path with a function called for each request (sequences, checks).
-    void route(const QByteArray &path, Handler handler);
+    void handle(const QByteArray &path, Handler handler);
 
     // Waits this long after accepting a connection before starting the TLS handshake.
     void setHandshakeDelay(std::chrono::milliseconds delay);
