@@ -180,6 +180,27 @@ private slots:
         QCOMPARE(readFile(m_cache), cache);
     }
 
+    void overlappingSavesLeaveTheLastWholeList()
+    {
+        // A reload during a factory reset saves twice at once through the same temporary file.
+        QList<RemoteBook> many;
+        for (int i = 0; i < 20000; ++i)
+            many.append({QString::number(i), "Kitap", "", "", "", std::nullopt, 1});
+        const QList<RemoteBook> one {{"last", "Son", "", "", "", std::nullopt, 1}};
+        const BookCatalog books = catalog();
+        for (int round = 0; round < 5; ++round) {
+            StdoutCapture output;
+            QCoro::Task<void> first = books._save(many);
+            QCoro::Task<void> second = books._save(one);
+            QCoro::waitFor(first);
+            QCoro::waitFor(second);
+            const std::optional<CachedCatalog> cached = QCoro::waitFor(books.readCache());
+            QCOMPARE(output.text(), QString());
+            QVERIFY(cached);
+            QCOMPARE(cached->books, one);
+        }
+    }
+
     void failedSaveStillGivesTheFreshList_data()
     {
         QTest::addColumn<QString>("obstacle");

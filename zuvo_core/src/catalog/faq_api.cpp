@@ -31,7 +31,7 @@ QCoro::Task<void> saveTo(QString path, QList<FaqItem> items)
     const QByteArray json = documentOf(items);
     QString failure;
     try {
-        co_await platform::runOffLoop([path, json] { platform::replaceFile(path, json); });
+        co_await platform::replaceFileInTurn(path, json);
     } catch (const platform::FileSystemError &error) {
         failure = error.toString();
     }

@@ -95,7 +95,6 @@ QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits li
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     request.setSslConfiguration(tlsConfiguration(extraCaCertificates));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     enum class Wait { open, head, body } wait = Wait::open;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 namespace platform {
@@ -10,5 +11,10 @@ namespace platform {
 // device, and is then renamed over `path`; missing parent folders are created first.
 // A ".tmp" file left by a failed attempt is simply overwritten. Throws FileSystemError.
 void replaceFile(const QString &path, const QByteArray &content);
+
+// replaceFile off the event loop, after every earlier replacement of the same path
+// started from this loop: two saves sharing one temporary file must not interleave,
+// and the later content must win. Throws FileSystemError on the loop.
+QCoro::Task<void> replaceFileInTurn(QString path, QByteArray content);
 
 } // namespace platform
