@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(done.header, (BnfHeader {42, 500000, 502000}));
         QCOMPARE(contentOf(done.file), m_book);
         QCOMPARE(contentOf(cached("42.json")),
-                 QByteArray(R"({"url":")" + book().bnfUrl.toUtf8() + R"(","validator":"\"v1\"","size":502000,"bookId":42})"));
+                 QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v1\\\"\",\"size\":502000,\"bookId\":42}"));
         QVERIFY(!QFile::exists(cached("42.bnf.part")));
         QVERIFY(!QFile::exists(cached("42.part.json")));
         QCOMPARE(progress.calls.first(), std::pair(qint64(0), std::optional(qint64(502000))));
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(!m_server->requests().first().hasHeader("range"));
 
         // A side file without "size" still names the same address: reused, no traffic, no progress.
-        writeFile(cached("42.json"), QByteArray(R"({"url":")" + book().bnfUrl.toUtf8() + R"("})"));
+        writeFile(cached("42.json"), QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\"}"));
         Progress again;
         QCOMPARE(std::get<DownloadDone>(download(book(), &again)).header, done.header);
         QVERIFY(again.calls.isEmpty());
@@ -215,7 +215,7 @@ private slots:
         cut.cutAfterBodyBytes = 100000;
         m_server->route("/book.bnf", cut);
         QCOMPARE(failedWith(download(book())).error, DownloadError::network);
-        QCOMPARE(contentOf(cached("42.part.json")), QByteArray(R"({"url":")" + book().bnfUrl.toUtf8() + R"(","validator":null})"));
+        QCOMPARE(contentOf(cached("42.part.json")), QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":null}"));
 
         m_server->route("/book.bnf", Response::fromFile({.content = m_book}));
         QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
@@ -226,9 +226,9 @@ private slots:
     {
         QVERIFY(QDir().mkpath(cached("")));
         writeFile(cached("42.bnf.part"), m_book.left(1000));
-        writeFile(cached("42.part.json"), QByteArray(R"({"url":")" + book().bnfUrl.toUtf8() + R"(","validator":"\"v\""})"));
+        writeFile(cached("42.part.json"), QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v\\\"\"}"));
         int calls = 0;
-        m_server->route("/book.bnf", [&](const HttpsTestServer::Request &) {
+        m_server->handle("/book.bnf", [&](const HttpsTestServer::Request &) {
             return ++calls == 1 ? Response::text(416, "") : Response::fromFile({.content = m_book});
         });
         QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
@@ -283,7 +283,7 @@ private slots:
         const DownloadFailed failed = failedWith(download(book()));
         QCOMPARE(failed.error, DownloadError::invalidFile);
         QCOMPARE(failed.detail, QStringLiteral("Dosya ZUVO kitabı biçiminde değil"));
-        QCOMPARE(QDir(cached("")).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(cached("")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void aBookBreakingTheSizeRuleIsAccepted()
@@ -408,7 +408,7 @@ private slots:
         QFETCH(QString, fileName);
         m_server->route("/book.bnf", Response::fromFile({.content = m_book}));
         QCOMPARE(std::get<DownloadDone>(download(book("/book.bnf", id))).file, cached(fileName));
-        QCOMPARE(QDir(m_cache->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {"books"});
+        QCOMPARE(QDir(m_cache->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {"books"});
     }
 
     void aTooLongIdentifierFailsAsAFileSystemError()

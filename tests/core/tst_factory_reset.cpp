@@ -1,6 +1,7 @@
 #include "device/factory_reset.h"
 
 #include "book_file.h"
+#include "catalog_text.h"
 #include "https_test_server.h"
 #include "pen_builder.h"
 #include "wait_for_task.h"
@@ -216,6 +217,53 @@ private slots:
         QCOMPARE(run.result.installed, QStringList {"Boş"});
         // An id that is blank after trimming still gets a file name.
         QVERIFY(pen->calls.contains("copy kitap.bnf from /cache/  .bnf"));
+    }
+
+    void aWholeResetOnARealPen()
+    {
+        HttpsTestServer server;
+        QVERIFY2(server.isListening(), qPrintable(server.errorString()));
+        const QByteArray a = bookfile::bytes(bookfile::wellFormed(101, 90000));
+        const QByteArray b = bookfile::bytes(bookfile::wellFormed(102, 60000));
+        const QByteArray c = bookfile::bytes(bookfile::wellFormed(103, 150000));
+        server.route("/a.bnf", HttpsTestServer::Response::fromFile({.content = a, .etag = "\"a\""}));
+        server.route("/b.bnf", HttpsTestServer::Response::fromFile({.content = b, .etag = "\"b\""}));
+        server.route("/c.bnf", HttpsTestServer::Response::fromFile({.content = c, .etag = "\"c\""}));
+        const QString base = server.url("/").toString();
+        server.route("/books", HttpsTestServer::Response::text(200, json(qPrintable(
+            QStringLiteral("[{'id':'a','title':'Ay','bnf_url':'%1a.bnf'},"
+                           "{'id':'b','title':'Bulut','bnf_url':'%1b.bnf'},"
+                           "{'id':'c','title':'Ceviz','bnf_url':'%1c.bnf'},"
+                           "{'id':'d','title':'Dut','bnf_url':''}]").arg(base)))));
+
+        PenBuilder pen;
+        pen.book("tuq-old.bnf", 999, 1000, 3000).book("Book 1.bnf", 102, 60000, 62000);
+        const QByteArray usersOwn = bookfile::bytes(bookfile::wellFormed(102, 60000));
+        QTemporaryDir data;
+        const auto limits = platform::HttpsLimits::each(std::chrono::seconds(5));
+        const BookCatalog catalog(BookApiClient(server.url("/books"), limits, server.caCertificates()),
+                                  data.filePath("books_cache.json"));
+        BookDownloader downloader(data.filePath("books"),
+                                  [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; },
+                                  std::chrono::seconds(5), server.caCertificates());
+        QList<ResetProgress> progress;
+        const FactoryResetResult result = waitForTask(FactoryReset::run(
+            catalog, downloader, [&](const ResetProgress &event) { progress.append(event); },
+            std::make_shared<IoPenOps>(pen.root())));
+
+        QVERIFY2(result.ok(), qPrintable(result.errors.join('\n')));
+        QCOMPARE(result.deleted, QStringList {"tuq-old.bnf"});
+        QCOMPARE(result.installed, (QStringList {"Ay", "Ceviz"}));
+        QCOMPARE(result.alreadyPresent, QStringList {"Bulut"});
+        QCOMPARE(result.foldersCreated, 4);
+        QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList {"Book 1.bnf", "a.bnf", "c.bnf"}));
+        QFile own(pen.bookPath("Book 1.bnf"));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(own.readAll(), usersOwn);
+        QFile copied(pen.bookPath("c.bnf"));
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), c);
+        QVERIFY(progress.contains(ResetProgress {"Ceviz yükleniyor... 3/3", c.size(), c.size()}));
     }
 };
 

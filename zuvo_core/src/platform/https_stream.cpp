@@ -1,9 +1,10 @@
 #include "https_stream.h"
 
-#include <QCoroSignal>
-#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
+
+#include <coroutine>
 
 namespace platform {
 
@@ -21,13 +22,59 @@ class ReplyChanges : public QObject
 public:
     explicit ReplyChanges(QNetworkReply *reply)
     {
-        for (auto signal : {&QNetworkReply::metaDataChanged, &QNetworkReply::readyRead, &QNetworkReply::finished})
-            connect(reply, signal, this, &ReplyChanges::changed);
         connect(reply, &QNetworkReply::requestSent, this, &ReplyChanges::changed);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyChanges::changed);
+        connect(reply, &QNetworkReply::readyRead, this, &ReplyChanges::changed);
+        connect(reply, &QNetworkReply::finished, this, &ReplyChanges::changed);
     }
 
 signals:
     void changed();
+};
+
+// Resumes the awaiting coroutine at the next change or when the limit passes.
+// (QCoro's own signal awaiter with a time limit may touch itself after a
+// second queued emission has arrived, which a reply's signals do.)
+class NextChange
+{
+public:
+    NextChange(ReplyChanges *changes, std::chrono::milliseconds limit)
+        : m_changes(changes)
+        , m_limit(limit)
+    {
+    }
+    ~NextChange() { stop(); }
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        m_waiting = waiting;
+        m_connection = QObject::connect(m_changes, &ReplyChanges::changed, [this] { finish(true); });
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { finish(false); });
+        m_timer.start(m_limit);
+    }
+    bool await_resume() const { return m_changed; }
+
+private:
+    void stop()
+    {
+        QObject::disconnect(m_connection);
+        m_timer.stop();
+    }
+    void finish(bool changed)
+    {
+        stop();
+        m_changed = changed;
+        m_waiting.resume();
+    }
+
+    ReplyChanges *m_changes;
+    std::chrono::milliseconds m_limit;
+    QTimer m_timer;
+    QMetaObject::Connection m_connection;
+    std::coroutine_handle<> m_waiting;
+    bool m_changed = false;
 };
 
 bool headArrived(const QNetworkReply &reply)
@@ -57,24 +104,24 @@ HttpsStream::HttpsStream(QUrl url, const HttpHeaders &headers, std::chrono::mill
 
 HttpsStream::~HttpsStream()
 {
-    m_changes.reset();
-    if (m_reply) {
-        m_reply->abort();
-        // Deleted later: a wait may have been resumed from inside one of its signals.
-        m_reply.release()->deleteLater();
-    }
+    // The coroutine that owns the stream may have been resumed from inside one of
+    // the reply's signals: everything is deleted once that emission has returned.
+    QObject::disconnect(m_reply.get(), nullptr, m_changes.get(), nullptr);
+    abort();
+    m_changes.release()->deleteLater();
+    m_reply.release()->deleteLater();
     m_manager.release()->deleteLater();
 }
 
 void HttpsStream::abort()
 {
-    m_reply->abort();
+    if (!m_reply->isFinished())
+        m_reply->abort();
 }
 
 QCoro::Task<bool> HttpsStream::waitForChange(std::chrono::milliseconds limit)
 {
-    const auto changed = co_await qCoro(static_cast<ReplyChanges *>(m_changes.get()), &ReplyChanges::changed, limit);
-    if (changed)
+    if (co_await NextChange(static_cast<ReplyChanges *>(m_changes.get()), limit))
         co_return true;
     m_timedOut = true;
     m_reply->abort();
