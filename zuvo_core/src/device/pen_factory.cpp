@@ -1,5 +1,7 @@
 #include "pen_factory.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 bool PenFactory::looksLikeEmptyPen(const QStringList &names)
@@ -13,4 +15,11 @@ bool PenFactory::looksLikeEmptyPen(const QStringList &names)
             || std::any_of(ignoredRootEntries.begin(), ignoredRootEntries.end(), isIgnored)
             || lower.startsWith(QLatin1Char('.'));
     });
+}
+
+bool PenFactory::isZuvoBookFile(const QString &fileName)
+{
+    // \z, not $: "$" would also match before a final line break.
+    static const QRegularExpression zuvoFile(QStringLiteral("^tuq-.+\\.bnf\\z"), QRegularExpression::CaseInsensitiveOption);
+    return zuvoFile.match(fileName).hasMatch();
 }

@@ -27,4 +27,7 @@ public:
     // folders, the ignored system entries and hidden names, in any letter case.
     // Files and folders are not told apart.
     static bool looksLikeEmptyPen(const QStringList &names);
+    // The maker's own book files, "tuq-<something>.bnf" in any letter case: the
+    // only files a factory reset may delete.
+    static bool isZuvoBookFile(const QString &fileName);
 };

@@ -28,16 +28,21 @@ std::optional<BnfHeader> BnfHeader::parse(QByteArrayView head, qint64 length)
     };
 }
 
+std::optional<BnfHeader> BnfHeader::readOrThrow(const QString &path)
+{
+    auto file = platform::NativeFile::open(path, platform::NativeFile::Mode::Read);
+    const qint64 length = file->length();
+    if (length < headerLength)
+        return std::nullopt;
+    const QByteArray head = file->read(headerLength);
+    file->close();
+    return parse(head, length);
+}
+
 std::optional<BnfHeader> BnfHeader::readBlocking(const QString &path)
 {
     try {
-        auto file = platform::NativeFile::open(path, platform::NativeFile::Mode::Read);
-        const qint64 length = file->length();
-        if (length < headerLength)
-            return std::nullopt;
-        const QByteArray head = file->read(headerLength);
-        file->close();
-        return parse(head, length);
+        return readOrThrow(path);
     } catch (const platform::FileSystemError &) {
         return std::nullopt;
     }

@@ -24,4 +24,6 @@ struct BnfHeader
     static std::optional<BnfHeader> parse(QByteArrayView head, qint64 length);
     // The blocking part of read, for callers already off the event loop.
     static std::optional<BnfHeader> readBlocking(const QString &path);
+    // Like readBlocking, but a file that cannot be read throws its FileSystemError.
+    static std::optional<BnfHeader> readOrThrow(const QString &path);
 };

@@ -38,6 +38,8 @@ void removeFile(const QString &path);
 void renameFile(const QString &from, const QString &to);
 // Creates the folder and any missing parents; an existing folder is fine.
 void createDirectory(const QString &path);
+// Creates exactly this folder: its parent must exist and nothing may stand in its place.
+void createFolder(const QString &path);
 
 // An open file handle owned by one operation at a time; it closes on destruction.
 class NativeFile
@@ -58,6 +60,7 @@ public:
     void write(const QByteArray &data) { write(data.constData(), data.size()); }
     // Pushes the written bytes through the system's caches to the device.
     void flushToDevice();
+    // Closing twice is harmless; a failure is reported once.
     void close();
 
 private:

@@ -150,6 +150,12 @@ void createDirectory(const QString &path)
         throwErrno(QStringLiteral("Klasör oluşturulamadı"), path);
 }
 
+void createFolder(const QString &path)
+{
+    if (::mkdir(encoded(path).constData(), 0777) != 0)
+        throwErrno(QStringLiteral("Klasör oluşturulamadı"), path);
+}
+
 std::unique_ptr<NativeFile> NativeFile::open(const QString &path, Mode mode)
 {
     int flags = O_CLOEXEC;
@@ -224,6 +230,8 @@ void NativeFile::flushToDevice()
 
 void NativeFile::close()
 {
+    if (m_handle < 0)
+        return;
     const int fd = int(m_handle);
     m_handle = -1;
     // A failed close can be the first report of a failed write on network or USB storage.

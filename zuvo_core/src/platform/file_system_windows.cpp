@@ -118,6 +118,12 @@ void createDirectory(const QString &path)
         throwLastError(QStringLiteral("Klasör oluşturulamadı"), path);
 }
 
+void createFolder(const QString &path)
+{
+    if (!CreateDirectoryW(native(path).c_str(), nullptr))
+        throwLastError(QStringLiteral("Klasör oluşturulamadı"), path);
+}
+
 std::unique_ptr<NativeFile> NativeFile::open(const QString &path, Mode mode)
 {
     const DWORD access = mode == Mode::Read ? GENERIC_READ : (mode == Mode::Append ? FILE_APPEND_DATA : GENERIC_WRITE);
@@ -189,6 +195,8 @@ void NativeFile::flushToDevice()
 
 void NativeFile::close()
 {
+    if (m_handle == -1)
+        return;
     const HANDLE handle = handleOf(m_handle);
     m_handle = -1;
     if (!CloseHandle(handle))

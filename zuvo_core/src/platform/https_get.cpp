@@ -76,6 +76,11 @@ QSslConfiguration tlsConfiguration(const QList<QSslCertificate> &extraCaCertific
     return tls;
 }
 
+HttpsFailure httpsFailureOf(const QNetworkReply &reply)
+{
+    return {kindOf(reply.error()), reply.errorString()};
+}
+
 QString httpsFailureKindName(HttpsFailureKind kind)
 {
     switch (kind) {

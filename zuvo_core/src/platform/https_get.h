@@ -12,6 +12,8 @@
 #include <utility>
 #include <variant>
 
+class QNetworkReply;
+
 // One HTTPS GET read whole, for the small JSON documents of the catalog and the FAQ.
 namespace platform {
 
@@ -41,6 +43,9 @@ struct HttpsFailure
     // The network stack's own description ("Zaman aşımı" for a time-out).
     QString text;
 };
+
+// The failure a finished reply reports, told apart by its network error.
+HttpsFailure httpsFailureOf(const QNetworkReply &reply);
 
 // A complete response, whatever its status.
 struct HttpsResponse

@@ -1,0 +1,424 @@
+#include "install/book_downloader.h"
+
+#include "book_file.h"
+#include "https_test_server.h"
+#include "tmpfs_mount.h"
+#include "wait_for_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+using Response = HttpsTestServer::Response;
+using File = HttpsTestServer::File;
+Q_DECLARE_METATYPE(HttpsTestServer::Response)
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+Q_DECLARE_METATYPE(std::optional<qint64>)
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+struct Progress
+{
+    QList<std::pair<qint64, std::optional<qint64>>> calls;
+    std::function<void(qint64, std::optional<qint64>)> onCall;
+    TransferProgress callback()
+    {
+        return [this](qint64 done, std::optional<qint64> total) {
+            calls.append({done, total});
+            if (onCall)
+                onCall(done, total);
+        };
+    }
+};
+
+DownloadFailed failedWith(const DownloadResult &result)
+{
+    if (const auto *failed = std::get_if<DownloadFailed>(&result))
+        return *failed;
+    qFatal("the download did not fail");
+}
+
+} // namespace
+
+class BookDownloaderTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<HttpsTestServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_cache;
+    std::optional<qint64> m_free;
+    const QByteArray m_book = bookfile::bytes(bookfile::wellFormed(42, 500000));
+
+    BookDownloader downloader(std::chrono::milliseconds timeout = 5s) const
+    {
+        const std::optional<qint64> free = m_free;
+        return BookDownloader(m_cache->filePath("books"),
+                              [free](QString) -> QCoro::Task<std::optional<qint64>> { co_return free; },
+                              timeout, m_server->caCertificates());
+    }
+
+    RemoteBook book(const QString &path = "/book.bnf", const QString &id = "42") const
+    {
+        RemoteBook remote;
+        remote.id = id;
+        remote.title = "Kitap";
+        remote.bnfUrl = m_server->url(path).toString();
+        return remote;
+    }
+
+    DownloadResult download(const RemoteBook &remote, Progress *progress = nullptr,
+                            std::shared_ptr<CancelToken> cancel = nullptr, std::chrono::milliseconds timeout = 5s) const
+    {
+        Progress ignored;
+        return waitForTask(downloader(timeout).download(remote, (progress ? progress : &ignored)->callback(), cancel));
+    }
+
+    QString cached(const QString &name) const { return m_cache->filePath("books/" + name); }
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<HttpsTestServer>();
+        QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
+        m_cache = std::make_unique<QTemporaryDir>();
+        m_free.reset();
+    }
+
+    void refusesAddressesThatAreNotHttps_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addRow("empty") << "";
+        QTest::addRow("ftp") << "ftp://example.com/a.bnf";
+        QTest::addRow("plain http") << "http://example.com/a.bnf";
+        QTest::addRow("no host") << "https:///a.bnf";
+        QTest::addRow("not an address") << "https://exa mple.com/a b";
+    }
+    void refusesAddressesThatAreNotHttps()
+    {
+        QFETCH(QString, address);
+        RemoteBook remote = book();
+        remote.bnfUrl = address;
+        const DownloadFailed failed = failedWith(download(remote));
+        QCOMPARE(failed.error, DownloadError::noUrl);
+        QCOMPARE(failed.detail, QStringLiteral("Geçerli adres yok"));
+        QVERIFY(!QDir(cached("")).exists());
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void downloadsVerifiesAndReusesWhileTheAddressStays()
+    {
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book, .etag = "\"v1\""}));
+        Progress progress;
+        const DownloadResult result = download(book(), &progress);
+        const auto &done = std::get<DownloadDone>(result);
+        QCOMPARE(done.file, cached("42.bnf"));
+        QCOMPARE(done.header, (BnfHeader {42, 500000, 502000}));
+        QCOMPARE(contentOf(done.file), m_book);
+        QCOMPARE(contentOf(cached("42.json")),
+                 QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v1\\\"\",\"size\":502000,\"bookId\":42}"));
+        QVERIFY(!QFile::exists(cached("42.bnf.part")));
+        QVERIFY(!QFile::exists(cached("42.part.json")));
+        QCOMPARE(progress.calls.first(), std::pair(qint64(0), std::optional(qint64(502000))));
+        QCOMPARE(progress.calls.last(), std::pair(qint64(502000), std::optional(qint64(502000))));
+        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(!m_server->requests().first().hasHeader("range"));
+
+        // A side file without "size" still names the same address: reused, no traffic, no progress.
+        writeFile(cached("42.json"), QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\"}"));
+        Progress again;
+        QCOMPARE(std::get<DownloadDone>(download(book(), &again)).header, done.header);
+        QVERIFY(again.calls.isEmpty());
+        QCOMPARE(m_server->requests().size(), 1);
+
+        // The catalog moved the file: the old download is dropped and fetched anew.
+        m_server->route("/moved.bnf", Response::fromFile({.content = m_book}));
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book("/moved.bnf"))));
+        QCOMPARE(m_server->requests().size(), 2);
+        QCOMPARE(m_server->requests().last().path(), QByteArray("/moved.bnf"));
+        QVERIFY(contentOf(cached("42.json")).contains("moved.bnf"));
+    }
+
+    void resumesWhereItStopped_data()
+    {
+        QTest::addColumn<QByteArray>("etag");
+        QTest::addColumn<QByteArray>("lastModified");
+        QTest::addColumn<QByteArray>("validator");
+        QTest::addRow("strong etag") << QByteArray("\"abc 1\"") << QByteArray("Mon, 01 Jan 2024 10:00:00 GMT") << QByteArray("\"abc 1\"");
+        QTest::addRow("weak etag falls back to last-modified")
+            << QByteArray("W/\"abc\"") << QByteArray("Mon, 01 Jan 2024 10:00:00 GMT") << QByteArray("Mon, 01 Jan 2024 10:00:00 GMT");
+    }
+    void resumesWhereItStopped()
+    {
+        QFETCH(QByteArray, etag);
+        QFETCH(QByteArray, lastModified);
+        QFETCH(QByteArray, validator);
+        const File file {.content = m_book, .etag = etag, .lastModified = lastModified};
+        Response cut = Response::fromFile(file);
+        cut.cutAfterBodyBytes = m_book.size() * 4 / 10;
+        m_server->route("/book.bnf", cut);
+
+        const DownloadFailed failed = failedWith(download(book()));
+        QCOMPARE(failed.error, DownloadError::network);
+        const qint64 kept = QFileInfo(cached("42.bnf.part")).size();
+        QCOMPARE(kept, m_book.size() * 4 / 10);
+        QCOMPARE(failed.detail, QStringLiteral("Eksik indirme (0.2 MB / 0.5 MB)"));
+        QVERIFY(QFile::exists(cached("42.part.json")));
+
+        m_server->route("/book.bnf", Response::fromFile(file));
+        Progress progress;
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book(), &progress)));
+        const HttpsTestServer::Request &resumed = m_server->requests().last();
+        QCOMPARE(resumed.header("range"), "bytes=" + QByteArray::number(kept) + "-");
+        QCOMPARE(resumed.header("if-range"), validator);
+        QCOMPARE(progress.calls.first().first, kept);
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+    }
+
+    void aChangedFileIsFetchedWhole()
+    {
+        Response cut = Response::fromFile({.content = m_book, .etag = "\"old\""});
+        cut.cutAfterBodyBytes = 200000;
+        m_server->route("/book.bnf", cut);
+        QCOMPARE(failedWith(download(book())).error, DownloadError::network);
+
+        const QByteArray changed = bookfile::bytes(bookfile::wellFormed(43, 400000));
+        m_server->route("/book.bnf", Response::fromFile({.content = changed, .etag = "\"new\""}));
+        Progress progress;
+        const DownloadResult result = download(book(), &progress);
+        QCOMPARE(std::get<DownloadDone>(result).header.bookId, 43u);
+        QCOMPARE(m_server->requests().last().header("if-range"), QByteArray("\"old\""));
+        QCOMPARE(progress.calls.first().first, 0);
+        QCOMPARE(contentOf(cached("42.bnf")), changed);
+    }
+
+    void withoutValidatorAStoppedDownloadStartsAgain()
+    {
+        Response cut = Response::fromFile({.content = m_book});
+        cut.cutAfterBodyBytes = 100000;
+        m_server->route("/book.bnf", cut);
+        QCOMPARE(failedWith(download(book())).error, DownloadError::network);
+        QCOMPARE(contentOf(cached("42.part.json")), QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":null}"));
+
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book}));
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+        QVERIFY(!m_server->requests().last().hasHeader("range"));
+    }
+
+    void rangeNotSatisfiableRestartsOnce()
+    {
+        QVERIFY(QDir().mkpath(cached("")));
+        writeFile(cached("42.bnf.part"), m_book.left(1000));
+        writeFile(cached("42.part.json"), QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v\\\"\"}"));
+        int calls = 0;
+        m_server->handle("/book.bnf", [&](const HttpsTestServer::Request &) {
+            return ++calls == 1 ? Response::text(416, "") : Response::fromFile({.content = m_book});
+        });
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+        QCOMPARE(calls, 2);
+        QVERIFY(!m_server->requests().last().hasHeader("range"));
+
+        m_server->route("/always416.bnf", Response::text(416, ""));
+        const DownloadFailed failed = failedWith(download(book("/always416.bnf", "7")));
+        QCOMPARE(failed.error, DownloadError::http);
+        QCOMPARE(failed.detail, QStringLiteral("HTTP 416"));
+    }
+
+    void statusesThatGiveNoBook_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<DownloadError>("error");
+        QTest::addRow("404") << 404 << DownloadError::notFound;
+        QTest::addRow("410") << 410 << DownloadError::notFound;
+        QTest::addRow("500") << 500 << DownloadError::http;
+        QTest::addRow("206 without a range asked") << 206 << DownloadError::http;
+    }
+    void statusesThatGiveNoBook()
+    {
+        QFETCH(int, status);
+        QFETCH(DownloadError, error);
+        m_server->route("/book.bnf", Response::text(status, "nope"));
+        const DownloadFailed failed = failedWith(download(book()));
+        QCOMPARE(failed.error, error);
+        QCOMPARE(failed.detail, QStringLiteral("HTTP %1").arg(status));
+    }
+
+    void totalFromContentRange_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("value");
+        QTest::addColumn<std::optional<qint64>>("total");
+        QTest::addRow("absent") << std::optional<QByteArray>() << std::optional<qint64>();
+        QTest::addRow("complete") << std::optional<QByteArray>("bytes 100-199/200") << std::optional<qint64>(200);
+        QTest::addRow("blanks around the total") << std::optional<QByteArray>("bytes 0-1/ 300 ") << std::optional<qint64>(300);
+        QTest::addRow("unknown total") << std::optional<QByteArray>("bytes 100-199/*") << std::optional<qint64>();
+        QTest::addRow("no slash") << std::optional<QByteArray>("garbage") << std::optional<qint64>();
+    }
+    void totalFromContentRange()
+    {
+        QFETCH(std::optional<QByteArray>, value);
+        QFETCH(std::optional<qint64>, total);
+        QCOMPARE(BookDownloader::_totalFromContentRange(value), total);
+    }
+
+    void aFileThatIsNotABookIsDropped()
+    {
+        m_server->route("/book.bnf", Response::fromFile({.content = QByteArray(5000, 'x'), .etag = "\"x\""}));
+        const DownloadFailed failed = failedWith(download(book()));
+        QCOMPARE(failed.error, DownloadError::invalidFile);
+        QCOMPARE(failed.detail, QStringLiteral("Dosya ZUVO kitabı biçiminde değil"));
+        QCOMPARE(QDir(cached("")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void aBookBreakingTheSizeRuleIsAccepted()
+    {
+        bookfile::Spec odd = bookfile::wellFormed(9, 1000);
+        odd.length = 5000;
+        m_server->route("/book.bnf", Response::fromFile({.content = bookfile::bytes(odd)}));
+        QCOMPARE(std::get<DownloadDone>(download(book())).header, (BnfHeader {9, 1000, 5000}));
+    }
+
+    void aBodyWithoutLengthIsTakenAsItComes()
+    {
+        Response unsized = Response::fromFile({.content = m_book});
+        unsized.declareLength = false;
+        m_server->route("/book.bnf", unsized);
+        Progress progress;
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book(), &progress)));
+        QCOMPARE(progress.calls.last(), std::pair(qint64(m_book.size()), std::optional<qint64>()));
+    }
+
+    void spaceCheckClosesTheConnectionAtOnce()
+    {
+        const QByteArray big = bookfile::bytes(bookfile::wellFormed(5, 30 * 1024 * 1024 - 2000));
+        Response slow = Response::fromFile({.content = big});
+        slow.pieceDelay = 50ms;
+        m_server->route("/book.bnf", slow);
+        m_free = 60 * 1024 * 1024;
+        QElapsedTimer clock;
+        clock.start();
+        const DownloadFailed failed = failedWith(download(book()));
+        QCOMPARE(failed.error, DownloadError::diskFull);
+        QCOMPARE(failed.detail, QStringLiteral("80 MB gerekli, 60 MB boş"));
+        // Reading the 480 pieces would take 24 seconds.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void timeLimits_data()
+    {
+        QTest::addColumn<Response>("response");
+        QTest::addColumn<DownloadError>("error");
+        Response beforeHead = Response::fromFile({.content = m_book});
+        beforeHead.stallBeforeHead = HttpsTestServer::indefinitely;
+        QTest::addRow("no answer") << beforeHead << DownloadError::unreachable;
+        Response inBody = Response::fromFile({.content = m_book});
+        inBody.stallAtBodyByte = 100000;
+        inBody.stallInBody = HttpsTestServer::indefinitely;
+        QTest::addRow("stalled body") << inBody << DownloadError::network;
+    }
+    void timeLimits()
+    {
+        QFETCH(Response, response);
+        QFETCH(DownloadError, error);
+        m_server->route("/book.bnf", response);
+        const DownloadFailed failed = failedWith(download(book(), nullptr, nullptr, 300ms));
+        QCOMPARE(failed.error, error);
+        QCOMPARE(failed.detail, QStringLiteral("Zaman aşımı"));
+    }
+
+    void aClosedPortIsUnreachable()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        RemoteBook remote = book();
+        remote.bnfUrl = QStringLiteral("https://127.0.0.1:%1/book.bnf").arg(port);
+        const DownloadFailed failed = failedWith(download(remote));
+        QCOMPARE(failed.error, DownloadError::unreachable);
+        QVERIFY(!failed.detail.isEmpty());
+    }
+
+    void stoppingKeepsThePartForLater()
+    {
+        Response stalled = Response::fromFile({.content = m_book, .etag = "\"v\""});
+        stalled.stallAtBodyByte = 200000;
+        stalled.stallInBody = HttpsTestServer::indefinitely;
+        m_server->route("/book.bnf", stalled);
+        auto token = std::make_shared<CancelToken>();
+        QTimer::singleShot(300ms, [token] { token->cancel(); });
+        QElapsedTimer clock;
+        clock.start();
+        const DownloadFailed failed = failedWith(download(book(), nullptr, token));
+        QCOMPARE(failed.error, DownloadError::cancelled);
+        QCOMPARE(failed.detail, QStringLiteral("Durduruldu"));
+        QVERIFY2(clock.elapsed() < 3000, "the stop did not close the connection at once");
+        QVERIFY(!token->hasCancelHook());
+        QCOMPARE(QFileInfo(cached("42.bnf.part")).size(), 200000);
+
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book, .etag = "\"v\""}));
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+        QCOMPARE(m_server->requests().last().header("range"), QByteArray("bytes=200000-"));
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+    }
+
+    void aFullCacheDiskIsReported()
+    {
+        QString whyNot;
+        const auto medium = TmpfsMount::create(256 * 1024, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book}));
+        BookDownloader onSmallDisk(medium->path() + "/books",
+                                   [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s,
+                                   m_server->caCertificates());
+        const DownloadResult result = waitForTask(onSmallDisk.download(book(), [](qint64, std::optional<qint64>) {}));
+        const DownloadFailed failed = failedWith(result);
+        QCOMPARE(failed.error, DownloadError::diskFull);
+        QVERIFY(!failed.detail.isEmpty());
+    }
+
+    void identifiersBecomeSafeNamesInsideTheCache_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("fileName");
+        QTest::addRow("climbing") << "../../x" << ".._.._x.bnf";
+        QTest::addRow("two points") << ".." << "...bnf";
+        QTest::addRow("turkish") << QString::fromUtf8("Çiçek") << "_i_ek.bnf";
+    }
+    void identifiersBecomeSafeNamesInsideTheCache()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, fileName);
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book}));
+        QCOMPARE(std::get<DownloadDone>(download(book("/book.bnf", id))).file, cached(fileName));
+        QCOMPARE(QDir(m_cache->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {"books"});
+    }
+
+    void aTooLongIdentifierFailsAsAFileSystemError()
+    {
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book}));
+        const DownloadFailed failed = failedWith(download(book("/book.bnf", QString(300, 'a'))));
+        QCOMPARE(failed.error, DownloadError::fileSystem);
+        QVERIFY(!failed.detail.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(BookDownloaderTest)
+#include "tst_book_downloader.moc"

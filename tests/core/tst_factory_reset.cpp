@@ -1,0 +1,271 @@
+#include "device/factory_reset.h"
+
+#include "book_file.h"
+#include "catalog_text.h"
+#include "https_test_server.h"
+#include "pen_builder.h"
+#include "wait_for_task.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+RemoteBook remoteBook(const QString &id, const QString &title, const QString &bnfUrl = "https://books.example.com/x.bnf")
+{
+    RemoteBook book;
+    book.id = id;
+    book.title = title;
+    book.bnfUrl = bnfUrl;
+    return book;
+}
+
+// A pen whose files are a list in memory, recording what the reset asks of it.
+class FakePenOps : public PenOps
+{
+public:
+    QList<PenFileInfo> files;
+    QSet<QString> undeletable;
+    QMap<QString, QString> copyFailures; // by file name
+    QStringList calls;
+
+    QCoro::Task<std::optional<QString>> deleteBook(QString fileName) override
+    {
+        calls << "delete " + fileName;
+        if (undeletable.contains(fileName))
+            co_return QStringLiteral("Silinemedi (kilitli).");
+        files.removeIf([&](const PenFileInfo &file) { return file.fileName == fileName; });
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> copyBook(QString source, BnfHeader header, QString fileName,
+                                                 TransferProgress onProgress) override
+    {
+        calls << "copy " + fileName + " from " + source;
+        onProgress(0, header.size);
+        onProgress(header.size, header.size);
+        if (copyFailures.contains(fileName))
+            co_return copyFailures.value(fileName);
+        files.append({fileName, header});
+        co_return std::nullopt;
+    }
+    QCoro::Task<int> createFolders(QStringList names) override
+    {
+        calls << "folders " + names.join(',');
+        co_return 2;
+    }
+    QCoro::Task<QList<PenFileInfo>> listBooks() override
+    {
+        calls << "list";
+        co_return QList<PenFileInfo>(files);
+    }
+};
+
+struct Run
+{
+    FactoryResetResult result;
+    QList<ResetProgress> progress;
+    QStringList messages() const
+    {
+        QStringList lines;
+        for (const ResetProgress &event : progress) {
+            if (!event.done && (lines.isEmpty() || lines.last() != event.message))
+                lines << event.message;
+        }
+        return lines;
+    }
+};
+
+// Catalog snapshots and downloads scripted by the test; each download's book
+// number is taken from `bookIds` by book id.
+struct Script
+{
+    BookListResult catalog = BookListEmpty {};
+    QMap<QString, quint32> bookIds;
+    QMap<QString, DownloadFailed> downloadFailures; // by book id
+    QStringList downloaded;
+
+    Run run(std::shared_ptr<FakePenOps> pen)
+    {
+        Run run;
+        const auto loadCatalog = [this]() -> QCoro::Task<CatalogSnapshot> { co_return CatalogSnapshot {catalog, false, std::nullopt}; };
+        const auto download = [this](RemoteBook book, TransferProgress progress) -> QCoro::Task<DownloadResult> {
+            downloaded << book.id;
+            progress(0, 5000);
+            progress(5000, 5000);
+            if (downloadFailures.contains(book.id))
+                co_return downloadFailures.value(book.id);
+            co_return DownloadDone {"/cache/" + book.id + ".bnf", BnfHeader {bookIds.value(book.id), 3000, 5000}};
+        };
+        run.result = waitForTask(FactoryReset::run(loadCatalog, download,
+                                                   [&run](const ResetProgress &event) { run.progress.append(event); }, pen));
+        return run;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(BookListResult)
+
+class FactoryResetTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stopsBeforeThePenWhenThereIsNothingToInstall_data()
+    {
+        QTest::addColumn<BookListResult>("catalog");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("unreadable catalog") << BookListResult(BookListFormatError {"bozuk"}) << "Kitap listesi okunamadı: bozuk";
+        QTest::addRow("unreachable catalog") << BookListResult(BookListNetworkError {"Zaman aşımı"}) << "Kitap listesi alınamadı: Zaman aşımı";
+        const QString nothing = "Yüklenecek kitap yok (dosyası hazır kitap bulunamadı).";
+        QTest::addRow("empty catalog") << BookListResult(BookListEmpty {}) << nothing;
+        QTest::addRow("no book has a file")
+            << BookListResult(BookListLoaded {{remoteBook("1", "A", ""), remoteBook("2", "B", "")}}) << nothing;
+    }
+    void stopsBeforeThePenWhenThereIsNothingToInstall()
+    {
+        QFETCH(BookListResult, catalog);
+        QFETCH(QString, error);
+        auto pen = std::make_shared<FakePenOps>();
+        Script script;
+        script.catalog = catalog;
+        const Run run = script.run(pen);
+        QCOMPARE(run.result.errors, QStringList {error});
+        QVERIFY(run.result.penUntouched);
+        QVERIFY(!run.result.ok());
+        QCOMPARE(run.messages(), QStringList {"Kitap listesi alınıyor…"});
+        QVERIFY(pen->calls.isEmpty());
+    }
+
+    void aFailedDownloadLeavesThePenAlone()
+    {
+        auto pen = std::make_shared<FakePenOps>();
+        pen->files = {{"tuq-1.bnf", BnfHeader {1, 3000, 5000}}};
+        Script script;
+        script.catalog = BookListLoaded {{remoteBook("a", "A"), remoteBook("b", "B"), remoteBook("c", "C"),
+                                          remoteBook("d", "D"), remoteBook("e", "E")}};
+        script.downloadFailures.insert("c", DownloadFailed {DownloadError::notFound, "HTTP 404"});
+        const Run run = script.run(pen);
+        QCOMPARE(run.result.errors, QStringList {"C indirilemedi (notFound: HTTP 404)."});
+        QVERIFY(run.result.penUntouched);
+        QCOMPARE(script.downloaded, (QStringList {"a", "b", "c"}));
+        QVERIFY(pen->calls.isEmpty());
+    }
+
+    void replacesTheMakersBooksAndKeepsTheUsersOwn()
+    {
+        auto pen = std::make_shared<FakePenOps>();
+        pen->files = {{"Book 1.bnf", BnfHeader {20, 3000, 5000}},
+                      {"notes.bnf", std::nullopt},
+                      {"tuq-1.bnf", BnfHeader {10, 3000, 5000}},
+                      {"TUQ-2.BNF", BnfHeader {30, 3000, 5000}}};
+        Script script;
+        script.catalog = BookListLoaded {{remoteBook("a", "A"), remoteBook("b", "B"), remoteBook("c", "C"),
+                                          remoteBook("d", "D"), remoteBook("e", "E"), remoteBook("f", "F", "")}};
+        // B carries the number of the user's "Book 1.bnf"; E repeats C's number.
+        script.bookIds = {{"a", 10}, {"b", 20}, {"c", 30}, {"d", 40}, {"e", 30}};
+        const Run run = script.run(pen);
+
+        QVERIFY(run.result.ok());
+        QVERIFY(!run.result.penUntouched);
+        QCOMPARE(run.result.deleted, (QStringList {"tuq-1.bnf", "TUQ-2.BNF"}));
+        QCOMPARE(run.result.installed, (QStringList {"A", "C", "D"}));
+        QCOMPARE(run.result.alreadyPresent, (QStringList {"B", "E"}));
+        QCOMPARE(run.result.foldersCreated, 2);
+        QCOMPARE(run.messages(), (QStringList {
+            "Kitap listesi alınıyor…",
+            "A indiriliyor... 1/5", "B indiriliyor... 2/5", "C indiriliyor... 3/5", "D indiriliyor... 4/5", "E indiriliyor... 5/5",
+            "Eski ZUVO kitapları siliniyor…",
+            "Klasörler hazırlanıyor…",
+            "A yükleniyor... 1/5", "C yükleniyor... 3/5", "D yükleniyor... 4/5",
+        }));
+        QCOMPARE(pen->calls, (QStringList {
+            "list", "delete tuq-1.bnf", "delete TUQ-2.BNF", "folders EBOOK,LST,MP3,RECORD,REMINDER", "list",
+            "copy a.bnf from /cache/a.bnf", "copy c.bnf from /cache/c.bnf", "copy d.bnf from /cache/d.bnf",
+        }));
+        // Transfers are relayed under their step's line.
+        QVERIFY(run.progress.contains(ResetProgress {"B indiriliyor... 2/5", 5000, 5000}));
+        QVERIFY(run.progress.contains(ResetProgress {"C yükleniyor... 3/5", 0, 5000}));
+    }
+
+    void aFailedDeletionStopsBeforeTheFolders()
+    {
+        auto pen = std::make_shared<FakePenOps>();
+        pen->files = {{"tuq-1.bnf", std::nullopt}, {"tuq-2.bnf", std::nullopt}, {"tuq-3.bnf", std::nullopt}};
+        pen->undeletable = {"tuq-1.bnf", "tuq-3.bnf"};
+        Script script;
+        script.catalog = BookListLoaded {{remoteBook("a", "A")}};
+        const Run run = script.run(pen);
+        QCOMPARE(run.result.errors, (QStringList {"tuq-1.bnf: Silinemedi (kilitli).", "tuq-3.bnf: Silinemedi (kilitli)."}));
+        QCOMPARE(run.result.deleted, QStringList {"tuq-2.bnf"});
+        QCOMPARE(run.result.foldersCreated, 0);
+        QVERIFY(!run.result.penUntouched);
+        QVERIFY(!run.messages().contains("Klasörler hazırlanıyor…"));
+        QVERIFY(!pen->calls.join(' ').contains("copy"));
+    }
+
+    void copyFailuresAreListedAndTheRestGoesOn()
+    {
+        auto pen = std::make_shared<FakePenOps>();
+        pen->copyFailures.insert("a.bnf", "Kalemde yer yok (5 MB gerekli, 1 MB boş).");
+        Script script;
+        script.catalog = BookListLoaded {{remoteBook("a", "A"), remoteBook("  ", "Boş")}};
+        script.bookIds = {{"a", 1}, {"  ", 2}};
+        const Run run = script.run(pen);
+        QCOMPARE(run.result.errors, QStringList {"A: Kalemde yer yok (5 MB gerekli, 1 MB boş)."});
+        QCOMPARE(run.result.installed, QStringList {"Boş"});
+        // An id that is blank after trimming still gets a file name.
+        QVERIFY(pen->calls.contains("copy kitap.bnf from /cache/  .bnf"));
+    }
+
+    void aWholeResetOnARealPen()
+    {
+        HttpsTestServer server;
+        QVERIFY2(server.isListening(), qPrintable(server.errorString()));
+        const QByteArray a = bookfile::bytes(bookfile::wellFormed(101, 90000));
+        const QByteArray b = bookfile::bytes(bookfile::wellFormed(102, 60000));
+        const QByteArray c = bookfile::bytes(bookfile::wellFormed(103, 150000));
+        server.route("/a.bnf", HttpsTestServer::Response::fromFile({.content = a, .etag = "\"a\""}));
+        server.route("/b.bnf", HttpsTestServer::Response::fromFile({.content = b, .etag = "\"b\""}));
+        server.route("/c.bnf", HttpsTestServer::Response::fromFile({.content = c, .etag = "\"c\""}));
+        const QString base = server.url("/").toString();
+        server.route("/books", HttpsTestServer::Response::text(200, json(qPrintable(
+            QStringLiteral("[{'id':'a','title':'Ay','bnf_url':'%1a.bnf'},"
+                           "{'id':'b','title':'Bulut','bnf_url':'%1b.bnf'},"
+                           "{'id':'c','title':'Ceviz','bnf_url':'%1c.bnf'},"
+                           "{'id':'d','title':'Dut','bnf_url':''}]").arg(base)))));
+
+        PenBuilder pen;
+        pen.book("tuq-old.bnf", 999, 1000, 3000).book("Book 1.bnf", 102, 60000, 62000);
+        const QByteArray usersOwn = bookfile::bytes(bookfile::wellFormed(102, 60000));
+        QTemporaryDir data;
+        const auto limits = platform::HttpsLimits::each(std::chrono::seconds(5));
+        const BookCatalog catalog(BookApiClient(server.url("/books"), limits, server.caCertificates()),
+                                  data.filePath("books_cache.json"));
+        BookDownloader downloader(data.filePath("books"),
+                                  [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; },
+                                  std::chrono::seconds(5), server.caCertificates());
+        QList<ResetProgress> progress;
+        const FactoryResetResult result = waitForTask(FactoryReset::run(
+            catalog, downloader, [&](const ResetProgress &event) { progress.append(event); },
+            std::make_shared<IoPenOps>(pen.root())));
+
+        QVERIFY2(result.ok(), qPrintable(result.errors.join('\n')));
+        QCOMPARE(result.deleted, QStringList {"tuq-old.bnf"});
+        QCOMPARE(result.installed, (QStringList {"Ay", "Ceviz"}));
+        QCOMPARE(result.alreadyPresent, QStringList {"Bulut"});
+        QCOMPARE(result.foldersCreated, 4);
+        QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList {"Book 1.bnf", "a.bnf", "c.bnf"}));
+        QFile own(pen.bookPath("Book 1.bnf"));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(own.readAll(), usersOwn);
+        QFile copied(pen.bookPath("c.bnf"));
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), c);
+        QVERIFY(progress.contains(ResetProgress {"Ceviz yükleniyor... 3/3", c.size(), c.size()}));
+    }
+};
+
+QTEST_GUILESS_MAIN(FactoryResetTest)
+#include "tst_factory_reset.moc"

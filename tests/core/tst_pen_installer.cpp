@@ -1,0 +1,222 @@
+#include "install/pen_installer.h"
+
+#include "book_file.h"
+#include "pen_builder.h"
+#include "tmpfs_mount.h"
+#include "wait_for_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Progress
+{
+    QList<std::pair<qint64, std::optional<qint64>>> calls;
+    TransferProgress callback()
+    {
+        return [this](qint64 done, std::optional<qint64> total) { calls.append({done, total}); };
+    }
+};
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList ebookFiles(const QString &root)
+{
+    return QDir(root + QStringLiteral("/EBOOK")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+PenInstallFailed failedWith(const PenInstallResult &result)
+{
+    if (const auto *failed = std::get_if<PenInstallFailed>(&result))
+        return *failed;
+    qFatal("the installation did not fail");
+}
+
+} // namespace
+
+class PenInstallerTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_downloads;
+
+    // A source book in the download folder with its header as the downloader gives it.
+    std::pair<QString, BnfHeader> source(const QString &name, const bookfile::Spec &spec)
+    {
+        const QString path = m_downloads.filePath(name);
+        bookfile::write(path, spec);
+        return {path, *BnfHeader::readBlocking(path)};
+    }
+
+    static PenInstallResult install(const QString &name, const BnfHeader &header, const QString &root,
+                                    const QString &sourcePath, TransferProgress progress = [](qint64, std::optional<qint64>) {},
+                                    std::shared_ptr<CancelToken> cancel = nullptr)
+    {
+        return waitForTask(PenInstaller::install(name, header, std::move(progress), root, sourcePath, std::move(cancel)));
+    }
+
+private slots:
+    void refusesWithoutAPenOrItsBookFolder()
+    {
+        const auto [path, header] = source(QStringLiteral("a.bnf"), bookfile::wellFormed(1, 5000));
+        const PenInstallFailed missing = failedWith(install("1", header, QStringLiteral("/nonexistent/pen"), path));
+        QCOMPARE(missing.error, PenInstallError::penMissing);
+        QCOMPARE(missing.detail, QStringLiteral("Kalem takılı değil"));
+
+        QTemporaryDir notAPen;
+        const PenInstallFailed noBooks = failedWith(install("1", header, notAPen.path(), path));
+        QCOMPARE(noBooks.error, PenInstallError::notOidPen);
+        QCOMPARE(noBooks.detail, QStringLiteral("EBOOK klasörü yok"));
+    }
+
+    void findsTheSameBookUnderAnyName()
+    {
+        const bookfile::Spec spec = bookfile::wellFormed(12, 70000);
+        const auto [path, header] = source(QStringLiteral("12.bnf"), spec);
+        PenBuilder pen;
+        pen.book("Book 1.bnf", spec).book("other length.bnf", 12, 70000, 9000);
+
+        Progress progress;
+        QCOMPARE(std::get<PenInstalled>(install("12", header, pen.root(), path, progress.callback())).alreadyOnPen, true);
+        QVERIFY(progress.calls.isEmpty());
+        QCOMPARE(ebookFiles(pen.root()), (QStringList {"Book 1.bnf", "other length.bnf"}));
+        QCOMPARE(waitForTask(PenInstaller::findOnPen(pen.ebook(), header)), std::optional(pen.bookPath("Book 1.bnf")));
+    }
+
+    void copiesVerifiesAndReplacesAnOlderFileOfThatName()
+    {
+        const bookfile::Spec spec = bookfile::wellFormed(7, 200000); // a little over three pieces
+        const auto [path, header] = source(QStringLiteral("7.bnf"), spec);
+        PenBuilder pen;
+        pen.book("7.bnf", 99, 1000, 3000);
+
+        Progress progress;
+        QCOMPARE(std::get<PenInstalled>(install("7", header, pen.root(), path, progress.callback())).alreadyOnPen, false);
+        QCOMPARE(contentOf(pen.bookPath("7.bnf")), contentOf(path));
+        QCOMPARE(ebookFiles(pen.root()), QStringList {"7.bnf"});
+
+        const qint64 size = header.size;
+        QCOMPARE(progress.calls.first(), std::pair(qint64(0), std::optional(size)));
+        QCOMPARE(progress.calls.last(), std::pair(size, std::optional(size)));
+        QCOMPARE(progress.calls.size(), 1 + int((size + PenInstaller::pieceSize - 1) / PenInstaller::pieceSize));
+        for (int i = 1; i < progress.calls.size(); ++i)
+            QVERIFY(progress.calls[i].first - progress.calls[i - 1].first <= PenInstaller::pieceSize);
+    }
+
+    void namesStayInsideTheBookFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("fileName");
+        QTest::addRow("climbing path") << "../../x" << ".._.._x.bnf";
+        QTest::addRow("two points") << ".." << "...bnf";
+        QTest::addRow("turkish letters") << QString::fromUtf8("Şirin Öykü") << "_irin__yk_.bnf";
+    }
+    void namesStayInsideTheBookFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, fileName);
+        const auto [path, header] = source(QStringLiteral("n.bnf"), bookfile::wellFormed(3, 3000));
+        PenBuilder pen;
+        QVERIFY(std::holds_alternative<PenInstalled>(install(name, header, pen.root(), path)));
+        QCOMPARE(ebookFiles(pen.root()), QStringList {fileName});
+        QCOMPARE(QDir(pen.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {"EBOOK"});
+    }
+
+    void aNameTheFileSystemRefusesFailsClearly()
+    {
+        const auto [path, header] = source(QStringLiteral("long.bnf"), bookfile::wellFormed(3, 3000));
+        PenBuilder pen;
+        const PenInstallFailed failed = failedWith(install(QString(300, QLatin1Char('a')), header, pen.root(), path));
+        QCOMPARE(failed.error, PenInstallError::copyFailed);
+        QVERIFY(!failed.detail.isEmpty());
+        QVERIFY(ebookFiles(pen.root()).isEmpty());
+    }
+
+    void aCutShortSourceFailsVerification()
+    {
+        const bookfile::Spec spec = bookfile::wellFormed(5, 100000);
+        const auto [path, header] = source(QStringLiteral("5.bnf"), spec);
+        QVERIFY(QFile::resize(path, 50000));
+        PenBuilder pen;
+        const PenInstallFailed failed = failedWith(install("5", header, pen.root(), path));
+        QCOMPARE(failed.error, PenInstallError::copyFailed);
+        QCOMPARE(failed.detail, QStringLiteral("Kopyalanan dosya doğrulanamadı"));
+        QVERIFY(ebookFiles(pen.root()).isEmpty());
+    }
+
+    void stoppingMidwayLeavesNoPartialFile()
+    {
+        const auto [path, header] = source(QStringLiteral("s.bnf"), bookfile::wellFormed(8, 400000));
+        PenBuilder pen;
+        auto token = std::make_shared<CancelToken>();
+        Progress progress;
+        auto callback = [&](qint64 done, std::optional<qint64> total) {
+            progress.calls.append({done, total});
+            if (progress.calls.size() == 3)
+                token->cancel();
+        };
+        const PenInstallFailed failed = failedWith(install("8", header, pen.root(), path, callback, token));
+        QCOMPARE(failed.error, PenInstallError::cancelled);
+        QCOMPARE(failed.detail, QStringLiteral("Durduruldu"));
+        QCOMPARE(progress.calls.size(), 3);
+        QVERIFY(ebookFiles(pen.root()).isEmpty());
+    }
+
+    void aPenPulledOutMidCopyIsRemoved()
+    {
+        const auto [path, header] = source(QStringLiteral("r.bnf"), bookfile::wellFormed(9, 400000));
+        auto pen = std::make_unique<PenBuilder>();
+        const QString root = pen->root();
+        auto callback = [&](qint64 done, std::optional<qint64>) {
+            if (done > 0 && QDir(root).exists())
+                QVERIFY(QDir(root).removeRecursively());
+        };
+        const PenInstallFailed failed = failedWith(install("9", header, root, path, callback));
+        QCOMPARE(failed.error, PenInstallError::penRemoved);
+        QVERIFY(!failed.detail.isEmpty());
+    }
+
+    void spaceCheckKeepsAMegabyteInReserve()
+    {
+        QString whyNot;
+        const auto medium = TmpfsMount::create(10 * 1024 * 1024, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        PenBuilder pen(medium->path());
+        const auto [path, header] = source(QStringLiteral("big.bnf"), bookfile::wellFormed(4, 9961472 - 2000)); // 9.5 MiB
+        const PenInstallFailed failed = failedWith(install("4", header, pen.root(), path));
+        QCOMPARE(failed.error, PenInstallError::diskFull);
+        QCOMPARE(failed.detail, QStringLiteral("9.5 MB gerekli, 10 MB boş"));
+        QVERIFY(ebookFiles(pen.root()).isEmpty());
+    }
+
+    void aPenThatFillsUpDuringTheCopyIsFull()
+    {
+        QString whyNot;
+        const auto medium = TmpfsMount::create(2 * 1024 * 1024, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        PenBuilder pen(medium->path());
+        // The header promises a small book, so the space check passes, but the
+        // file itself is larger than the pen.
+        const auto [small, header] = source(QStringLiteral("small.bnf"), bookfile::wellFormed(6, 10000));
+        const auto [large, unused] = source(QStringLiteral("large.bnf"), bookfile::wellFormed(6, 3 * 1024 * 1024));
+        Q_UNUSED(small)
+        Q_UNUSED(unused)
+        const PenInstallFailed failed = failedWith(install("6", header, pen.root(), large));
+        QCOMPARE(failed.error, PenInstallError::diskFull);
+        QVERIFY(!failed.detail.isEmpty());
+        QVERIFY(ebookFiles(pen.root()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(PenInstallerTest)
+#include "tst_pen_installer.moc"

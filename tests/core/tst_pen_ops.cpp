@@ -1,0 +1,127 @@
+#include "device/pen_ops.h"
+#include "platform/file_system_error.h"
+
+#include "pen_builder.h"
+#include "tmpfs_mount.h"
+#include "wait_for_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QStringList penFolderNames {"EBOOK", "LST", "MP3", "RECORD", "REMINDER"};
+const TransferProgress ignoreProgress = [](qint64, std::optional<qint64>) {};
+
+} // namespace
+
+class PenOpsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deleteBookMessages()
+    {
+        PenBuilder pen;
+        pen.book("a.bnf", 1, 1000, 3000).file("LST/oprfiles.lst", PenBuilder::oprFiles({"a.bnf"}));
+        IoPenOps ops(pen.root());
+        QCOMPARE(waitForTask(ops.deleteBook("missing.bnf")), std::optional(QStringLiteral("Dosya kalemde bulunamadı.")));
+        QCOMPARE(waitForTask(ops.deleteBook("a.bnf")), std::nullopt);
+        QVERIFY(!QFile::exists(pen.bookPath("a.bnf")));
+        QVERIFY(QFile::exists(pen.root() + "/LST/oprfiles.lst"));
+
+        IoPenOps gone(QStringLiteral("/nonexistent/pen"));
+        QCOMPARE(waitForTask(gone.deleteBook("a.bnf")), std::optional(QStringLiteral("Kalem bağlı değil.")));
+    }
+
+    void deleteOnAReadOnlyPenExplainsWhy()
+    {
+        QString whyNot;
+        const auto medium = TmpfsMount::create(1 << 20, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        PenBuilder pen(medium->path());
+        pen.book("a.bnf", 1, 1000, 3000);
+        QVERIFY(medium->makeReadOnly());
+        const std::optional<QString> message = waitForTask(IoPenOps(pen.root()).deleteBook("a.bnf"));
+        QVERIFY(message);
+        QVERIFY2(message->startsWith("Silinemedi (") && message->endsWith(")."), qPrintable(*message));
+        QVERIFY(QFile::exists(pen.bookPath("a.bnf")));
+    }
+
+    void copyBookNamesAndMessages()
+    {
+        QTemporaryDir downloads;
+        const QString source = downloads.filePath("12.bnf");
+        bookfile::write(source, bookfile::wellFormed(12, 5000));
+        const BnfHeader header = *BnfHeader::readBlocking(source);
+
+        PenBuilder pen;
+        IoPenOps ops(pen.root());
+        QCOMPARE(waitForTask(ops.copyBook(source, header, "12_ab.BNF", ignoreProgress)), std::nullopt);
+        QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files), QStringList {"12_ab.bnf"});
+
+        // The same book again under another name: found, nothing written.
+        QCOMPARE(waitForTask(ops.copyBook(source, header, "other.bnf", ignoreProgress)), std::nullopt);
+        QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files), QStringList {"12_ab.bnf"});
+
+        IoPenOps gone(QStringLiteral("/nonexistent/pen"));
+        QCOMPARE(waitForTask(gone.copyBook(source, header, "x.bnf", ignoreProgress)), std::optional(QStringLiteral("Kalem bağlı değil.")));
+        QTemporaryDir notAPen;
+        QCOMPARE(waitForTask(IoPenOps(notAPen.path()).copyBook(source, header, "x.bnf", ignoreProgress)),
+                 std::optional(QStringLiteral("EBOOK klasörü yok.")));
+    }
+
+    void copyBookOnAFullPen()
+    {
+        QString whyNot;
+        const auto medium = TmpfsMount::create(2 * 1024 * 1024, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        PenBuilder pen(medium->path());
+        QTemporaryDir downloads;
+        const QString source = downloads.filePath("big.bnf");
+        bookfile::write(source, bookfile::wellFormed(3, 3 * 1024 * 1024 - 2000));
+        const BnfHeader header = *BnfHeader::readBlocking(source);
+        QCOMPARE(waitForTask(IoPenOps(pen.root()).copyBook(source, header, "big", ignoreProgress)),
+                 std::optional(QStringLiteral("Kalemde yer yok (3.0 MB gerekli, 2.0 MB boş).")));
+    }
+
+    void createFoldersCountsWhatItMade()
+    {
+        PenBuilder pen;
+        IoPenOps ops(pen.root());
+        QCOMPARE(waitForTask(ops.createFolders(penFolderNames)), 4);
+        QCOMPARE(waitForTask(ops.createFolders(penFolderNames)), 0);
+        for (const QString &name : penFolderNames)
+            QVERIFY(QFileInfo(pen.root() + '/' + name).isDir());
+    }
+
+    void createFoldersLetsErrorsThrough()
+    {
+        PenBuilder pen;
+        pen.file("MP3", "a file standing where a folder should be");
+        QVERIFY_THROWS_EXCEPTION(platform::FileSystemError, waitForTask(IoPenOps(pen.root()).createFolders(penFolderNames)));
+
+        IoPenOps gone(QStringLiteral("/nonexistent/pen"));
+        QVERIFY_THROWS_EXCEPTION(platform::FileSystemError, waitForTask(gone.createFolders(penFolderNames)));
+    }
+
+    void listBooksWithHeaders()
+    {
+        PenBuilder pen;
+        pen.book("b.bnf", 2, 1000, 3000).file("EBOOK/a.bnf", "too short");
+        const QList<PenFileInfo> books = waitForTask(IoPenOps(pen.root()).listBooks());
+        QCOMPARE(books.size(), 2);
+        QCOMPARE(books[0], (PenFileInfo {"a.bnf", std::nullopt}));
+        QCOMPARE(books[1], (PenFileInfo {"b.bnf", BnfHeader {2, 1000, 3000}}));
+
+        QTemporaryDir notAPen;
+        QVERIFY(waitForTask(IoPenOps(notAPen.path()).listBooks()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(PenOpsTest)
+#include "tst_pen_ops.moc"

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "catalog/book_catalog.h"
+#include "device/pen_ops.h"
+#include "install/book_downloader.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The outcome of a factory reset.
+struct FactoryResetResult
+{
+    // Titles of the catalog books copied onto the pen, in catalog order.
+    QStringList installed;
+    // Titles not copied because a book with their number was on the pen already.
+    QStringList alreadyPresent;
+    // File names of the maker's books deleted from EBOOK.
+    QStringList deleted;
+    int foldersCreated = 0;
+    QStringList errors;
+    // The reset stopped before it changed anything on the pen.
+    bool penUntouched = false;
+
+    bool ok() const { return errors.isEmpty(); }
+};
+
+// One line of progress; done and total only while a file is transferred.
+struct ResetProgress
+{
+    QString message;
+    std::optional<qint64> done;
+    std::optional<qint64> total;
+
+    friend bool operator==(const ResetProgress &, const ResetProgress &) = default;
+};
+
+// Brings a pen back to the maker's book set: every catalog book is downloaded
+// before the pen is touched, then the maker's old books are deleted, the folders
+// made and the books copied. The user's own files are never deleted.
+class FactoryReset
+{
+public:
+    FactoryReset() = delete;
+
+    using LoadCatalog = std::function<QCoro::Task<CatalogSnapshot>()>;
+    using Download = std::function<QCoro::Task<DownloadResult>(RemoteBook, TransferProgress)>;
+    using OnProgress = std::function<void(const ResetProgress &)>;
+
+    static QCoro::Task<FactoryResetResult> run(const BookCatalog &catalog, BookDownloader &downloader,
+                                               OnProgress onProgress, std::shared_ptr<PenOps> penOps);
+    // The same with the catalog and the downloader as functions.
+    static QCoro::Task<FactoryResetResult> run(LoadCatalog loadCatalog, Download download, OnProgress onProgress,
+                                               std::shared_ptr<PenOps> penOps);
+};

@@ -1,0 +1,93 @@
+#include "pen_ops.h"
+
+#include "device/pen_library.h"
+#include "install/pen_installer.h"
+#include "install/transfer_common.h"
+#include "platform/file_system.h"
+#include "platform/off_loop.h"
+
+using platform::runOffLoop;
+
+namespace {
+
+QString installFailureMessage(const PenInstallFailed &failure)
+{
+    switch (failure.error) {
+    case PenInstallError::penMissing: return QStringLiteral("Kalem bağlı değil.");
+    case PenInstallError::notOidPen: return QStringLiteral("EBOOK klasörü yok.");
+    case PenInstallError::diskFull: return QStringLiteral("Kalemde yer yok (%1).").arg(failure.detail);
+    case PenInstallError::penRemoved: return QStringLiteral("Kopyalama sırasında kalem çıkarıldı.");
+    case PenInstallError::cancelled: return QStringLiteral("Durduruldu.");
+    case PenInstallError::copyFailed: return QStringLiteral("Kaleme yazılamadı (%1).").arg(failure.detail);
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace
+
+IoPenOps::IoPenOps(QString root)
+    : m_root(std::move(root))
+{
+}
+
+QString IoPenOps::_ebook() const
+{
+    return joinPath(m_root, QStringLiteral("EBOOK"));
+}
+
+QCoro::Task<std::optional<QString>> IoPenOps::deleteBook(QString fileName)
+{
+    const QString file = joinPath(_ebook(), fileName);
+    const QString root = m_root;
+    co_return co_await runOffLoop([root, file]() -> std::optional<QString> {
+        try {
+            if (!platform::directoryExists(root))
+                return QStringLiteral("Kalem bağlı değil.");
+            if (!platform::fileExists(file))
+                return QStringLiteral("Dosya kalemde bulunamadı.");
+            platform::removeFile(file);
+            return std::nullopt;
+        } catch (const platform::FileSystemError &error) {
+            return QStringLiteral("Silinemedi (%1).").arg(error.message());
+        }
+    });
+}
+
+QCoro::Task<std::optional<QString>> IoPenOps::copyBook(QString source, BnfHeader header, QString fileName,
+                                                       TransferProgress onProgress)
+{
+    const QString stem = fileName.toLower().endsWith(QLatin1String(".bnf")) ? fileName.chopped(4) : fileName;
+    const PenInstallResult result = co_await PenInstaller::install(stem, header, std::move(onProgress), m_root, source);
+    if (const auto *failed = std::get_if<PenInstallFailed>(&result))
+        co_return installFailureMessage(*failed);
+    co_return std::nullopt;
+}
+
+QCoro::Task<int> IoPenOps::createFolders(QStringList names)
+{
+    QStringList folders;
+    for (const QString &name : names)
+        folders << joinPath(m_root, name);
+    co_return co_await runOffLoop([folders] {
+        int created = 0;
+        for (const QString &folder : folders) {
+            if (platform::directoryExists(folder))
+                continue;
+            platform::createFolder(folder);
+            ++created;
+        }
+        return created;
+    });
+}
+
+QCoro::Task<QList<PenFileInfo>> IoPenOps::listBooks()
+{
+    const PenLibraryResult library = co_await PenLibrary::read(m_root);
+    const auto *loaded = std::get_if<PenLibraryLoaded>(&library);
+    if (!loaded)
+        co_return QList<PenFileInfo> {};
+    QList<PenFileInfo> books;
+    for (const PenBook &book : loaded->books)
+        books.append({book.name, co_await BnfHeader::read(book.file)});
+    co_return books;
+}

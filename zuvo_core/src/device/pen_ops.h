@@ -1,0 +1,56 @@
+#pragma once
+
+#include "install/bnf_file.h"
+#include "install/transfer_progress.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One book file in the pen's EBOOK folder with its header, if it has one.
+struct PenFileInfo
+{
+    QString fileName;
+    std::optional<BnfHeader> header;
+
+    friend bool operator==(const PenFileInfo &, const PenFileInfo &) = default;
+};
+
+// The file operations the home page and the factory reset perform on a pen.
+// deleteBook and copyBook answer none on success or a message ready to show.
+class PenOps
+{
+public:
+    virtual ~PenOps() = default;
+
+    virtual QCoro::Task<std::optional<QString>> deleteBook(QString fileName) = 0;
+    virtual QCoro::Task<std::optional<QString>> copyBook(QString source, BnfHeader header, QString fileName,
+                                                         TransferProgress onProgress) = 0;
+    // Creates the missing folders among `names` under the root and counts them;
+    // failures propagate as FileSystemError.
+    virtual QCoro::Task<int> createFolders(QStringList names) = 0;
+    virtual QCoro::Task<QList<PenFileInfo>> listBooks() = 0;
+};
+
+// PenOps on the pen's file system, bound to the pen's root folder.
+class IoPenOps : public PenOps
+{
+public:
+    explicit IoPenOps(QString root);
+
+    const QString &root() const { return m_root; }
+
+    QCoro::Task<std::optional<QString>> deleteBook(QString fileName) override;
+    QCoro::Task<std::optional<QString>> copyBook(QString source, BnfHeader header, QString fileName,
+                                                 TransferProgress onProgress) override;
+    QCoro::Task<int> createFolders(QStringList names) override;
+    QCoro::Task<QList<PenFileInfo>> listBooks() override;
+
+private:
+    QString _ebook() const;
+
+    QString m_root;
+};

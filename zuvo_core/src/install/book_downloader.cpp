@@ -1,0 +1,325 @@
+#include "book_downloader.h"
+
+#include "catalog/json_text.h"
+#include "device/disk_space.h"
+#include "install/transfer_common.h"
+#include "platform/diagnostics.h"
+#include "platform/file_system.h"
+#include "platform/https_stream.h"
+#include "platform/off_loop.h"
+#include "platform/settings.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+
+using platform::FileSystemError;
+using platform::runOffLoop;
+
+QString downloadErrorName(DownloadError error)
+{
+    switch (error) {
+    case DownloadError::noUrl: return QStringLiteral("noUrl");
+    case DownloadError::notFound: return QStringLiteral("notFound");
+    case DownloadError::http: return QStringLiteral("http");
+    case DownloadError::unreachable: return QStringLiteral("unreachable");
+    case DownloadError::network: return QStringLiteral("network");
+    case DownloadError::diskFull: return QStringLiteral("diskFull");
+    case DownloadError::invalidFile: return QStringLiteral("invalidFile");
+    case DownloadError::cancelled: return QStringLiteral("cancelled");
+    case DownloadError::fileSystem: return QStringLiteral("fileSystem");
+    }
+    Q_UNREACHABLE();
+}
+
+namespace {
+
+const QString stopped = QStringLiteral("Durduruldu");
+
+DownloadFailed fileSystemFailure(const FileSystemError &error)
+{
+    return {error.isDiskFull() ? DownloadError::diskFull : DownloadError::fileSystem, error.message()};
+}
+
+QByteArray validatorJson(const std::optional<QByteArray> &validator)
+{
+    return validator ? jsonString(QString::fromLatin1(*validator)) : QByteArray("null");
+}
+
+QString spaceText(qint64 need, qint64 free)
+{
+    return formatMb(need) + QStringLiteral(" gerekli, ") + formatMb(free) + QStringLiteral(" boş");
+}
+
+} // namespace
+
+BookDownloader::BookDownloader(QString cacheDir, FreeBytes freeBytes, std::chrono::milliseconds timeout,
+                               QList<QSslCertificate> extraCaCertificates)
+    : m_cacheDir(std::move(cacheDir))
+    , m_freeBytes(std::move(freeBytes))
+    , m_timeout(timeout)
+    , m_extraCaCertificates(std::move(extraCaCertificates))
+{
+}
+
+QString BookDownloader::defaultCacheDir()
+{
+    return joinPath(joinPath(platform::Settings::current().dataBase, QStringLiteral("ZUVO Vodavir")), QStringLiteral("books"));
+}
+
+BookDownloader::FreeBytes BookDownloader::defaultFreeBytes()
+{
+    return [](QString path) { return DiskSpace::freeBytes(std::move(path)); };
+}
+
+QList<QSslCertificate> BookDownloader::defaultExtraCaCertificates()
+{
+    return platform::Settings::current().extraCaCertificates;
+}
+
+QString BookDownloader::_file(const QString &id, const QString &suffix) const
+{
+    return joinPath(m_cacheDir, safeFileName(id) + suffix);
+}
+
+std::optional<qint64> BookDownloader::_totalFromContentRange(const std::optional<QByteArray> &value)
+{
+    if (!value)
+        return std::nullopt;
+    const qsizetype slash = value->lastIndexOf('/');
+    if (slash < 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 total = value->mid(slash + 1).trimmed().toLongLong(&ok);
+    return ok ? std::optional(total) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QJsonObject>> BookDownloader::_readJson(QString file)
+{
+    co_return co_await runOffLoop([file]() -> std::optional<QJsonObject> {
+        try {
+            if (!platform::fileExists(file))
+                return std::nullopt;
+            const QJsonDocument document = QJsonDocument::fromJson(platform::readWholeFile(file));
+            if (!document.isObject())
+                return std::nullopt;
+            return document.object();
+        } catch (const FileSystemError &) {
+            return std::nullopt;
+        }
+    });
+}
+
+QCoro::Task<void> BookDownloader::_writeJson(QString file, QByteArray content)
+{
+    co_await runOffLoop([file, content] {
+        auto out = platform::NativeFile::open(file, platform::NativeFile::Mode::Truncate);
+        out->write(content);
+        out->flushToDevice();
+        out->close();
+    });
+}
+
+QCoro::Task<std::optional<DownloadDone>> BookDownloader::cached(RemoteBook book)
+{
+    const QString finished = _file(book.id, QStringLiteral(".bnf"));
+    if (!co_await runOffLoop([finished] { return platform::fileExists(finished); }))
+        co_return std::nullopt;
+    const std::optional<QJsonObject> side = co_await _readJson(_file(book.id, QStringLiteral(".json")));
+    const QJsonValue url = side ? side->value(QStringLiteral("url")) : QJsonValue();
+    if (!url.isString() || url.toString() != book.bnfUrl)
+        co_return std::nullopt;
+    const std::optional<BnfHeader> header = co_await BnfHeader::read(finished);
+    if (!header)
+        co_return std::nullopt;
+    co_return DownloadDone {finished, *header};
+}
+
+QCoro::Task<DownloadResult> BookDownloader::_finish(RemoteBook book, QString part, QString meta,
+                                                    std::optional<QByteArray> validator)
+{
+    const std::optional<BnfHeader> header = co_await BnfHeader::read(part);
+    if (!header) {
+        co_await deleteQuietly(part);
+        co_await deleteQuietly(meta);
+        co_return DownloadFailed {DownloadError::invalidFile, QStringLiteral("Dosya ZUVO kitabı biçiminde değil")};
+    }
+    if (qint64(header->dataEnd) + 2000 != header->size)
+        diagnostic(QStringLiteral("BookDownloader"), QStringLiteral("%1 boyut kuralı tutmuyor (dataEnd=%2, size=%3)")
+                                                         .arg(book.id).arg(header->dataEnd).arg(header->size));
+    const QString finished = _file(book.id, QStringLiteral(".bnf"));
+    co_await runOffLoop([part, finished] { platform::renameFile(part, finished); });
+    co_await _writeJson(_file(book.id, QStringLiteral(".json")),
+                        "{\"url\":" + jsonString(book.bnfUrl) + ",\"validator\":" + validatorJson(validator)
+                            + ",\"size\":" + QByteArray::number(header->size) + ",\"bookId\":" + QByteArray::number(header->bookId) + "}");
+    co_await deleteQuietly(meta);
+    co_return DownloadDone {finished, *header};
+}
+
+QCoro::Task<DownloadResult> BookDownloader::download(RemoteBook book, TransferProgress onProgress,
+                                                     std::shared_ptr<CancelToken> cancel)
+{
+    const QUrl uri(book.bnfUrl, QUrl::StrictMode);
+    if (book.bnfUrl.isEmpty() || !uri.isValid() || uri.host().isEmpty() || uri.scheme().toLower() != QLatin1String("https"))
+        co_return DownloadFailed {DownloadError::noUrl, QStringLiteral("Geçerli adres yok")};
+
+    std::optional<FileSystemError> failure;
+    try {
+        const QString folder = m_cacheDir;
+        co_await runOffLoop([folder] { platform::createDirectory(folder); });
+        if (std::optional<DownloadDone> done = co_await cached(book))
+            co_return *done;
+        co_await deleteQuietly(_file(book.id, QStringLiteral(".bnf")));
+        co_await deleteQuietly(_file(book.id, QStringLiteral(".json")));
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            TransferOutcome outcome = co_await _transfer(book, uri, onProgress, cancel);
+            if (auto *result = std::get_if<DownloadResult>(&outcome))
+                co_return std::move(*result);
+        }
+        co_return DownloadFailed {DownloadError::http, QStringLiteral("HTTP 416")};
+    } catch (const FileSystemError &error) {
+        failure = error;
+    }
+    co_return fileSystemFailure(*failure);
+}
+
+QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::_transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
+                                                                       std::shared_ptr<CancelToken> cancel)
+{
+    const QString part = _file(book.id, QStringLiteral(".bnf.part"));
+    const QString meta = _file(book.id, QStringLiteral(".part.json"));
+
+    // Resume state: file errors here are the caller's to map.
+    qint64 offset = 0;
+    QByteArray validator;
+    if (co_await runOffLoop([part] { return platform::fileExists(part); })) {
+        const std::optional<QJsonObject> side = co_await _readJson(meta);
+        const QJsonValue storedValidator = side ? side->value(QStringLiteral("validator")) : QJsonValue();
+        if (side && side->value(QStringLiteral("url")) == QJsonValue(book.bnfUrl) && storedValidator.isString()) {
+            offset = co_await runOffLoop([part] { return platform::fileLength(part); });
+            validator = storedValidator.toString().toLatin1();
+        } else {
+            co_await deleteQuietly(part);
+            co_await deleteQuietly(meta);
+        }
+    }
+
+    const auto isCancelled = [&cancel] { return cancel && cancel->isCancelled(); };
+    platform::HttpHeaders headers;
+    if (offset > 0)
+        headers = {{"range", "bytes=" + QByteArray::number(offset) + "-"}, {"if-range", validator}};
+    auto stream = std::make_unique<platform::HttpsStream>(uri, headers, m_timeout, m_extraCaCertificates);
+    std::shared_ptr<platform::NativeFile> file;
+    // Every way out closes the file, clears the hook and closes the connection.
+    struct Cleanup
+    {
+        std::shared_ptr<CancelToken> cancel;
+        ~Cleanup()
+        {
+            if (cancel)
+                cancel->clearCancelHook();
+        }
+    } cleanup {cancel};
+    if (cancel)
+        cancel->setCancelHook([stream = stream.get()] { stream->abort(); });
+
+    bool responded = false;
+    std::optional<FileSystemError> fileError;
+    std::optional<platform::HttpsFailure> networkFailure;
+    std::optional<TransferOutcome> outcome;
+    try {
+        if (std::optional<platform::HttpsFailure> failed = co_await stream->head()) {
+            networkFailure = failed;
+        } else {
+            responded = true;
+            const int status = stream->status();
+            std::optional<qint64> total;
+            bool append = false;
+            if (status == 206 && offset > 0) {
+                total = _totalFromContentRange(stream->header("content-range"));
+                if (!total && stream->declaredLength())
+                    total = offset + *stream->declaredLength();
+                append = true;
+            } else if (status == 200) {
+                total = stream->declaredLength();
+                offset = 0;
+            } else if (status == 404 || status == 410) {
+                outcome = DownloadResult(DownloadFailed {DownloadError::notFound, QStringLiteral("HTTP %1").arg(status)});
+            } else if (status == 416) {
+                co_await deleteQuietly(part);
+                co_await deleteQuietly(meta);
+                outcome = Restart {};
+            } else {
+                outcome = DownloadResult(DownloadFailed {DownloadError::http, QStringLiteral("HTTP %1").arg(status)});
+            }
+
+            if (!outcome && total) {
+                const qint64 need = *total - offset + reserveBytes;
+                if (const std::optional<qint64> free = co_await m_freeBytes(m_cacheDir); free && *free < need)
+                    outcome = DownloadResult(DownloadFailed {DownloadError::diskFull, spaceText(need, *free)});
+            }
+
+            if (!outcome) {
+                std::optional<QByteArray> newValidator = stream->header("etag");
+                if (!newValidator || newValidator->startsWith("W/"))
+                    newValidator = stream->header("last-modified");
+                if (!append) {
+                    co_await _writeJson(meta, "{\"url\":" + jsonString(book.bnfUrl) + ",\"validator\":" + validatorJson(newValidator) + "}");
+                }
+                file = co_await runOffLoop([part, append] {
+                    return std::shared_ptr<platform::NativeFile>(
+                        platform::NativeFile::open(part, append ? platform::NativeFile::Mode::Append : platform::NativeFile::Mode::Truncate));
+                });
+                onProgress(offset, total);
+                while (!isCancelled()) {
+                    std::variant<QByteArray, platform::HttpsFailure> piece = co_await stream->nextPiece();
+                    if (auto *failed = std::get_if<platform::HttpsFailure>(&piece)) {
+                        networkFailure = *failed;
+                        break;
+                    }
+                    const QByteArray bytes = std::get<QByteArray>(std::move(piece));
+                    if (bytes.isEmpty() || isCancelled())
+                        break;
+                    co_await runOffLoop([file, bytes] { file->write(bytes); });
+                    offset += bytes.size();
+                    onProgress(offset, total);
+                }
+                co_await runOffLoop([file] {
+                    file->flushToDevice();
+                    file->close();
+                });
+                file.reset();
+
+                if (isCancelled()) {
+                    outcome = DownloadResult(DownloadFailed {DownloadError::cancelled, stopped});
+                } else if (!networkFailure && total && offset != *total) {
+                    outcome = DownloadResult(DownloadFailed {DownloadError::network,
+                        QStringLiteral("Eksik indirme (%1 / %2)").arg(formatMb(offset), formatMb(*total))});
+                } else if (!networkFailure) {
+                    outcome = co_await _finish(book, part, meta, newValidator);
+                }
+            }
+        }
+    } catch (const FileSystemError &error) {
+        fileError = error;
+    }
+
+    if (file) {
+        co_await runOffLoop([file] {
+            try {
+                file->close();
+            } catch (const FileSystemError &) {
+            }
+        });
+    }
+    // The connection goes before the result is told.
+    stream.reset();
+    if (fileError)
+        co_return DownloadResult(fileSystemFailure(*fileError));
+    if (isCancelled() && (networkFailure || !outcome))
+        co_return DownloadResult(DownloadFailed {DownloadError::cancelled, stopped});
+    if (networkFailure)
+        co_return DownloadResult(DownloadFailed {responded ? DownloadError::network : DownloadError::unreachable, networkFailure->text});
+    co_return std::move(*outcome);
+}

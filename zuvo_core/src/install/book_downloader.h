@@ -1,0 +1,83 @@
+#pragma once
+
+#include "catalog/book_api.h"
+#include "install/bnf_file.h"
+#include "install/cancel_token.h"
+#include "install/transfer_progress.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QSslCertificate>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+enum class DownloadError { noUrl, notFound, http, unreachable, network, diskFull, invalidFile, cancelled, fileSystem };
+QString downloadErrorName(DownloadError error);
+
+// The finished book file in the cache folder and its header.
+struct DownloadDone
+{
+    QString file;
+    BnfHeader header;
+};
+struct DownloadFailed
+{
+    DownloadError error;
+    QString detail;
+};
+using DownloadResult = std::variant<DownloadDone, DownloadFailed>;
+
+// Brings a catalog book's file into a cache folder: reused while the catalog's
+// address is unchanged, resumed after an interruption with a range request
+// guarded by a validator, and accepted only with a valid book header.
+class BookDownloader
+{
+public:
+    // Free bytes on the drive holding a path, or none when unknown.
+    using FreeBytes = std::function<QCoro::Task<std::optional<qint64>>(QString path)>;
+
+    static constexpr std::chrono::milliseconds defaultTimeout {std::chrono::seconds(30)};
+    static constexpr qint64 reserveBytes = 50 * 1024 * 1024;
+
+    explicit BookDownloader(QString cacheDir = defaultCacheDir(), FreeBytes freeBytes = defaultFreeBytes(),
+                            std::chrono::milliseconds timeout = defaultTimeout,
+                            QList<QSslCertificate> extraCaCertificates = defaultExtraCaCertificates());
+
+    const QString &cacheDir() const { return m_cacheDir; }
+
+    QCoro::Task<DownloadResult> download(RemoteBook book, TransferProgress onProgress,
+                                         std::shared_ptr<CancelToken> cancel = nullptr);
+    // A finished download that still belongs to the book's current address.
+    QCoro::Task<std::optional<DownloadDone>> cached(RemoteBook book);
+
+    static QString defaultCacheDir();
+    static FreeBytes defaultFreeBytes();
+    static QList<QSslCertificate> defaultExtraCaCertificates();
+    // The total length after the last "/" of a Content-Range value; none for "*" or garbage.
+    static std::optional<qint64> _totalFromContentRange(const std::optional<QByteArray> &value);
+
+private:
+    struct Restart
+    {
+    };
+    using TransferOutcome = std::variant<DownloadResult, Restart>;
+
+    QCoro::Task<TransferOutcome> _transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
+                                           std::shared_ptr<CancelToken> cancel);
+    // Validates a complete partial file and gives it its final name.
+    QCoro::Task<DownloadResult> _finish(RemoteBook book, QString part, QString meta, std::optional<QByteArray> validator);
+    QString _file(const QString &id, const QString &suffix) const;
+    static QCoro::Task<std::optional<QJsonObject>> _readJson(QString file);
+    // `json` is a compact object whose keys are already in their order.
+    static QCoro::Task<void> _writeJson(QString file, QByteArray json);
+
+    QString m_cacheDir;
+    FreeBytes m_freeBytes;
+    std::chrono::milliseconds m_timeout;
+    QList<QSslCertificate> m_extraCaCertificates;
+};

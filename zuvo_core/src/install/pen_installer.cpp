@@ -1,0 +1,143 @@
+#include "pen_installer.h"
+
+#include "device/disk_space.h"
+#include "install/transfer_common.h"
+#include "platform/file_system.h"
+#include "platform/off_loop.h"
+
+using platform::FileSystemError;
+using platform::NativeFile;
+using platform::runOffLoop;
+
+QString penInstallErrorName(PenInstallError error)
+{
+    switch (error) {
+    case PenInstallError::penMissing: return QStringLiteral("penMissing");
+    case PenInstallError::notOidPen: return QStringLiteral("notOidPen");
+    case PenInstallError::diskFull: return QStringLiteral("diskFull");
+    case PenInstallError::penRemoved: return QStringLiteral("penRemoved");
+    case PenInstallError::cancelled: return QStringLiteral("cancelled");
+    case PenInstallError::copyFailed: return QStringLiteral("copyFailed");
+    }
+    Q_UNREACHABLE();
+}
+
+QCoro::Task<std::optional<QString>> PenInstaller::findOnPen(QString ebookFolder, BnfHeader header)
+{
+    co_return co_await runOffLoop([ebookFolder, header]() -> std::optional<QString> {
+        try {
+            for (const platform::DirEntry &entry : platform::listDirectory(ebookFolder)) {
+                if (entry.type != platform::EntryType::File || !entry.path.toLower().endsWith(QLatin1String(".bnf")))
+                    continue;
+                // Only a file of the right length is worth opening.
+                if (platform::fileLength(entry.path) != header.size)
+                    continue;
+                if (BnfHeader::readBlocking(entry.path) == header)
+                    return entry.path;
+            }
+        } catch (const FileSystemError &) {
+            // An unreadable pen is treated as one without the book; the copy will tell more.
+        }
+        return std::nullopt;
+    });
+}
+
+namespace {
+
+struct Copy
+{
+    std::shared_ptr<NativeFile> source;
+    std::shared_ptr<NativeFile> target;
+};
+
+} // namespace
+
+QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader header, TransferProgress onProgress,
+                                                    QString root, QString source, std::shared_ptr<CancelToken> cancel)
+{
+    if (!co_await runOffLoop([root] { return platform::directoryExists(root); }))
+        co_return PenInstallFailed {PenInstallError::penMissing, QStringLiteral("Kalem takılı değil")};
+    const QString ebook = joinPath(root, QStringLiteral("EBOOK"));
+    if (!co_await runOffLoop([ebook] { return platform::directoryExists(ebook); }))
+        co_return PenInstallFailed {PenInstallError::notOidPen, QStringLiteral("EBOOK klasörü yok")};
+
+    if (co_await findOnPen(ebook, header))
+        co_return PenInstalled {true};
+
+    const qint64 size = header.size;
+    if (const std::optional<qint64> free = co_await DiskSpace::freeBytes(root); free && *free < size + reserveBytes)
+        co_return PenInstallFailed {PenInstallError::diskFull,
+                                    formatMb(size) + QStringLiteral(" gerekli, ") + formatMb(*free) + QStringLiteral(" boş")};
+
+    const QString target = joinPath(ebook, safeFileName(name) + QStringLiteral(".bnf"));
+    const QString temporary = target + QStringLiteral(".part");
+    const auto cancelled = [&cancel] { return cancel && cancel->isCancelled(); };
+
+    std::optional<FileSystemError> failure;
+    Copy copy;
+    try {
+        copy.target = co_await runOffLoop([temporary] {
+            return std::shared_ptr<NativeFile>(NativeFile::open(temporary, NativeFile::Mode::Truncate));
+        });
+        copy.source = co_await runOffLoop([source] {
+            return std::shared_ptr<NativeFile>(NativeFile::open(source, NativeFile::Mode::Read));
+        });
+        onProgress(0, size);
+        qint64 copied = 0;
+        while (!cancelled()) {
+            // Reading and writing one piece is a single file step: the loop waits
+            // for no more than one piece at a time.
+            const qint64 moved = co_await runOffLoop([copy] {
+                const QByteArray piece = copy.source->read(pieceSize);
+                copy.target->write(piece);
+                return qint64(piece.size());
+            });
+            if (moved == 0)
+                break;
+            copied += moved;
+            onProgress(copied, size);
+        }
+        co_await runOffLoop([copy] {
+            copy.source->close();
+            copy.target->flushToDevice();
+            copy.target->close();
+        });
+        copy = {};
+
+        if (cancelled()) {
+            co_await deleteQuietly(temporary);
+            co_return PenInstallFailed {PenInstallError::cancelled, QStringLiteral("Durduruldu")};
+        }
+        // Unlike a plain header read, a copy that cannot be read back is a file
+        // error: on a pen that was pulled out it must say so, not "unverifiable".
+        if (co_await runOffLoop([temporary] { return BnfHeader::readOrThrow(temporary); }) != header) {
+            co_await deleteQuietly(temporary);
+            co_return PenInstallFailed {PenInstallError::copyFailed, QStringLiteral("Kopyalanan dosya doğrulanamadı")};
+        }
+        // The rename replaces an older file of that name in one step, so the pen
+        // never lacks it if the rename fails.
+        co_await runOffLoop([temporary, target] { platform::renameFile(temporary, target); });
+        co_return PenInstalled {false};
+    } catch (const FileSystemError &error) {
+        failure = error;
+    }
+
+    // A failed copy's files are closed off the loop (a pulled-out pen can stall),
+    // and errors while closing are of no interest any more.
+    co_await runOffLoop([copy] {
+        for (const auto &file : {copy.source, copy.target}) {
+            try {
+                if (file)
+                    file->close();
+            } catch (const FileSystemError &) {
+            }
+        }
+    });
+    copy = {};
+    if (!co_await runOffLoop([root] { return platform::directoryExists(root); }))
+        co_return PenInstallFailed {PenInstallError::penRemoved, failure->message()};
+    co_await deleteQuietly(temporary);
+    if (failure->isDiskFull())
+        co_return PenInstallFailed {PenInstallError::diskFull, failure->message()};
+    co_return PenInstallFailed {PenInstallError::copyFailed, failure->message()};
+}

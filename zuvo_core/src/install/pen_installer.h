@@ -1,0 +1,44 @@
+#pragma once
+
+#include "install/bnf_file.h"
+#include "install/cancel_token.h"
+#include "install/transfer_progress.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+enum class PenInstallError { penMissing, notOidPen, diskFull, penRemoved, cancelled, copyFailed };
+QString penInstallErrorName(PenInstallError error);
+
+// The book is on the pen; alreadyOnPen when nothing had to be written.
+struct PenInstalled
+{
+    bool alreadyOnPen = false;
+};
+struct PenInstallFailed
+{
+    PenInstallError error;
+    QString detail;
+};
+using PenInstallResult = std::variant<PenInstalled, PenInstallFailed>;
+
+// Copies a book file into the pen's EBOOK folder through a temporary file that
+// is verified before it takes its final name, so the pen never holds half a book.
+class PenInstaller
+{
+public:
+    PenInstaller() = delete;
+
+    static constexpr qint64 pieceSize = 64 * 1024;
+    static constexpr qint64 reserveBytes = 1024 * 1024;
+
+    static QCoro::Task<PenInstallResult> install(QString name, BnfHeader header, TransferProgress onProgress,
+                                                 QString root, QString source,
+                                                 std::shared_ptr<CancelToken> cancel = nullptr);
+    // The file in `ebookFolder` that holds the same book under any name.
+    static QCoro::Task<std::optional<QString>> findOnPen(QString ebookFolder, BnfHeader header);
+};

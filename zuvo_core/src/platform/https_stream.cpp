@@ -1,0 +1,193 @@
+#include "https_stream.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <coroutine>
+
+namespace platform {
+
+namespace {
+
+// Piece size bound: the network layer stops reading from the socket once this
+// much is waiting, so memory stays flat however large the file is.
+constexpr qint64 readBufferSize = 1024 * 1024;
+
+// Fires whenever the reply has something new to look at.
+class ReplyChanges : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReplyChanges(QNetworkReply *reply)
+    {
+        connect(reply, &QNetworkReply::requestSent, this, &ReplyChanges::changed);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyChanges::changed);
+        connect(reply, &QNetworkReply::readyRead, this, &ReplyChanges::changed);
+        connect(reply, &QNetworkReply::finished, this, &ReplyChanges::changed);
+    }
+
+signals:
+    void changed();
+};
+
+// Resumes the awaiting coroutine at the next change or when the limit passes.
+// (QCoro's own signal awaiter with a time limit may touch itself after a
+// second queued emission has arrived, which a reply's signals do.)
+class NextChange
+{
+public:
+    NextChange(ReplyChanges *changes, std::chrono::milliseconds limit)
+        : m_changes(changes)
+        , m_limit(limit)
+    {
+    }
+    ~NextChange() { stop(); }
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        m_waiting = waiting;
+        m_connection = QObject::connect(m_changes, &ReplyChanges::changed, [this] { finish(true); });
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { finish(false); });
+        m_timer.start(m_limit);
+    }
+    bool await_resume() const { return m_changed; }
+
+private:
+    void stop()
+    {
+        QObject::disconnect(m_connection);
+        m_timer.stop();
+    }
+    void finish(bool changed)
+    {
+        stop();
+        m_changed = changed;
+        m_waiting.resume();
+    }
+
+    ReplyChanges *m_changes;
+    std::chrono::milliseconds m_limit;
+    QTimer m_timer;
+    QMetaObject::Connection m_connection;
+    std::coroutine_handle<> m_waiting;
+    bool m_changed = false;
+};
+
+bool headArrived(const QNetworkReply &reply)
+{
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+} // namespace
+
+HttpsStream::HttpsStream(QUrl url, const HttpHeaders &headers, std::chrono::milliseconds limit,
+                         const QList<QSslCertificate> &extraCaCertificates)
+    : m_manager(std::make_unique<QNetworkAccessManager>())
+    , m_limit(limit)
+{
+    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    // A compressed body would not match the declared length or the byte ranges.
+    request.setRawHeader("accept-encoding", "identity");
+    request.setSslConfiguration(tlsConfiguration(extraCaCertificates));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    m_reply.reset(m_manager->get(request));
+    m_reply->setReadBufferSize(readBufferSize);
+    m_changes = std::make_unique<ReplyChanges>(m_reply.get());
+}
+
+HttpsStream::~HttpsStream()
+{
+    // The coroutine that owns the stream may have been resumed from inside one of
+    // the reply's signals: everything is deleted once that emission has returned.
+    QObject::disconnect(m_reply.get(), nullptr, m_changes.get(), nullptr);
+    abort();
+    m_changes.release()->deleteLater();
+    m_reply.release()->deleteLater();
+    m_manager.release()->deleteLater();
+}
+
+void HttpsStream::abort()
+{
+    if (!m_reply->isFinished())
+        m_reply->abort();
+}
+
+QCoro::Task<bool> HttpsStream::waitForChange(std::chrono::milliseconds limit)
+{
+    if (co_await NextChange(static_cast<ReplyChanges *>(m_changes.get()), limit))
+        co_return true;
+    m_timedOut = true;
+    m_reply->abort();
+    co_return false;
+}
+
+QCoro::Task<std::optional<HttpsFailure>> HttpsStream::head()
+{
+    // Connecting (with the handshake and the request going out) has one limit,
+    // waiting for the head another.
+    bool sent = false;
+    QObject::connect(m_reply.get(), &QNetworkReply::requestSent, m_changes.get(), [&sent] { sent = true; });
+    while (!sent && !headArrived(*m_reply) && !m_reply->isFinished()) {
+        if (!co_await waitForChange(m_limit))
+            co_return failure();
+    }
+    while (!headArrived(*m_reply) && !m_reply->isFinished()) {
+        if (!co_await waitForChange(m_limit))
+            co_return failure();
+    }
+    if (!headArrived(*m_reply))
+        co_return failure();
+    co_return std::nullopt;
+}
+
+int HttpsStream::status() const
+{
+    return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+std::optional<QByteArray> HttpsStream::header(const QByteArray &name) const
+{
+    if (!m_reply->hasRawHeader(name))
+        return std::nullopt;
+    return m_reply->rawHeader(name);
+}
+
+std::optional<qint64> HttpsStream::declaredLength() const
+{
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid())
+        return std::nullopt;
+    return length.toLongLong();
+}
+
+QCoro::Task<std::variant<QByteArray, HttpsFailure>> HttpsStream::nextPiece()
+{
+    while (m_reply->bytesAvailable() == 0 && !m_reply->isFinished()) {
+        if (!co_await waitForChange(m_limit))
+            co_return failure();
+    }
+    if (m_reply->bytesAvailable() > 0)
+        co_return m_reply->read(readBufferSize);
+    const QNetworkReply::NetworkError error = m_reply->error();
+    if (error == QNetworkReply::NoError || error == QNetworkReply::RemoteHostClosedError)
+        co_return QByteArray();
+    co_return failure();
+}
+
+HttpsFailure HttpsStream::failure() const
+{
+    if (m_timedOut)
+        return {HttpsFailureKind::timeout, QStringLiteral("Zaman aşımı")};
+    return httpsFailureOf(*m_reply);
+}
+
+} // namespace platform
+
+#include "https_stream.moc"

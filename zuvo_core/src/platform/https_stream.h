@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/https_get.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QSslCertificate>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace platform {
+
+// One HTTPS GET whose body is taken piece by piece as it arrives, for files too
+// large to hold in memory. Each wait (connecting, the response head, every next
+// piece) has the same limit; the body as a whole has none. The stream owns its
+// network manager: destroying it, or abort(), closes the connection at once.
+class HttpsStream
+{
+public:
+    HttpsStream(QUrl url, const HttpHeaders &headers, std::chrono::milliseconds limit,
+                const QList<QSslCertificate> &extraCaCertificates);
+    ~HttpsStream();
+    HttpsStream(const HttpsStream &) = delete;
+    HttpsStream &operator=(const HttpsStream &) = delete;
+
+    // Waits for the response head; none once it is there.
+    QCoro::Task<std::optional<HttpsFailure>> head();
+    int status() const;
+    std::optional<QByteArray> header(const QByteArray &name) const;
+    std::optional<qint64> declaredLength() const;
+
+    // The next piece of the body, empty at its end. A connection the server closes
+    // ends the body: whether it was complete is the caller's judgement.
+    QCoro::Task<std::variant<QByteArray, HttpsFailure>> nextPiece();
+
+    // Closes the connection now; a pending wait ends with a failure.
+    void abort();
+
+private:
+    QCoro::Task<bool> waitForChange(std::chrono::milliseconds limit);
+    HttpsFailure failure() const;
+
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::unique_ptr<QNetworkReply> m_reply;
+    std::unique_ptr<QObject> m_changes;
+    std::chrono::milliseconds m_limit;
+    bool m_timedOut = false;
+};
+
+} // namespace platform
