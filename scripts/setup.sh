@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything the build, the program and the tests need on Debian 12.
+# Installs everything the build, the program and the tests need on Debian 12,
+# and any further packages named as arguments (the benchmarks name their own).
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qcoro-qt6-dev libgl-dev
     openssl ca-certificates
     xvfb xauth fonts-noto-color-emoji fonts-dejavu-core
+    "$@"
 )
 
 missing=()

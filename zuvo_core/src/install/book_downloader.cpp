@@ -209,6 +209,7 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::_transfer(RemoteBoo
     platform::HttpHeaders headers;
     if (offset > 0)
         headers = {{"range", "bytes=" + QByteArray::number(offset) + "-"}, {"if-range", validator}};
+    co_await platform::loadTlsTrust(m_extraCaCertificates);
     auto stream = std::make_unique<platform::HttpsStream>(uri, headers, m_timeout, m_extraCaCertificates);
     std::shared_ptr<platform::NativeFile> file;
     // Every way out closes the file, clears the hook and closes the connection.

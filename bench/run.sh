@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (in build/bench, apart from the test build) and prints,
+# from one run, what we measured next to what a user would otherwise use (cp,
+# curl, a minimal loop), with the ratio and the target of each row.
+#
+#     bench/run.sh                      # 7 runs of each side
+#     ZUVO_BENCH_ROUNDS=11 bench/run.sh
+#
+# Each comparison alternates ours and theirs within one run, so that a noisy
+# moment of the machine falls on both; the table shows medians, and for the
+# limits (memory, event-loop gap) the worst run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=${ZUVO_BENCH_ROUNDS:-7}
+book_mib=256
+build=build/bench
+bin=$build/bench
+data=$build/bench-data
+log=$build/bench.log
+
+scripts/setup.sh hyperfine libbenchmark-dev jq curl
+
+mkdir -p "$build"
+: >"$log"
+echo "Building the benchmarks in $build (log: $log)" >&2
+if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZUVO_WERROR=ON -DZUVO_BUILD_BENCH=ON &&
+    cmake --build "$build" --target zuvo_bench_micro zuvo_bench_transfer zuvo_bench_server; } >>"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+fi
+
+rm -rf "$data"
+mkdir -p "$data/pen/EBOOK" "$data/download"
+data=$(cd "$data" && pwd)
+bin=$(cd "$bin" && pwd)
+book=$data/book.bnf
+"$bin/zuvo_bench_transfer" make-book "$book" "$book_mib"
+
+server_pid=
+cleanup() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+}
+trap cleanup EXIT
+
+# hyperfine with --runs 1 and the two commands repeated in turn: one timed run
+# each, in the order given, each after its --prepare.
+alternate() {
+    local json=$1 prepare=$2 ours=$3 theirs=$4
+    local args=()
+    for ((round = 0; round < rounds; round++)); do
+        args+=(-n ours "$ours" -n theirs "$theirs")
+    done
+    hyperfine --runs 1 --style basic --prepare "$prepare" --export-json "$json" "${args[@]}" >>"$log" 2>&1
+}
+
+echo "Copying a $book_mib MiB book $rounds times each: PenInstaller, cp + sync" >&2
+alternate "$data/copy.json" "rm -f '$data'/pen/EBOOK/*; sync" \
+    "'$bin/zuvo_bench_transfer' install '$book' '$data/pen' '$data/install.jsonl'" \
+    "cp '$book' '$data/pen/EBOOK/cp.bnf' && sync '$data/pen/EBOOK/cp.bnf'"
+
+echo "Downloading a $book_mib MiB book $rounds times each: BookDownloader, curl" >&2
+"$bin/zuvo_bench_server" "$book" >"$data/server.out" 2>>"$log" &
+server_pid=$!
+for _ in $(seq 100); do
+    [ -f "$data/server.out" ] && [ "$(wc -l <"$data/server.out")" -ge 2 ] && break
+    sleep 0.1
+done
+url=$(sed -n 1p "$data/server.out")
+ca=$(sed -n 2p "$data/server.out")
+[ -n "$ca" ] || { echo "the HTTPS server did not start; see $log" >&2; exit 1; }
+curl -sS --fail --cacert "$ca" -o /dev/null "$url"
+alternate "$data/download.json" "rm -rf '$data/download'; mkdir '$data/download'; sync" \
+    "'$bin/zuvo_bench_transfer' download '$url' '$ca' '$data/download' '$data/download.jsonl'" \
+    "curl -sS --fail --cacert '$ca' -o '$data/download/curl.bnf' '$url'"
+cleanup
+server_pid=
+
+echo "In-process rows, $rounds repetitions each, interleaved at random" >&2
+"$bin/zuvo_bench_micro" --benchmark_repetitions="$rounds" --benchmark_enable_random_interleaving=true \
+    --benchmark_min_time=0.3 --benchmark_out="$data/micro.json" --benchmark_out_format=json >>"$log" 2>&1
+
+# ---- the table ----
+
+median='sort | if length == 0 then null elif length % 2 == 1 then .[length / 2 | floor] else (.[length / 2 - 1] + .[length / 2]) / 2 end'
+# Median seconds of one side of a hyperfine comparison.
+side() { jq "[.results[] | select(.command == \"$2\") | .times[0]] | $median" "$1"; }
+# Median milliseconds of one Google Benchmark row.
+micro() {
+    jq "[.benchmarks[] | select(.run_name == \"$1/real_time\" and .run_type == \"iteration\") | .real_time / 1000] | $median" \
+        "$data/micro.json"
+}
+# The worst value of a report field, scaled.
+worst() { jq -s "map(.$2) | max / $3" "$1"; }
+fmt() { LC_ALL=C printf "%.${2}f" "$1"; }
+ratio() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+verdict() { LC_ALL=C awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "met" : "MISSED") }'; }
+
+copy_ours=$(side "$data/copy.json" ours)
+copy_cp=$(side "$data/copy.json" theirs)
+down_ours=$(side "$data/download.json" ours)
+down_curl=$(side "$data/download.json" theirs)
+copy_ratio=$(ratio "$copy_ours" "$copy_cp")
+down_ratio=$(ratio "$down_ours" "$down_curl")
+mem_copy=$(worst "$data/install.jsonl" peakGrowthBytes 1048576)
+mem_down=$(worst "$data/download.jsonl" peakGrowthBytes 1048576)
+mem_max=$(LC_ALL=C awk -v a="$mem_copy" -v b="$mem_down" 'BEGIN { print (a > b ? a : b) }')
+gap_copy=$(worst "$data/install.jsonl" longestGapMs 1)
+gap_down=$(worst "$data/download.jsonl" longestGapMs 1)
+gap_max=$(LC_ALL=C awk -v a="$gap_copy" -v b="$gap_down" 'BEGIN { print (a > b ? a : b) }')
+scan_ours=$(micro scan_26_drives/ours)
+scan_min=$(micro scan_26_drives/minimal)
+lib_ours=$(micro pen_library_1000/ours)
+lib_min=$(micro pen_library_1000/minimal)
+lib_ratio=$(ratio "$lib_ours" "$lib_min")
+parse_ours=$(micro catalog_parse_10000/ours)
+
+cpu=$(LC_ALL=C lscpu | sed -n 's/^Model name: *//p' | head -1)
+memory=$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
+echo
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'); $cpu, $(nproc) cores, $memory, Linux $(uname -r); load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Medians of $rounds runs of each side; memory and gap: the worst run."
+echo
+echo "| Row | Ours | Compared with | Ratio | Target | Verdict |"
+echo "|---|---|---|---|---|---|"
+echo "| Copy a $book_mib MiB book onto a pen folder, with flush and verification | PenInstaller::install $(fmt "$copy_ours" 3) s | cp then sync of the same file: $(fmt "$copy_cp" 3) s | $copy_ratio | ratio ≤ 1.15 | $(verdict "$copy_ratio" 1.15) |"
+echo "| Download a $book_mib MiB book from a local HTTPS server | BookDownloader::download $(fmt "$down_ours" 3) s | curl writing the same file: $(fmt "$down_curl" 3) s | $down_ratio | ratio ≤ 1.15 | $(verdict "$down_ratio" 1.15) |"
+echo "| Peak resident memory growth over idle during the transfers | copy $(fmt "$mem_copy" 1) MiB, download $(fmt "$mem_down" 1) MiB | — | — | ≤ 32 MiB | $(verdict "$mem_max" 32) |"
+echo "| Longest gap of a 10 ms event-loop timer during the transfers | copy $(fmt "$gap_copy" 1) ms, download $(fmt "$gap_down" 1) ms | — | — | ≤ 50 ms | $(verdict "$gap_max" 50) |"
+echo "| Scan of 26 simulated drives with 3 pens, facts cached | DeviceDetector::scanWindows $(fmt "$scan_ours" 3) ms | minimal loop, same tests and reads: $(fmt "$scan_min" 3) ms | $(ratio "$scan_ours" "$scan_min") | median ≤ 5 ms | $(verdict "$scan_ours" 5) |"
+echo "| Reading a pen of 1,000 books | PenLibrary::read $(fmt "$lib_ours" 2) ms | minimal loop, 280 bytes and the length of each: $(fmt "$lib_min" 2) ms | $lib_ratio | ratio ≤ 3 | $(verdict "$lib_ratio" 3) |"
+echo "| Parsing a catalog of 10,000 books | BookApiClient::parse $(fmt "$parse_ours" 2) ms | — | — | ≤ 30 ms | $(verdict "$parse_ours" 30) |"
+echo "| Filtering 10,000 books for one keystroke | pending: the dashboard's search rule is not on main yet | — | — | ≤ 5 ms | pending |"
+echo "| Program start to the first painted window, under Xvfb; idle memory | pending: the desktop program is not on main yet | — | — | ≤ 1 s; ≤ 120 MiB | pending |"
