@@ -34,6 +34,7 @@ CatalogMessage::CatalogMessage(QWidget *parent)
       m_button(makeOutlinedButton(QString(), IconKind::Refresh, colors::scheme().primary))
 {
     auto *column = new QWidget(this);
+    column->setObjectName(QStringLiteral("messageColumn"));
     column->setMaximumWidth(420);
     column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *layout = new QVBoxLayout(column);

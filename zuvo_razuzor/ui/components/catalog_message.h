@@ -2,6 +2,7 @@
 
 #include "ui/theme/icons.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QWidget>
 
@@ -63,3 +64,6 @@ private:
 };
 
 } // namespace ui
+
+Q_DECLARE_METATYPE(ui::MessageAction)
+Q_DECLARE_METATYPE(ui::CatalogMessageModel)

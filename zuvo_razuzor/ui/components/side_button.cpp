@@ -72,7 +72,8 @@ void SideButton::paintEvent(QPaintEvent *)
     painter.fillPath(shape, colors::withOpacity(Qt::white, fill));
     painter.setPen(QPen(colors::withOpacity(Qt::white, 0.18 + 0.37 * m_selection), 1 + m_selection));
     painter.drawPath(shape);
-    if (hasFocus()) {
+    // The focus ring only after keyboard navigation, as native buttons do.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(colors::withOpacity(Qt::white, 0.9), 2, Qt::DotLine));
         painter.drawPath(shape);
     }

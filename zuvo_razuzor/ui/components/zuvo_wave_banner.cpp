@@ -3,7 +3,6 @@
 #include "ui/theme/colors.h"
 #include "ui/theme/typography.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -75,12 +74,6 @@ void ZuvoWaveBanner::setWaveColor(QColor color)
     m_painter = next;
     m_wave = QPixmap();
     update();
-}
-
-void ZuvoWaveBanner::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_wave = QPixmap();
 }
 
 void ZuvoWaveBanner::paintEvent(QPaintEvent *)

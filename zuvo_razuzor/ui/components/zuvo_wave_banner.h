@@ -43,10 +43,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     WavePainter m_painter;
+    // The painted wave at the size it was painted for; a new size paints afresh.
     QPixmap m_wave;
     int m_waveRenders = 0;
 };
