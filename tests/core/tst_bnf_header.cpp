@@ -1,6 +1,7 @@
 #include "install/bnf_file.h"
 
 #include "book_file.h"
+#include "wait_for_task.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,17 +67,17 @@ private slots:
         QTemporaryDir dir;
         const QString book = dir.filePath(QStringLiteral("book.bnf"));
         bookfile::write(book, bookfile::wellFormed(77, 300000));
-        QCOMPARE(QCoro::waitFor(BnfHeader::read(book)), Header(BnfHeader {77, 300000, 302000}));
+        QCOMPARE(waitForTask(BnfHeader::read(book)), Header(BnfHeader {77, 300000, 302000}));
 
         bookfile::Spec shortBook;
         shortBook.length = 279;
         const QString tooShort = dir.filePath(QStringLiteral("short.bnf"));
         bookfile::write(tooShort, shortBook);
-        QCOMPARE(QCoro::waitFor(BnfHeader::read(tooShort)), Header());
+        QCOMPARE(waitForTask(BnfHeader::read(tooShort)), Header());
 
-        QCOMPARE(QCoro::waitFor(BnfHeader::read(dir.filePath(QStringLiteral("missing.bnf")))), Header());
+        QCOMPARE(waitForTask(BnfHeader::read(dir.filePath(QStringLiteral("missing.bnf")))), Header());
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.bnf")));
-        QCOMPARE(QCoro::waitFor(BnfHeader::read(dir.filePath(QStringLiteral("folder.bnf")))), Header());
+        QCOMPARE(waitForTask(BnfHeader::read(dir.filePath(QStringLiteral("folder.bnf")))), Header());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "device/pen_library.h"
 
 #include "pen_builder.h"
+#include "wait_for_task.h"
 
 #include <QDir>
 #include <QTest>
@@ -12,7 +13,7 @@ class PenLibraryTest : public QObject
     Q_OBJECT
 
 private:
-    static PenLibraryResult read(const QString &root) { return QCoro::waitFor(PenLibrary::read(root)); }
+    static PenLibraryResult read(const QString &root) { return waitForTask(PenLibrary::read(root)); }
 
     static QList<PenBook> loadedBooks(const QString &root)
     {

@@ -1,12 +1,13 @@
 #include "install/transfer_common.h"
 #include "platform/file_system.h"
 
+#include "tmpfs_mount.h"
+#include "wait_for_task.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 class TransferCommonTest : public QObject
 {
@@ -108,26 +109,25 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        QCoro::waitFor(deleteQuietly(path));
+        waitForTask(deleteQuietly(path));
         QVERIFY(!QFile::exists(path));
     }
 
     void deleteQuietlyToleratesMissingAndUndeletableFiles()
     {
         QTemporaryDir dir;
-        QCoro::waitFor(deleteQuietly(dir.filePath(QStringLiteral("missing"))));
+        waitForTask(deleteQuietly(dir.filePath(QStringLiteral("missing"))));
 
-        if (::geteuid() == 0)
-            QSKIP("root ignores folder permissions, so a file cannot be made undeletable here");
-        const QString locked = dir.filePath(QStringLiteral("locked"));
-        QVERIFY(QDir().mkdir(locked));
-        const QString path = locked + QStringLiteral("/book.bnf");
+        QString whyNot;
+        const auto medium = TmpfsMount::create(1 << 20, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        const QString path = medium->path() + QStringLiteral("/book.bnf");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0500) == 0);
-        QCoro::waitFor(deleteQuietly(path));
-        ::chmod(QFile::encodeName(locked).constData(), 0700);
+        QVERIFY(medium->makeReadOnly());
+        waitForTask(deleteQuietly(path));
         QVERIFY(QFile::exists(path));
     }
 };

@@ -1,0 +1,53 @@
+#include "simulated_drives.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+SimulatedDrives::SimulatedDrives()
+    : m_folder(m_temporary.path())
+{
+    qputenv("ZUVO_DRIVES_DIR", QFile::encodeName(m_folder));
+}
+
+QString SimulatedDrives::root(QChar letter) const
+{
+    return m_folder + QLatin1Char('/') + letter + QLatin1Char('/');
+}
+
+QString SimulatedDrives::drive(QChar letter)
+{
+    if (!QDir().mkpath(root(letter)))
+        throw std::runtime_error("cannot create drive " + root(letter).toStdString());
+    return root(letter);
+}
+
+PenBuilder SimulatedDrives::pen(QChar letter)
+{
+    return PenBuilder(drive(letter));
+}
+
+void SimulatedDrives::file(QChar letter, const QString &relativePath, const QByteArray &content)
+{
+    const QString path = drive(letter) + relativePath;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) != content.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void SimulatedDrives::folder(QChar letter, const QString &relativePath)
+{
+    QDir().mkpath(drive(letter) + relativePath);
+}
+
+void SimulatedDrives::clear()
+{
+    for (const QString &name : QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString path = m_folder + QLatin1Char('/') + name;
+        if (!(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path)))
+            throw std::runtime_error("cannot remove " + path.toStdString());
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// How much room the drive holding a path has left for this user.
+class DiskSpace
+{
+public:
+    DiskSpace() = delete;
+
+    // The available bytes on the drive of `path` (a file or folder, absolute or
+    // relative, existing or not); none when the system cannot tell. Not cached.
+    static QCoro::Task<std::optional<qint64>> freeBytes(QString path);
+};

@@ -1,0 +1,16 @@
+#include "pen_factory.h"
+
+#include <algorithm>
+
+bool PenFactory::looksLikeEmptyPen(const QStringList &names)
+{
+    return std::all_of(names.begin(), names.end(), [](const QString &name) {
+        const QString lower = name.toLower();
+        const auto isPenFolder = [&](QLatin1String folder) { return lower == QString(folder).toLower(); };
+        const auto isIgnored = [&](QLatin1String entry) { return lower == entry; };
+        // Hidden entries are what macOS and Linux desktops leave behind.
+        return std::any_of(penFolders.begin(), penFolders.end(), isPenFolder)
+            || std::any_of(ignoredRootEntries.begin(), ignoredRootEntries.end(), isIgnored)
+            || lower.startsWith(QLatin1Char('.'));
+    });
+}

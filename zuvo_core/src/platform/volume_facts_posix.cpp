@@ -1,0 +1,96 @@
+#include "volume_facts.h"
+
+#include "file_system.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/statvfs.h>
+
+namespace platform {
+
+namespace {
+
+std::optional<struct statvfs> volumeStats(const QString &path)
+{
+    struct statvfs stats {};
+    if (::statvfs(QFile::encodeName(path).constData(), &stats) != 0)
+        return std::nullopt;
+    return stats;
+}
+
+qint64 availableOf(const struct statvfs &stats)
+{
+    return qint64(stats.f_bavail) * qint64(stats.f_frsize);
+}
+
+} // namespace
+
+QList<MountEntry> readMountTable()
+{
+    try {
+        return parseMountTable(readWholeFile(QStringLiteral("/proc/self/mounts")));
+    } catch (const FileSystemError &) {
+        return parseMountTable(readWholeFile(QStringLiteral("/proc/mounts")));
+    }
+}
+
+bool isRemovableBlockDevice(const QString &device, const QString &sysfsRoot)
+{
+    if (!device.startsWith(QLatin1String("/dev/")))
+        return false;
+    const QString node = QFileInfo(device).canonicalFilePath();
+    const QString resolved = node.isEmpty() ? device : node;
+    const QString name = resolved.mid(resolved.lastIndexOf(QLatin1Char('/')) + 1);
+    QString block = QFileInfo(sysfsRoot + QStringLiteral("/class/block/") + name).canonicalFilePath();
+    if (name.isEmpty() || block.isEmpty())
+        return false;
+    if (QFileInfo::exists(block + QStringLiteral("/partition")))
+        block.truncate(block.lastIndexOf(QLatin1Char('/')));
+    QFile flag(block + QStringLiteral("/removable"));
+    return flag.open(QIODevice::ReadOnly) && flag.readAll().trimmed() == "1";
+}
+
+std::optional<qint64> availableBytes(const QString &path)
+{
+    QString folder = QFileInfo(path).absoluteFilePath();
+    for (;;) {
+        if (const auto stats = volumeStats(folder))
+            return availableOf(*stats);
+        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+        if (folder == QLatin1String("/") || slash < 0)
+            return std::nullopt;
+        folder = slash == 0 ? QStringLiteral("/") : folder.left(slash);
+    }
+}
+
+std::optional<DriveFacts> volumeFacts(const QString &path)
+{
+    const auto stats = volumeStats(path);
+    if (!stats)
+        return std::nullopt;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    std::optional<MountEntry> mount;
+    try {
+        mount = mountHolding(readMountTable(), canonical.isEmpty() ? path : canonical);
+    } catch (const FileSystemError &) {
+        return std::nullopt;
+    }
+    if (!mount)
+        return std::nullopt;
+    return DriveFacts {
+        isRemovableBlockDevice(mount->device),
+        fileSystemName(mount->type, stats->f_blocks),
+        availableOf(*stats),
+    };
+}
+
+std::optional<DriveFacts> simulatedDriveFacts(const QString &root)
+{
+    const auto stats = volumeStats(root);
+    if (!stats)
+        return std::nullopt;
+    return DriveFacts {true, QStringLiteral("FAT32"), availableOf(*stats)};
+}
+
+} // namespace platform
