@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
-// Collects what the code under test writes to standard output (its diagnostic
-// lines) from construction until lines() is first called.
+// Captures what the process writes to standard output (the diagnostic lines) from
+// construction until text() or destruction.
 class StdoutCapture
 {
 public:
@@ -12,13 +14,15 @@ public:
     StdoutCapture(const StdoutCapture &) = delete;
     StdoutCapture &operator=(const StdoutCapture &) = delete;
 
-    // Stops capturing and gives the lines written, without their line breaks.
+    // Stops capturing and gives everything written meanwhile.
+    QString text();
+    // The same, as lines without their line breaks.
     QStringList lines();
 
 private:
     void stop();
 
+    QTemporaryFile m_file;
     int m_saved = -1;
-    int m_file = -1;
-    QStringList m_lines;
+    QString m_text;
 };

@@ -1,0 +1,288 @@
+#include "catalog/book_api.h"
+
+#include "catalog_text.h"
+#include "https_test_server.h"
+#include "stdout_capture.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using platform::HttpsLimits;
+using Server = HttpsTestServer;
+
+namespace {
+
+const QByteArray oneBook = json("[{'id':'b1','title':'Masal'}]");
+
+} // namespace
+
+class BookApiTest : public QObject
+{
+    Q_OBJECT
+
+    Server m_server;
+
+    BookListResult fetch(const QString &path, HttpsLimits limits = HttpsLimits::each(std::chrono::seconds(5)), bool trusted = true)
+    {
+        const BookApiClient client(m_server.url(path), limits, trusted ? m_server.caCertificates() : QList<QSslCertificate>());
+        return QCoro::waitFor(client.fetchBooks());
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(m_server.isListening(), qPrintable(m_server.errorString())); }
+
+    void parse_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("diagnostics");
+
+        QTest::addRow("empty array") << "[]" << "empty" << "";
+        QTest::addRow("object") << "{\"id\":\"b1\"}" << "format: Liste bekleniyordu, nesne geldi" << "";
+        QTest::addRow("string") << "\"kitaplar\"" << "format: Liste bekleniyordu, metin geldi" << "";
+        QTest::addRow("number") << " 12 " << "format: Liste bekleniyordu, sayı geldi" << "";
+        QTest::addRow("truth value") << "true" << "format: Liste bekleniyordu, doğruluk değeri geldi" << "";
+        QTest::addRow("null") << "null" << "format: Liste bekleniyordu, null geldi" << "";
+        QTest::addRow("one valid of three")
+            << QString::fromUtf8(json("[{'id':'b1','title':'Masal'},{'id':7,'title':'Sayı'},'metin']")) << "loaded 1"
+            << "BookApiClient: 2 kayıt geçersiz, atlandı\n";
+        QTest::addRow("none valid") << QString::fromUtf8(json("[{'id':'a'},{'id':'b'}]")) << "format: 2 kaydın hiçbiri geçerli değil"
+                                    << "BookApiClient: 2 kayıt geçersiz, atlandı\n";
+        QTest::addRow("every wrong type")
+            << QString::fromUtf8(json("[null,true,1,'x',[],{'id':1,'title':'t'},{'id':'a','title':null},{'id':'  ','title':'t'},{'id':'a','title':{}}]"))
+            << "format: 9 kaydın hiçbiri geçerli değil" << "BookApiClient: 9 kayıt geçersiz, atlandı\n";
+        QTest::addRow("duplicates kept") << QString::fromUtf8(json("[{'id':'b','title':'x'},{'id':'b','title':'x'}]")) << "loaded 2" << "";
+    }
+    void parse()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, expected);
+        QFETCH(QString, diagnostics);
+        StdoutCapture output;
+        QCOMPARE(describe(BookApiClient::parse(body)), expected);
+        QCOMPARE(output.text(), diagnostics);
+    }
+
+    void parseRejectsWhatIsNotJson_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addRow("empty body") << "";
+        QTest::addRow("cut short") << "[{\"id\":";
+        QTest::addRow("two values") << "[] []";
+        QTest::addRow("scalars side by side") << "1, 2";
+        QTest::addRow("html") << "<html>hata</html>";
+        QTest::addRow("nested very deep") << QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
+    }
+    void parseRejectsWhatIsNotJson()
+    {
+        QFETCH(QString, body);
+        StdoutCapture output;
+        const BookListResult result = BookApiClient::parse(body);
+        const auto *error = std::get_if<BookListFormatError>(&result);
+        QVERIFY(error);
+        QVERIFY(!error->message.isEmpty());
+        QCOMPARE(output.text(), QStringLiteral("BookApiClient: JSON ayrıştırılamadı: ") + error->message + QLatin1Char('\n'));
+    }
+
+    void entryFields_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("age");
+        QTest::addColumn<std::optional<QString>>("cover");
+        QTest::addColumn<double>("sizeMb");
+
+        const auto entry = [](const QByteArray &extra) { return json("{'id':' b1 ','title':'  Masal ',") + extra + '}'; };
+        QTest::addRow("trimmed texts, number size") << entry(json("'age':' 3-5 ','cover_url':' https://c/x.png ','size_mb':12"))
+                                                    << "Masal" << "3-5" << std::optional<QString>("https://c/x.png") << 12.0;
+        QTest::addRow("size as text") << entry(json("'size_mb':' 12.5 '")) << "Masal" << "" << std::optional<QString>() << 12.5;
+        QTest::addRow("size with exponent") << entry(json("'size_mb':'-2e1'")) << "Masal" << "" << std::optional<QString>() << -20.0;
+        QTest::addRow("comma decimal") << entry(json("'size_mb':'1,5'")) << "Masal" << "" << std::optional<QString>() << 0.0;
+        QTest::addRow("unreadable size") << entry(json("'size_mb':'abc'")) << "Masal" << "" << std::optional<QString>() << 0.0;
+        QTest::addRow("size true") << entry(json("'size_mb':true")) << "Masal" << "" << std::optional<QString>() << 0.0;
+        QTest::addRow("size null") << entry(json("'size_mb':null")) << "Masal" << "" << std::optional<QString>() << 0.0;
+        QTest::addRow("size infinite") << entry(json("'size_mb':'inf'")) << "Masal" << "" << std::optional<QString>() << 0.0;
+        QTest::addRow("blank cover, numeric age") << entry(json("'cover_url':'   ','age':5")) << "Masal" << "" << std::optional<QString>() << 0.0;
+    }
+    void entryFields()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, title);
+        QFETCH(QString, age);
+        QFETCH(std::optional<QString>, cover);
+        QFETCH(double, sizeMb);
+        const std::optional<RemoteBook> book = RemoteBook::tryParse(QJsonDocument::fromJson(entry).object());
+        QVERIFY(book);
+        QCOMPARE(book->id, QStringLiteral("b1"));
+        QCOMPARE(book->title, title);
+        QCOMPARE(book->age, age);
+        QCOMPARE(book->coverUrl, cover);
+        QCOMPARE(book->sizeMb, sizeMb);
+    }
+
+    void toJsonKeepsKeyOrderAndRoundTrips()
+    {
+        const RemoteBook plain {"b1", "Masal", "3-5", "Türkçe", "https://x/b1.bnf", std::nullopt, 12.5};
+        const QByteArray expected =
+            json("{'id':'b1','title':'Masal','age':'3-5','language':'Türkçe','bnf_url':'https://x/b1.bnf','cover_url':'','size_mb':12.5}");
+        QCOMPARE(plain.toJson(), expected);
+
+        const RemoteBook awkward {"ç\"\\/\n\t\x01😀", "LED’deki", "", "", "", QStringLiteral("https://c/ğ.png"), 0.1};
+        const RemoteBook large {"big", "Büyük", "", "", "", std::nullopt, 1e21};
+        for (const RemoteBook &book : {plain, awkward, large}) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(book.toJson(), &error);
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            QCOMPARE(RemoteBook::tryParse(document.object()), std::optional(book));
+        }
+    }
+
+    void statusesAndBodies_data()
+    {
+        QTest::addColumn<Server::Response>("response");
+        QTest::addColumn<QString>("expected");
+
+        QTest::addRow("200 empty") << Server::Response::text(200, "[]") << "empty";
+        QTest::addRow("200 one book") << Server::Response::text(200, oneBook) << "loaded 1";
+        QTest::addRow("200 object") << Server::Response::text(200, "{}") << "format: Liste bekleniyordu, nesne geldi";
+        QTest::addRow("200 not utf-8") << Server::Response::text(200, "[\"ok\xff\"]") << "format: Geçersiz UTF-8 verisi (bayt 4)";
+        QTest::addRow("200 utf-8 cut at the end") << Server::Response::text(200, "[\"\xc3") << "format: Geçersiz UTF-8 verisi (bayt 2)";
+        QTest::addRow("200 overlong utf-8") << Server::Response::text(200, "\xc0\xaf") << "format: Geçersiz UTF-8 verisi (bayt 0)";
+        QTest::addRow("200 encoded surrogate") << Server::Response::text(200, "\xed\xa0\x80") << "format: Geçersiz UTF-8 verisi (bayt 0)";
+        QTest::addRow("404 with a good list") << Server::Response::text(404, oneBook) << "network: HTTP 404";
+        QTest::addRow("503 empty body") << Server::Response::text(503, "") << "network: HTTP 503";
+        QTest::addRow("500 not utf-8") << Server::Response::text(500, "\xff") << "network: HTTP 500";
+        QTest::addRow("400") << Server::Response::text(400, "[]") << "network: HTTP 400";
+        QTest::addRow("401") << Server::Response::text(401, "[]") << "network: HTTP 401";
+        QTest::addRow("204") << Server::Response::text(204, "") << "network: HTTP 204";
+    }
+    void statusesAndBodies()
+    {
+        QFETCH(Server::Response, response);
+        QFETCH(QString, expected);
+        m_server.route("/books", response);
+        StdoutCapture output;
+        QCOMPARE(describe(fetch("/books")), expected);
+        QCOMPARE(output.text(), QString());
+    }
+
+    void sendsOneGetWithTheJsonAcceptHeader()
+    {
+        m_server.route("/books", Server::Response::text(200, oneBook));
+        m_server.clearRequests();
+        const int connections = m_server.connectionCount();
+        QCOMPARE(describe(fetch("/books")), QStringLiteral("loaded 1"));
+        QCOMPARE(describe(fetch("/books")), QStringLiteral("loaded 1"));
+        QCOMPARE(m_server.requests().size(), 2);
+        const Server::Request &request = m_server.requests().first();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.target, QByteArray("/books"));
+        QCOMPARE(request.header("accept"), QByteArray("application/json"));
+        QCOMPARE(m_server.connectionCount() - connections, 2);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<Server::Response>("response");
+        QTest::addColumn<int>("handshakeDelayMs");
+        QTest::addColumn<QString>("expected");
+
+        const Server::Response body = Server::Response::text(200, oneBook);
+        Server::Response headStall = body;
+        headStall.stallBeforeHead = Server::indefinitely;
+        Server::Response bodyStall = body;
+        bodyStall.stallAtBodyByte = 5;
+        bodyStall.stallInBody = Server::indefinitely;
+        // No gap reaches the limit, but the whole body takes longer than it.
+        Server::Response trickle = body;
+        trickle.pieceSize = 1;
+        trickle.pieceDelay = 40ms;
+        Server::Response cut = body;
+        cut.cutAfterBodyBytes = 5;
+        Server::Response dropped = body;
+        dropped.dropBeforeHead = true;
+
+        QTest::addRow("no head in time") << headStall << 0 << "network: Zaman aşımı";
+        QTest::addRow("body stalls") << bodyStall << 0 << "network: Zaman aşımı";
+        QTest::addRow("body trickles past its limit") << trickle << 0 << "network: Zaman aşımı";
+        QTest::addRow("no handshake in time") << body << int(Server::indefinitely.count()) << "network: Zaman aşımı";
+        QTest::addRow("cut in the body") << cut << 0 << "network: Connection closed";
+        QTest::addRow("closed without an answer") << dropped << 0 << "network: Connection closed";
+        QTest::addRow("redirect loop") << Server::Response::redirect("/books") << 0 << "network: Too many redirects";
+    }
+    void failures()
+    {
+        QFETCH(Server::Response, response);
+        QFETCH(int, handshakeDelayMs);
+        QFETCH(QString, expected);
+        m_server.route("/books", response);
+        m_server.setHandshakeDelay(std::chrono::milliseconds(handshakeDelayMs));
+        QElapsedTimer clock;
+        clock.start();
+        const QString result = describe(fetch("/books", HttpsLimits::each(400ms)));
+        m_server.setHandshakeDelay(0ms);
+        QCOMPARE(result, expected);
+        // One limit and some slack: the time-out is not an inactivity timer reset by each piece.
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        // Forced close: nothing is left open on the server's side.
+        QTRY_COMPARE(m_server.openConnections(), 0);
+    }
+
+    void eachWaitHasItsOwnLimit()
+    {
+        // 300 ms before the head and 300 ms of body: each within 500 ms, together past it.
+        Server::Response response = Server::Response::text(200, oneBook);
+        response.stallBeforeHead = 300ms;
+        response.stallAtBodyByte = 5;
+        response.stallInBody = 300ms;
+        m_server.route("/books", response);
+        QCOMPARE(describe(fetch("/books", HttpsLimits::each(500ms))), QStringLiteral("loaded 1"));
+    }
+
+    void refusedConnection()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        const BookApiClient client(QUrl(QStringLiteral("https://127.0.0.1:%1/books").arg(port)), HttpsLimits::each(2s), {});
+        QCOMPARE(describe(QCoro::waitFor(client.fetchBooks())), QStringLiteral("network: Connection refused"));
+    }
+
+    void neverLeavesHttps()
+    {
+        m_server.route("/books", Server::Response::redirect(m_server.plainUrl("/plain").toEncoded()));
+        m_server.route("/plain", Server::Response::text(200, oneBook));
+        m_server.clearRequests();
+        QCOMPARE(describe(fetch("/books")), QStringLiteral("network: Insecure redirect"));
+        QCOMPARE(m_server.requests().size(), 1);
+    }
+
+    void untrustedCertificateIsAnOtherError()
+    {
+        m_server.route("/books", Server::Response::text(200, oneBook));
+        m_server.clearRequests();
+        const QString result = describe(fetch("/books", HttpsLimits::each(5s), false));
+        QVERIFY2(result.startsWith(QStringLiteral("network: SSL handshake failed")), qPrintable(result));
+        QVERIFY(m_server.requests().isEmpty());
+    }
+
+    void fiftyThousandEntries()
+    {
+        QByteArray body = "[";
+        for (int i = 0; i < 50000; ++i)
+            body += (i ? "," : "") + RemoteBook {QString::number(i), "Kitap", "3-5", "Türkçe", "https://x/b.bnf", std::nullopt, 1.5}.toJson();
+        body += ']';
+        m_server.route("/books", Server::Response::text(200, body));
+        const BookListResult result = fetch("/books");
+        QCOMPARE(describe(result), QStringLiteral("loaded 50000"));
+        QCOMPARE(std::get<BookListLoaded>(result).books.last().id, QStringLiteral("49999"));
+    }
+};
+
+QTEST_GUILESS_MAIN(BookApiTest)
+#include "tst_book_api.moc"

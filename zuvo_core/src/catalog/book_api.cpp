@@ -1,0 +1,135 @@
+#include "book_api.h"
+
+#include "json_text.h"
+#include "platform/diagnostics.h"
+#include "platform/settings.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace {
+
+const QString component = QStringLiteral("BookApiClient");
+
+QCoro::Task<BookListResult> fetch(QUrl endpoint, platform::HttpsLimits limits, QList<QSslCertificate> extraCaCertificates)
+{
+    const platform::HttpsOutcome outcome = co_await platform::httpsGet(
+        std::move(endpoint), {{"accept", "application/json"}}, limits, std::move(extraCaCertificates));
+    if (const auto *failure = std::get_if<platform::HttpsFailure>(&outcome)) {
+        if (failure->kind == platform::HttpsFailureKind::timeout)
+            co_return BookListNetworkError {BookListNetworkError::timeoutMessage};
+        co_return BookListNetworkError {failure->text};
+    }
+    const auto &response = std::get<platform::HttpsResponse>(outcome);
+    // The status decides before the body's encoding does: an error page is a network error whatever it holds.
+    if (response.status != 200)
+        co_return BookListNetworkError {QStringLiteral("HTTP %1").arg(response.status)};
+    const std::variant<QString, Utf8Error> text = decodeUtf8Strictly(response.body);
+    if (const auto *error = std::get_if<Utf8Error>(&text))
+        co_return BookListFormatError {error->message};
+    co_return BookApiClient::parse(std::get<QString>(text));
+}
+
+} // namespace
+
+const QString BookListNetworkError::timeoutMessage = QStringLiteral("Zaman aşımı");
+
+QString RemoteBook::_str(const QJsonValue &value)
+{
+    return value.isString() ? value.toString().trimmed() : QString();
+}
+
+double RemoteBook::_num(const QJsonValue &value)
+{
+    double number = 0;
+    if (value.isDouble()) {
+        number = value.toDouble();
+    } else if (value.isString()) {
+        // Always the C notation, whatever the user's locale: "1,5" is unreadable.
+        bool ok = false;
+        number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            number = 0;
+    }
+    // "inf" and "nan" read as numbers but have no JSON form to be cached in.
+    return std::isfinite(number) ? number : 0;
+}
+
+std::optional<RemoteBook> RemoteBook::tryParse(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    QString id = _str(object.value(QLatin1String("id")));
+    QString title = _str(object.value(QLatin1String("title")));
+    if (id.isEmpty() || title.isEmpty())
+        return std::nullopt;
+    const QString cover = _str(object.value(QLatin1String("cover_url")));
+    return RemoteBook {
+        std::move(id),
+        std::move(title),
+        _str(object.value(QLatin1String("age"))),
+        _str(object.value(QLatin1String("language"))),
+        _str(object.value(QLatin1String("bnf_url"))),
+        cover.isEmpty() ? std::nullopt : std::optional(cover),
+        _num(object.value(QLatin1String("size_mb"))),
+    };
+}
+
+QByteArray RemoteBook::toJson() const
+{
+    return "{\"id\":" + jsonString(id) + ",\"title\":" + jsonString(title) + ",\"age\":" + jsonString(age)
+        + ",\"language\":" + jsonString(language) + ",\"bnf_url\":" + jsonString(bnfUrl)
+        + ",\"cover_url\":" + jsonString(coverUrl.value_or(QString())) + ",\"size_mb\":" + jsonNumber(sizeMb) + '}';
+}
+
+QUrl BookApiClient::defaultEndpoint()
+{
+    return platform::Settings::current().bookListEndpoint();
+}
+
+QList<QSslCertificate> BookApiClient::defaultExtraCaCertificates()
+{
+    return platform::Settings::current().extraCaCertificates;
+}
+
+BookApiClient::BookApiClient(QUrl endpoint, platform::HttpsLimits limits, QList<QSslCertificate> extraCaCertificates)
+    : m_endpoint(std::move(endpoint))
+    , m_limits(limits)
+    , m_extraCaCertificates(std::move(extraCaCertificates))
+{
+}
+
+QCoro::Task<BookListResult> BookApiClient::fetchBooks() const
+{
+    return fetch(m_endpoint, m_limits, m_extraCaCertificates);
+}
+
+BookListResult BookApiClient::parse(const QString &body)
+{
+    const std::variant<QJsonValue, JsonError> decoded = decodeJson(body.toUtf8());
+    if (const auto *error = std::get_if<JsonError>(&decoded)) {
+        diagnostic(component, QStringLiteral("JSON ayrıştırılamadı: ") + error->message);
+        return BookListFormatError {error->message};
+    }
+    const QJsonValue &value = std::get<QJsonValue>(decoded);
+    if (!value.isArray())
+        return BookListFormatError {QStringLiteral("Liste bekleniyordu, ") + jsonKindName(value) + QStringLiteral(" geldi")};
+    const QJsonArray entries = value.toArray();
+    if (entries.isEmpty())
+        return BookListEmpty {};
+
+    QList<RemoteBook> books;
+    books.reserve(entries.size());
+    for (const QJsonValue &entry : entries) {
+        if (std::optional<RemoteBook> book = RemoteBook::tryParse(entry))
+            books.append(std::move(*book));
+    }
+    if (books.size() < entries.size())
+        diagnostic(component, QStringLiteral("%1 kayıt geçersiz, atlandı").arg(entries.size() - books.size()));
+    if (!books.isEmpty())
+        return BookListLoaded {std::move(books)};
+    return BookListFormatError {QStringLiteral("%1 kaydın hiçbiri geçerli değil").arg(entries.size())};
+}

@@ -1,0 +1,136 @@
+#include "book_catalog.h"
+
+#include "install/transfer_common.h"
+#include "json_text.h"
+#include "platform/diagnostics.h"
+#include "platform/file_system.h"
+#include "platform/off_loop.h"
+#include "platform/replace_file.h"
+#include "platform/settings.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+const QString component = QStringLiteral("BookCatalog");
+
+// A cache read: the books, or nothing with the error's text when one was raised.
+struct CacheRead
+{
+    std::optional<CachedCatalog> cached;
+    QString error;
+};
+
+// Runs on a file thread: a large catalog is decoded there too, not on the event loop.
+CacheRead readCacheBlocking(const QString &path)
+{
+    if (!platform::fileExists(path))
+        return {};
+    QByteArray bytes;
+    try {
+        bytes = platform::readWholeFile(path);
+    } catch (const platform::FileSystemError &error) {
+        return {std::nullopt, error.toString()};
+    }
+    const std::variant<QString, Utf8Error> text = decodeUtf8Strictly(bytes);
+    if (const auto *error = std::get_if<Utf8Error>(&text))
+        return {std::nullopt, error->message};
+    const std::variant<QJsonValue, JsonError> decoded = decodeJson(bytes);
+    if (const auto *error = std::get_if<JsonError>(&decoded))
+        return {std::nullopt, error->message};
+
+    const QJsonValue &value = std::get<QJsonValue>(decoded);
+    const QJsonValue entries = value.toObject().value(QLatin1String("books"));
+    if (!value.isObject() || !entries.isArray())
+        return {};
+    CachedCatalog cached;
+    for (const QJsonValue &entry : entries.toArray()) {
+        if (std::optional<RemoteBook> book = RemoteBook::tryParse(entry))
+            cached.books.append(std::move(*book));
+    }
+    const QJsonValue savedAt = value.toObject().value(QLatin1String("savedAt"));
+    if (savedAt.isString())
+        cached.savedAt = parseIso8601(savedAt.toString());
+    return {std::move(cached), {}};
+}
+
+QCoro::Task<std::optional<CachedCatalog>> readCacheFrom(QString path)
+{
+    CacheRead read = co_await platform::runOffLoop([path] { return readCacheBlocking(path); });
+    if (!read.error.isEmpty())
+        diagnostic(component, QStringLiteral("önbellek okunamadı: ") + read.error);
+    co_return std::move(read.cached);
+}
+
+QCoro::Task<void> saveTo(QString path, QList<RemoteBook> books)
+{
+    QByteArray json = "{\"savedAt\":" + jsonString(formatIso8601Utc(currentInstant())) + ",\"books\":[";
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        if (i > 0)
+            json += ',';
+        json += books[i].toJson();
+    }
+    json += "]}";
+
+    QString failure;
+    try {
+        co_await platform::replaceFileInTurn(path, json);
+    } catch (const platform::FileSystemError &error) {
+        failure = error.toString();
+    }
+    if (!failure.isEmpty())
+        diagnostic(component, QStringLiteral("önbellek yazılamadı: ") + failure);
+}
+
+QCoro::Task<CatalogSnapshot> loadWith(BookApiClient api, QString cacheFile)
+{
+    BookListResult result = co_await api.fetchBooks();
+    if (const auto *loaded = std::get_if<BookListLoaded>(&result)) {
+        co_await saveTo(cacheFile, loaded->books);
+        co_return CatalogSnapshot {std::move(result), false, std::nullopt};
+    }
+    if (std::holds_alternative<BookListEmpty>(result)) {
+        // An empty catalog on the server empties the cache as well.
+        co_await saveTo(cacheFile, {});
+        co_return CatalogSnapshot {std::move(result), false, std::nullopt};
+    }
+    if (std::holds_alternative<BookListNetworkError>(result)) {
+        if (std::optional<CachedCatalog> cached = co_await readCacheFrom(cacheFile)) {
+            BookListResult fromCache = cached->books.isEmpty() ? BookListResult(BookListEmpty {})
+                                                               : BookListResult(BookListLoaded {std::move(cached->books)});
+            co_return CatalogSnapshot {std::move(fromCache), true, cached->savedAt};
+        }
+    }
+    // A network error without a cache, or an unusable reply: an unusable reply neither
+    // falls back to old data nor overwrites it.
+    co_return CatalogSnapshot {std::move(result), false, std::nullopt};
+}
+
+} // namespace
+
+QString BookCatalog::defaultCacheFile()
+{
+    return joinPath(joinPath(platform::Settings::current().dataBase, QStringLiteral("ZUVORazuzor")), QStringLiteral("books_cache.json"));
+}
+
+BookCatalog::BookCatalog(BookApiClient api, QString cacheFile)
+    : m_api(std::move(api))
+    , m_cacheFile(std::move(cacheFile))
+{
+}
+
+QCoro::Task<CatalogSnapshot> BookCatalog::load() const
+{
+    return loadWith(m_api, m_cacheFile);
+}
+
+QCoro::Task<std::optional<CachedCatalog>> BookCatalog::readCache() const
+{
+    return readCacheFrom(m_cacheFile);
+}
+
+QCoro::Task<void> BookCatalog::_save(QList<RemoteBook> books) const
+{
+    return saveTo(m_cacheFile, std::move(books));
+}

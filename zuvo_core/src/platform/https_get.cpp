@@ -1,0 +1,141 @@
+#include "https_get.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+using Error = QNetworkReply::NetworkError;
+
+bool isProxyAuthentication(Error error)
+{
+    return error == QNetworkReply::ProxyAuthenticationRequiredError;
+}
+
+// Qt reports statuses such as 404 or 500 as errors too; those replies are complete
+// responses. Transport failures are the network layer's and the proxy's errors and
+// the protocol errors that leave no status behind.
+bool isTransportFailure(Error error, bool hasStatus)
+{
+    const int code = int(error);
+    if (code == 0)
+        return false;
+    if (!hasStatus)
+        return true;
+    return (code < 100) || (code < 200 && !isProxyAuthentication(error)) || error == QNetworkReply::ProtocolUnknownError
+        || error == QNetworkReply::ProtocolFailure;
+}
+
+HttpsFailureKind kindOf(Error error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError: // unreachable networks among others
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return HttpsFailureKind::socket;
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolFailure:
+        return HttpsFailureKind::protocol;
+    default:
+        // Among others: TLS handshake and certificate failures, and cancellation.
+        return HttpsFailureKind::other;
+    }
+}
+
+} // namespace
+
+QSslConfiguration tlsConfiguration(const QList<QSslCertificate> &extraCaCertificates)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!extraCaCertificates.isEmpty()) {
+        // Setting any CA list stops Qt from consulting the system's on demand, so
+        // the system's are listed explicitly; read once, they are many.
+        static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        tls.setCaCertificates(system + extraCaCertificates);
+    }
+    return tls;
+}
+
+QString httpsFailureKindName(HttpsFailureKind kind)
+{
+    switch (kind) {
+    case HttpsFailureKind::timeout: return QStringLiteral("timeout");
+    case HttpsFailureKind::socket: return QStringLiteral("socket");
+    case HttpsFailureKind::protocol: return QStringLiteral("protocol");
+    case HttpsFailureKind::other: return QStringLiteral("other");
+    }
+    return {};
+}
+
+QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits limits, QList<QSslCertificate> extraCaCertificates)
+{
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    request.setSslConfiguration(tlsConfiguration(extraCaCertificates));
+
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    enum class Wait { open, head, body } wait = Wait::open;
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.callOnTimeout([&] {
+        timedOut = true;
+        reply->abort();
+    });
+    const auto advance = [&](Wait next, std::chrono::milliseconds duration) {
+        if (wait < next) {
+            wait = next;
+            limit.start(duration);
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::encrypted, &limit, [&] { advance(Wait::head, limits.head); });
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &limit, [&] { advance(Wait::head, limits.head); });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &limit, [&] { advance(Wait::body, limits.body); });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &limit, [&] { advance(Wait::body, limits.body); });
+    limit.start(limits.open);
+
+    co_await reply.get();
+    limit.stop();
+    // The reply resumed us from inside its own signal (or from abort()); let that
+    // call return before the reply and its manager are destroyed.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+
+    const Error error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QString errorText = reply->errorString();
+    // An aborted reply is closed and has nothing to read.
+    QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    reply.reset();
+    manager.clearConnectionCache();
+
+    if (timedOut)
+        co_return HttpsFailure {HttpsFailureKind::timeout, QStringLiteral("Zaman aşımı")};
+    if (isTransportFailure(error, status.isValid()))
+        co_return HttpsFailure {kindOf(error), errorText};
+    co_return HttpsResponse {status.toInt(), std::move(body)};
+}
+
+} // namespace platform

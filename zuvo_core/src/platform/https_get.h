@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <utility>
+#include <variant>
+
+// One HTTPS GET read whole, for the small JSON documents of the catalog and the FAQ.
+namespace platform {
+
+// Each wait of one exchange has a limit of its own: connecting with the TLS
+// handshake, then the response head, then the complete body (not the gap between
+// two pieces of it), so an exchange ends within their sum.
+struct HttpsLimits
+{
+    std::chrono::milliseconds open;
+    std::chrono::milliseconds head;
+    std::chrono::milliseconds body;
+
+    static HttpsLimits each(std::chrono::milliseconds limit) { return {limit, limit, limit}; }
+};
+
+// The TLS setup of every request: peer verification on, the system's certificate
+// authorities plus the given ones.
+QSslConfiguration tlsConfiguration(const QList<QSslCertificate> &extraCaCertificates);
+
+// Why an exchange brought no complete response, in the order the callers test them.
+enum class HttpsFailureKind { timeout, socket, protocol, other };
+QString httpsFailureKindName(HttpsFailureKind kind);
+
+struct HttpsFailure
+{
+    HttpsFailureKind kind;
+    // The network stack's own description ("Zaman aşımı" for a time-out).
+    QString text;
+};
+
+// A complete response, whatever its status.
+struct HttpsResponse
+{
+    int status;
+    QByteArray body;
+};
+
+using HttpsOutcome = std::variant<HttpsResponse, HttpsFailure>;
+using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+// Sends the GET through a network manager of its own and tears it down, aborting
+// its connections, before the outcome is delivered. Redirects are followed but
+// never from https to http. Never throws for network trouble.
+QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits limits, QList<QSslCertificate> extraCaCertificates);
+
+} // namespace platform
