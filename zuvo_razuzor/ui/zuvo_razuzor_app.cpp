@@ -1,5 +1,6 @@
 #include "ui/zuvo_razuzor_app.h"
 
+#include "ui/pages/home_page.h"
 #include "ui/pages/home_page_texts.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
@@ -21,11 +22,11 @@ void ZuvoRazuzorApp::applyAppearance(QApplication &app)
         QApplication::setStyle(fusion);
     QApplication::setPalette(ui::colors::paletteFromScheme(ui::colors::scheme()));
     QFont font = QApplication::font();
-    // Open Sans where it is installed (our Linux setup), the system's UI font elsewhere;
-    // the colour emoji font answers for the emoji.
-    font.setFamilies({QStringLiteral("Open Sans"), QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"),
-                      QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji"),
-                      QStringLiteral("Segoe UI Emoji")});
+    // Open Sans where it is installed (our Linux setup), the system's UI font elsewhere.
+    // The colour emoji fonts come before the broad fallbacks, which carry
+    // black-and-white forms of signs such as the warning sign.
+    font.setFamilies({QStringLiteral("Open Sans"), QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI"),
+                      QStringLiteral("Segoe UI Emoji"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(14);
     QApplication::setFont(font);
     app.setWindowIcon(QIcon(ui::svgPixmap(QStringLiteral(":/brand/zuvo_razuzor_icon.svg"), QSize(256, 256))));
@@ -37,6 +38,9 @@ int ZuvoRazuzorApp::run()
     window.setWindowTitle(ui::texts::appTitle());
     window.setMinimumSize(minimumSize);
     window.resize(initialSize);
+    auto *page = new ui::HomePage;
+    window.setCentralWidget(page);
     window.show();
+    page->start();
     return exec();
 }

@@ -4,6 +4,7 @@
 #include "ui/components/spinner.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
+#include "ui/theme/scroll_bars.h"
 #include "ui/theme/shadow.h"
 #include "ui/theme/typography.h"
 
@@ -220,7 +221,7 @@ void BookCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->setBrush(colors::withOpacity(colors::orange(), 0.22 * (1 - m_rippleProgress)));
         painter->drawEllipse(m_rippleCentre, reach * m_rippleProgress, reach * m_rippleProgress);
     }
-    if (option.state & QStyle::State_HasFocus) {
+    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange)) {
         painter->setClipping(false);
         painter->setBrush(Qt::NoBrush);
         painter->setPen(QPen(colors::scheme().primary, 2));
@@ -261,6 +262,7 @@ BookGrid::BookGrid(BookCardStyle style, CoverCache *covers, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
+    styleSlimScrollBar(this);
 
     connect(this, &QTableView::clicked, this, [this](const QModelIndex &index) {
         const int card = m_model->cardIndex(index);

@@ -2,11 +2,13 @@
 
 #include "ui/components/buttons.h"
 #include "ui/components/spinner.h"
+#include "ui/theme/scroll_bars.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -52,15 +54,29 @@ CatalogMessage::CatalogMessage(QWidget *parent)
     layout->addSpacing(4);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->addStretch(1);
+    // In a short window the card scrolls instead of pushing the window taller.
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto *centred = new QVBoxLayout(page);
+    centred->setContentsMargins(12, 12, 12, 12);
+    centred->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(column, 100);
     row->addStretch(1);
-    outer->addLayout(row);
-    outer->addStretch(1);
+    centred->addLayout(row);
+    centred->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    styleSlimScrollBar(scroll);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
 
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_model.action != MessageAction::None)
@@ -80,7 +96,7 @@ void CatalogMessage::setModel(const CatalogMessageModel &model)
     m_spinner->setVisible(model.loading);
     m_icon->setVisible(!model.loading);
     if (!model.loading)
-        m_icon->setPixmap(iconPixmap(model.icon, model.isError ? colors::red() : colors::textFaint(), 56,
+        m_icon->setPixmap(iconPixmap(model.icon, model.isError ? colors::red() : colors::textFaint(), 48,
                                      devicePixelRatioF()));
     m_title->setText(model.title);
     m_subtitle->setText(model.subtitle.value_or(QString()));

@@ -9,7 +9,10 @@
 
 namespace ui {
 
-CoverCache::CoverCache(QNetworkAccessManager *network, QObject *parent) : QObject(parent), m_network(network) { }
+CoverCache::CoverCache(QNetworkAccessManager *network, QSslConfiguration tls, QObject *parent)
+    : QObject(parent), m_network(network), m_tls(std::move(tls))
+{
+}
 
 CoverCache::State CoverCache::state(const QString &url) const
 {
@@ -40,6 +43,8 @@ CoverCache::State CoverCache::request(const QString &url)
     // Qt's default already refuses a redirect from https to http; keep it explicit.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(30000);
+    if (scheme == QLatin1String("https"))
+        request.setSslConfiguration(m_tls);
     QNetworkReply *reply = m_network->get(request);
     ++m_pending;
     ++m_fetches;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
+#include <QSslConfiguration>
 #include <QString>
 
 class QNetworkAccessManager;
@@ -19,7 +20,9 @@ class CoverCache : public QObject
 public:
     enum class State { Loading, Loaded, Failed };
 
-    explicit CoverCache(QNetworkAccessManager *network, QObject *parent = nullptr);
+    // `tls` is the TLS setup of every fetch (peer verification stays on).
+    explicit CoverCache(QNetworkAccessManager *network, QSslConfiguration tls = QSslConfiguration::defaultConfiguration(),
+                        QObject *parent = nullptr);
 
     // The cover's state, starting its fetch on the first request.
     State request(const QString &url);
@@ -49,6 +52,7 @@ private:
         QPixmap pixmap;
     };
     QNetworkAccessManager *m_network;
+    QSslConfiguration m_tls;
     QHash<QString, Entry> m_entries;
     int m_pending = 0;
     int m_fetches = 0;

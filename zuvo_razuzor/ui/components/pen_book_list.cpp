@@ -2,6 +2,7 @@
 
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
+#include "ui/theme/scroll_bars.h"
 #include "ui/theme/typography.h"
 
 #include <QKeyEvent>
@@ -87,7 +88,8 @@ void PenBookRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QPainterPath shape;
     shape.addRoundedRect(row, 14, 14);
     painter->fillPath(shape, QColor(0xFF, 0xF6, 0xF2));
-    painter->setPen(QPen(option.state & QStyle::State_HasFocus ? colors::orange() : colors::warmBorder(), 1));
+    const bool keyboardFocus = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
+    painter->setPen(QPen(keyboardFocus ? colors::orange() : colors::warmBorder(), 1));
     painter->drawPath(shape);
 
     const qreal dpr = painter->device()->devicePixelRatioF();
@@ -160,6 +162,7 @@ PenBookList::PenBookList(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    styleSlimScrollBar(this);
 }
 
 void PenBookList::setRows(const QList<PenRowView> &rows)

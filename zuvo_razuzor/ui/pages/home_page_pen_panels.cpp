@@ -49,13 +49,13 @@ bool PenListArea::showsList() const
 PenStatusCard::PenStatusCard(QWidget *parent) : QWidget(parent), m_icon(new QLabel), m_heading(new QLabel)
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 14, 16, 14);
+    row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);
     m_icon->setFixedSize(52, 52);
     m_icon->setAlignment(Qt::AlignCenter);
     row->addWidget(m_icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(2);
     texts->addWidget(m_heading);
     for (int i = 0; i < 3; ++i) {
         auto *line = new QLabel;
@@ -197,9 +197,9 @@ PenContentPanel::PenContentPanel(QWidget *parent)
     m_setupBox = withTopGap(m_setup, 14);
     m_setupBox->hide();
     content->addWidget(m_setupBox);
-    content->addSpacing(14);
+    content->addSpacing(12);
     content->addWidget(m_status);
-    content->addSpacing(18);
+    content->addSpacing(14);
 
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);

@@ -14,9 +14,10 @@
 
 namespace ui {
 
-HomePageScreen::HomePageScreen(QNetworkAccessManager *network, const QString &websiteDomain, QWidget *parent)
+HomePageScreen::HomePageScreen(QNetworkAccessManager *network, const QString &websiteDomain,
+                               const QSslConfiguration &coverTls, QWidget *parent)
     : QWidget(parent),
-      m_covers(new CoverCache(network, this)),
+      m_covers(new CoverCache(network, coverTls, this)),
       m_sidebar(new Sidebar),
       m_chip(new PenStatusChip),
       m_banner(new ZuvoWaveBanner(120, texts::appTitle(), texts::bannerSubtitle(), m_chip)),

@@ -3,6 +3,7 @@
 #include "ui/pages/home_page_view_models.h"
 #include "ui/pages/home_page_views.h"
 
+#include <QSslConfiguration>
 #include <QWidget>
 
 class QNetworkAccessManager;
@@ -28,7 +29,8 @@ class HomePageScreen : public QWidget
 {
     Q_OBJECT
 public:
-    HomePageScreen(QNetworkAccessManager *network, const QString &websiteDomain, QWidget *parent = nullptr);
+    HomePageScreen(QNetworkAccessManager *network, const QString &websiteDomain,
+                   const QSslConfiguration &coverTls = QSslConfiguration::defaultConfiguration(), QWidget *parent = nullptr);
 
     void showSection(int section);
     SectionView currentView() const { return m_view; }
