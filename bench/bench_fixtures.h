@@ -15,8 +15,8 @@ void fillDrives(SimulatedDrives &drives);
 // `count` small books in EBOOK, every one of them in the pen's own list.
 void fillPen(PenBuilder &pen, int count);
 
-// A catalog reply of `count` books with every field filled, Turkish titles,
-// ids "kitap-00001" on.
-QByteArray catalogJson(int count);
+// A catalog reply of `count` books with Turkish titles, ids "kitap-00001" on,
+// and every field filled (the cover only `withCovers`).
+QByteArray catalogJson(int count, bool withCovers = true);
 
 } // namespace benchfixtures

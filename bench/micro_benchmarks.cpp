@@ -7,6 +7,7 @@
 #include "catalog/book_api.h"
 #include "device/device_detector.h"
 #include "device/pen_library.h"
+#include "ui/pages/home_page_catalog_views.h"
 #include "wait_for_task.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,10 @@ void checkFixtures(const PenBuilder &pen, const QString &catalog)
     const auto *books = std::get_if<BookListLoaded>(&parsed);
     if (!books || books->books.size() != 10000)
         fixtureBroken("the catalog does not parse as 10000 books");
+    const std::optional<CatalogSnapshot> snapshot = CatalogSnapshot {parsed, false, std::nullopt};
+    if (ui::filterBooks(snapshot, QStringLiteral(" Masalx ")).size() != 0 || ui::filterBooks(snapshot, QStringLiteral("m")).size() < 3000
+        || ui::filterBooks(snapshot, QStringLiteral("KITAP-00042")).size() != 1 || ui::filterBooks(snapshot, QStringLiteral("kıtap-00042")).size() != 0)
+        fixtureBroken("the search does not keep the expected books");
 }
 
 template <typename Body>
@@ -79,6 +84,11 @@ int main(int argc, char **argv)
     add("pen_library_1000/ours", [penRoot] { benchmark::DoNotOptimize(waitForTask(PenLibrary::read(penRoot))); });
     add("pen_library_1000/minimal", [ebook] { benchmark::DoNotOptimize(baselines::readPenBooks(ebook)); });
     add("catalog_parse_10000/ours", [catalog] { benchmark::DoNotOptimize(BookApiClient::parse(catalog)); });
+    // A keystroke that keeps many books ("m") and one that keeps none, which
+    // must look at every title and every id.
+    const std::optional<CatalogSnapshot> snapshot = CatalogSnapshot {BookApiClient::parse(catalog), false, std::nullopt};
+    add("search_10000/many", [snapshot] { benchmark::DoNotOptimize(ui::filterBooks(snapshot, QStringLiteral("m"))); });
+    add("search_10000/none", [snapshot] { benchmark::DoNotOptimize(ui::filterBooks(snapshot, QStringLiteral(" Masalx "))); });
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -26,7 +26,7 @@ mkdir -p "$build"
 echo "Building the benchmarks in $build (log: $log)" >&2
 if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DZUVO_WERROR=ON -DZUVO_BUILD_BENCH=ON &&
-    cmake --build "$build" --target zuvo_bench_micro zuvo_bench_transfer zuvo_bench_server; } >>"$log" 2>&1; then
+    cmake --build "$build" --target zuvo_bench_micro zuvo_bench_transfer zuvo_bench_server zuvo_bench_program; } >>"$log" 2>&1; then
     cat "$log" >&2
     exit 1
 fi
@@ -39,10 +39,17 @@ book=$data/book.bnf
 "$bin/zuvo_bench_transfer" make-book "$book" "$book_mib"
 
 server_pid=
+xvfb_pid=
 cleanup() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=
+    fi
     if [ -n "$server_pid" ]; then
         kill "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
+        server_pid=
     fi
 }
 trap cleanup EXIT
@@ -78,7 +85,33 @@ alternate "$data/download.json" "rm -rf '$data/download'; mkdir '$data/download'
     "'$bin/zuvo_bench_transfer' download '$url' '$ca' '$data/download' '$data/download.jsonl'" \
     "curl -sS --fail --cacert '$ca' -o '$data/download/curl.bnf' '$url'"
 cleanup
-server_pid=
+
+echo "Starting the desktop program $rounds times under Xvfb, with a download and a copy on its loop" >&2
+"$bin/zuvo_bench_transfer" make-catalog "$data/catalog.json" 500
+"$bin/zuvo_bench_server" "$book" "$data/catalog.json" >"$data/site.out" 2>>"$log" &
+server_pid=$!
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$data/display" >>"$log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$data/display" ] && [ -f "$data/site.out" ] && [ "$(wc -l <"$data/site.out")" -ge 3 ] && break
+    sleep 0.1
+done
+[ -s "$data/display" ] || { echo "Xvfb did not start; see $log" >&2; exit 1; }
+mkdir -p -m 700 "$data/runtime"
+for ((round = 0; round < rounds; round++)); do
+    # A fresh start each time: an empty pen on drive E, no caches.
+    rm -rf "$data/drives" "$data/appdata"
+    mkdir -p "$data/drives/E/EBOOK" "$data/drives/E/LST" "$data/appdata"
+    printf '\0\0\0\0\0\0\0\0\0\0\0\0\377' >"$data/drives/E/LST/oprfiles.lst"
+    sync
+    echo "{\"startNs\":\"$(date +%s%N)\"}" >>"$data/program-start.jsonl"
+    DISPLAY=":$(tr -d '\n' <"$data/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$data/runtime" \
+        ZUVO_DRIVES_DIR="$data/drives" LOCALAPPDATA="$data/appdata" \
+        ZUVO_SITE_HOST="$(sed -n 3p "$data/site.out")" ZUVO_CA_BUNDLE="$(sed -n 2p "$data/site.out")" \
+        "$bin/zuvo_bench_program" "$data/program.jsonl" "$(sed -n 1p "$data/site.out")" >>"$log" 2>&1 ||
+        { echo "the desktop program failed; see $log and $data/program.jsonl" >&2; exit 1; }
+done
+cleanup
 
 echo "In-process rows, $rounds repetitions each, interleaved at random" >&2
 "$bin/zuvo_bench_micro" --benchmark_repetitions="$rounds" --benchmark_enable_random_interleaving=true \
@@ -118,6 +151,23 @@ lib_ours=$(micro pen_library_1000/ours)
 lib_min=$(micro pen_library_1000/minimal)
 lib_ratio=$(ratio "$lib_ours" "$lib_min")
 parse_ours=$(micro catalog_parse_10000/ours)
+search_many=$(micro search_10000/many)
+search_none=$(micro search_10000/none)
+search_max=$(LC_ALL=C awk -v a="$search_many" -v b="$search_none" 'BEGIN { print (a > b ? a : b) }')
+# Start-up: from just before each start to its first painted window.
+if [ "$(jq -s 'map(select(.error)) | length' "$data/program.jsonl")" != 0 ]; then
+    echo "the desktop program reported an error; see $data/program.jsonl" >&2
+    exit 1
+fi
+startup=$(jq -n --slurpfile a "$data/program-start.jsonl" --slurpfile b "$data/program.jsonl" \
+    "[range(0; \$a | length) as \$i | ((\$b[\$i].firstPaintNs | tonumber) - (\$a[\$i].startNs | tonumber)) / 1e9] | $median")
+idle=$(worst "$data/program.jsonl" idleBytes 1048576)
+pmem_copy=$(worst "$data/program.jsonl" installPeakGrowthBytes 1048576)
+pmem_down=$(worst "$data/program.jsonl" downloadPeakGrowthBytes 1048576)
+pgap_copy=$(worst "$data/program.jsonl" installLongestGapMs 1)
+pgap_down=$(worst "$data/program.jsonl" downloadLongestGapMs 1)
+mem_max=$(printf '%s\n' "$mem_max" "$pmem_copy" "$pmem_down" | sort -g | tail -1)
+gap_max=$(printf '%s\n' "$gap_max" "$pgap_copy" "$pgap_down" | sort -g | tail -1)
 
 cpu=$(LC_ALL=C lscpu | sed -n 's/^Model name: *//p' | head -1)
 memory=$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
@@ -129,10 +179,11 @@ echo "| Row | Ours | Compared with | Ratio | Target | Verdict |"
 echo "|---|---|---|---|---|---|"
 echo "| Copy a $book_mib MiB book onto a pen folder, with flush and verification | PenInstaller::install $(fmt "$copy_ours" 3) s | cp then sync of the same file: $(fmt "$copy_cp" 3) s | $copy_ratio | ratio ≤ 1.15 | $(verdict "$copy_ratio" 1.15) |"
 echo "| Download a $book_mib MiB book from a local HTTPS server | BookDownloader::download $(fmt "$down_ours" 3) s | curl writing the same file: $(fmt "$down_curl" 3) s | $down_ratio | ratio ≤ 1.15 | $(verdict "$down_ratio" 1.15) |"
-echo "| Peak resident memory growth over idle during the transfers | copy $(fmt "$mem_copy" 1) MiB, download $(fmt "$mem_down" 1) MiB | — | — | ≤ 32 MiB | $(verdict "$mem_max" 32) |"
-echo "| Longest gap of a 10 ms event-loop timer during the transfers | copy $(fmt "$gap_copy" 1) ms, download $(fmt "$gap_down" 1) ms | — | — | ≤ 50 ms | $(verdict "$gap_max" 50) |"
+echo "| Peak resident memory growth over idle during the transfers | alone: copy $(fmt "$mem_copy" 1) MiB, download $(fmt "$mem_down" 1) MiB; in the running program: copy $(fmt "$pmem_copy" 1) MiB, download $(fmt "$pmem_down" 1) MiB | — | — | ≤ 32 MiB | $(verdict "$mem_max" 32) |"
+echo "| Longest gap of a 10 ms event-loop timer during the transfers | alone: copy $(fmt "$gap_copy" 1) ms, download $(fmt "$gap_down" 1) ms; in the running program: copy $(fmt "$pgap_copy" 1) ms, download $(fmt "$pgap_down" 1) ms | — | — | ≤ 50 ms | $(verdict "$gap_max" 50) |"
 echo "| Scan of 26 simulated drives with 3 pens, facts cached | DeviceDetector::scanWindows $(fmt "$scan_ours" 3) ms | minimal loop, same tests and reads: $(fmt "$scan_min" 3) ms | $(ratio "$scan_ours" "$scan_min") | median ≤ 5 ms | $(verdict "$scan_ours" 5) |"
 echo "| Reading a pen of 1,000 books | PenLibrary::read $(fmt "$lib_ours" 2) ms | minimal loop, 280 bytes and the length of each: $(fmt "$lib_min" 2) ms | $lib_ratio | ratio ≤ 3 | $(verdict "$lib_ratio" 3) |"
 echo "| Parsing a catalog of 10,000 books | BookApiClient::parse $(fmt "$parse_ours" 2) ms | — | — | ≤ 30 ms | $(verdict "$parse_ours" 30) |"
-echo "| Filtering 10,000 books for one keystroke | pending: the dashboard's search rule is not on main yet | — | — | ≤ 5 ms | pending |"
-echo "| Program start to the first painted window, under Xvfb; idle memory | pending: the desktop program is not on main yet | — | — | ≤ 1 s; ≤ 120 MiB | pending |"
+echo "| Filtering 10,000 books for one keystroke | ui::filterBooks: \"m\" (keeps many) $(fmt "$search_many" 2) ms, a text that keeps none $(fmt "$search_none" 2) ms | — | — | ≤ 5 ms | $(verdict "$search_max" 5) |"
+echo "| Program start to the first painted window, under Xvfb | zuvo_vodavir's window and page $(fmt "$startup" 3) s | — | — | ≤ 1 s | $(verdict "$startup" 1) |"
+echo "| Idle memory of the program (catalog of 500 books shown, a pen found) | resident $(fmt "$idle" 1) MiB | — | — | ≤ 120 MiB | $(verdict "$idle" 120) |"

@@ -1,8 +1,10 @@
-// Serves one file over HTTPS on 127.0.0.1 until SIGTERM or SIGINT, in a process
-// of its own so that it takes no time from the client being measured. Prints
-// the file's address and the CA bundle to trust, one per line.
+// Serves a book file over HTTPS on 127.0.0.1 until SIGTERM or SIGINT, in a
+// process of its own so that it takes no time from the client being measured;
+// with a catalog file, also the catalog at its endpoint, for the desktop
+// program. Prints the book's address, the CA bundle to trust and the host with
+// its port, one per line.
 //
-//     zuvo_bench_server <file>
+//     zuvo_bench_server <book file> [<catalog file>]
 
 #include "https_test_server.h"
 
@@ -28,8 +30,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2 || !QFileInfo(args[1]).isFile()) {
-        std::fprintf(stderr, "zuvo_bench_server <file>\n");
+    if (args.size() < 2 || args.size() > 3 || !QFileInfo(args[1]).isFile()) {
+        std::fprintf(stderr, "zuvo_bench_server <book file> [<catalog file>]\n");
         return 1;
     }
     HttpsTestServer server;
@@ -38,6 +40,11 @@ int main(int argc, char **argv)
         return 1;
     }
     server.route("/book.bnf", HttpsTestServer::Response::fromFile({.diskPath = args[1], .etag = "\"bench-1\""}));
+    if (args.size() == 3) {
+        HttpsTestServer::Response catalog = HttpsTestServer::Response::fromFile({.diskPath = args[2]});
+        catalog.headers.emplaceBack("Content-Type", "application/json");
+        server.route("/wp-json/zuvo/v1/books", catalog);
+    }
 
     // A signal only raises a flag; the loop notices it and ends normally, so the
     // certificate's temporary folder is removed.
@@ -50,7 +57,8 @@ int main(int argc, char **argv)
     });
     watch.start(100);
 
-    std::printf("%s\n%s\n", qPrintable(server.url(QStringLiteral("/book.bnf")).toString()), qPrintable(server.caBundlePath()));
+    const QUrl book = server.url(QStringLiteral("/book.bnf"));
+    std::printf("%s\n%s\n%s:%d\n", qPrintable(book.toString()), qPrintable(server.caBundlePath()), qPrintable(book.host()), book.port());
     std::fflush(stdout);
     return app.exec();
 }

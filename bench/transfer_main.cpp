@@ -3,9 +3,11 @@
 // itself can see: the longest stall of its event loop and its memory growth.
 //
 //     zuvo_bench_transfer make-book <file> <MiB>
+//     zuvo_bench_transfer make-catalog <file> <books>
 //     zuvo_bench_transfer install <book file> <pen root> <report>
 //     zuvo_bench_transfer download <url> <CA bundle> <cache folder> <report>
 
+#include "bench_fixtures.h"
 #include "book_file.h"
 #include "install/book_downloader.h"
 #include "install/pen_installer.h"
@@ -65,6 +67,18 @@ int makeBook(const QStringList &args)
     if (args.size() != 2 || !ok || mib < 1)
         return fail(QStringLiteral("make-book <file> <MiB>"));
     bookfile::write(args[0], bookfile::wellFormed(7001, quint32(mib * 1024 * 1024 - 2000)));
+    return 0;
+}
+
+int makeCatalog(const QStringList &args)
+{
+    bool ok = false;
+    const int count = args.value(1).toInt(&ok);
+    QFile out(args.value(0));
+    if (args.size() != 2 || !ok || count < 1)
+        return fail(QStringLiteral("make-catalog <file> <books>"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(benchfixtures::catalogJson(count, false)) <= 0)
+        return fail(QStringLiteral("cannot write ") + args[0]);
     return 0;
 }
 
@@ -128,9 +142,11 @@ int main(int argc, char **argv)
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == QLatin1String("make-book"))
         return makeBook(args);
+    if (command == QLatin1String("make-catalog"))
+        return makeCatalog(args);
     if (command == QLatin1String("install"))
         return install(args);
     if (command == QLatin1String("download"))
         return download(args);
-    return fail(QStringLiteral("make-book, install or download"));
+    return fail(QStringLiteral("make-book, make-catalog, install or download"));
 }
