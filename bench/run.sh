@@ -132,6 +132,12 @@ worst() { jq -s "map(.$2) | max / $3" "$1"; }
 fmt() { LC_ALL=C printf "%.${2}f" "$1"; }
 ratio() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { LC_ALL=C awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "met" : "MISSED") }'; }
+largest() { printf '%s\n' "$@" | sort -g | tail -1; }
+
+if [ "$(jq -s 'map(select(.error)) | length' "$data/program.jsonl")" != 0 ]; then
+    echo "the desktop program reported an error; see $data/program.jsonl" >&2
+    exit 1
+fi
 
 copy_ours=$(side "$data/copy.json" ours)
 copy_cp=$(side "$data/copy.json" theirs)
@@ -141,10 +147,8 @@ copy_ratio=$(ratio "$copy_ours" "$copy_cp")
 down_ratio=$(ratio "$down_ours" "$down_curl")
 mem_copy=$(worst "$data/install.jsonl" peakGrowthBytes 1048576)
 mem_down=$(worst "$data/download.jsonl" peakGrowthBytes 1048576)
-mem_max=$(LC_ALL=C awk -v a="$mem_copy" -v b="$mem_down" 'BEGIN { print (a > b ? a : b) }')
 gap_copy=$(worst "$data/install.jsonl" longestGapMs 1)
 gap_down=$(worst "$data/download.jsonl" longestGapMs 1)
-gap_max=$(LC_ALL=C awk -v a="$gap_copy" -v b="$gap_down" 'BEGIN { print (a > b ? a : b) }')
 scan_ours=$(micro scan_26_drives/ours)
 scan_min=$(micro scan_26_drives/minimal)
 lib_ours=$(micro pen_library_1000/ours)
@@ -153,12 +157,8 @@ lib_ratio=$(ratio "$lib_ours" "$lib_min")
 parse_ours=$(micro catalog_parse_10000/ours)
 search_many=$(micro search_10000/many)
 search_none=$(micro search_10000/none)
-search_max=$(LC_ALL=C awk -v a="$search_many" -v b="$search_none" 'BEGIN { print (a > b ? a : b) }')
+search_max=$(largest "$search_many" "$search_none")
 # Start-up: from just before each start to its first painted window.
-if [ "$(jq -s 'map(select(.error)) | length' "$data/program.jsonl")" != 0 ]; then
-    echo "the desktop program reported an error; see $data/program.jsonl" >&2
-    exit 1
-fi
 startup=$(jq -n --slurpfile a "$data/program-start.jsonl" --slurpfile b "$data/program.jsonl" \
     "[range(0; \$a | length) as \$i | ((\$b[\$i].firstPaintNs | tonumber) - (\$a[\$i].startNs | tonumber)) / 1e9] | $median")
 idle=$(worst "$data/program.jsonl" idleBytes 1048576)
@@ -166,8 +166,8 @@ pmem_copy=$(worst "$data/program.jsonl" installPeakGrowthBytes 1048576)
 pmem_down=$(worst "$data/program.jsonl" downloadPeakGrowthBytes 1048576)
 pgap_copy=$(worst "$data/program.jsonl" installLongestGapMs 1)
 pgap_down=$(worst "$data/program.jsonl" downloadLongestGapMs 1)
-mem_max=$(printf '%s\n' "$mem_max" "$pmem_copy" "$pmem_down" | sort -g | tail -1)
-gap_max=$(printf '%s\n' "$gap_max" "$pgap_copy" "$pgap_down" | sort -g | tail -1)
+mem_max=$(largest "$mem_copy" "$mem_down" "$pmem_copy" "$pmem_down")
+gap_max=$(largest "$gap_copy" "$gap_down" "$pgap_copy" "$pgap_down")
 
 cpu=$(LC_ALL=C lscpu | sed -n 's/^Model name: *//p' | head -1)
 memory=$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
@@ -185,5 +185,5 @@ echo "| Scan of 26 simulated drives with 3 pens, facts cached | DeviceDetector::
 echo "| Reading a pen of 1,000 books | PenLibrary::read $(fmt "$lib_ours" 2) ms | minimal loop, 280 bytes and the length of each: $(fmt "$lib_min" 2) ms | $lib_ratio | ratio ≤ 3 | $(verdict "$lib_ratio" 3) |"
 echo "| Parsing a catalog of 10,000 books | BookApiClient::parse $(fmt "$parse_ours" 2) ms | — | — | ≤ 30 ms | $(verdict "$parse_ours" 30) |"
 echo "| Filtering 10,000 books for one keystroke | ui::filterBooks: \"m\" (keeps many) $(fmt "$search_many" 2) ms, a text that keeps none $(fmt "$search_none" 2) ms | — | — | ≤ 5 ms | $(verdict "$search_max" 5) |"
-echo "| Program start to the first painted window, under Xvfb | zuvo_vodavir's window and page $(fmt "$startup" 3) s | — | — | ≤ 1 s | $(verdict "$startup" 1) |"
+echo "| Program start to the first painted window, under Xvfb | the program's application object, window and page $(fmt "$startup" 3) s | — | — | ≤ 1 s | $(verdict "$startup" 1) |"
 echo "| Idle memory of the program (catalog of 500 books shown, a pen found) | resident $(fmt "$idle" 1) MiB | — | — | ≤ 120 MiB | $(verdict "$idle" 120) |"
