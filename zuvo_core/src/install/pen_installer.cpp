@@ -53,10 +53,10 @@ struct Copy
 };
 
 // A trip off the event loop costs about as much as copying a piece that the
-// system has cached, so one trip moves a run of pieces: at most 16 of them, and
+// system has cached, so one trip moves a run of pieces: at most 64 of them, and
 // no more than about 50 ms of copying, so that the loop still hears of every
 // piece soon and a cancel takes effect within one run.
-constexpr int piecesPerStep = 16;
+constexpr int piecesPerStep = 64;
 constexpr qint64 stepBudgetMs = 50;
 
 // The sizes of the pieces copied, with a final 0 when the source has ended.
