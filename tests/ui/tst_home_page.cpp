@@ -131,6 +131,17 @@ struct Page
     std::shared_ptr<FakeWorld> world = std::make_shared<FakeWorld>();
     std::unique_ptr<HomePage> page;
 
+    // Held waits are let go after the page, so that their coroutines end (and
+    // change nothing) instead of lingering.
+    ~Page()
+    {
+        page.reset();
+        world->scanGate.release();
+        world->catalogGate.release();
+        world->libraryGate.release();
+        QCoreApplication::processEvents();
+    }
+
     void open(std::chrono::milliseconds period = std::chrono::hours(1))
     {
         page = std::make_unique<HomePage>(services(world, period));

@@ -81,11 +81,12 @@ private:
     QTcpServer m_server;
 };
 
-class Never : public QObject
+// Holds a fake service's wait until the picture has been taken.
+class Gate : public QObject
 {
     Q_OBJECT
 signals:
-    void never();
+    void opened();
 };
 
 // One state of the world behind the page.
@@ -98,26 +99,26 @@ struct World
     bool libraryHeld = false;
     PenLibraryResult library = PenLibraryLoaded{};
     std::optional<qint64> freeBytes = qint64(8053063680);
-    Never gate;
+    Gate gate;
 };
 
 QCoro::Task<QList<DetectedZuvoDevice>> scan(std::shared_ptr<World> w)
 {
     if (w->scanHeld)
-        co_await qCoro(&w->gate, &Never::never);
+        co_await qCoro(&w->gate, &Gate::opened);
     // Copies: QCoro 0.8 moves from an lvalue given to co_return.
     co_return QList<DetectedZuvoDevice>(w->pens);
 }
 QCoro::Task<CatalogSnapshot> catalog(std::shared_ptr<World> w)
 {
     if (w->catalogHeld)
-        co_await qCoro(&w->gate, &Never::never);
+        co_await qCoro(&w->gate, &Gate::opened);
     co_return CatalogSnapshot(w->catalog);
 }
 QCoro::Task<PenLibraryResult> library(std::shared_ptr<World> w)
 {
     if (w->libraryHeld)
-        co_await qCoro(&w->gate, &Never::never);
+        co_await qCoro(&w->gate, &Gate::opened);
     co_return PenLibraryResult(w->library);
 }
 QCoro::Task<std::optional<qint64>> freeSpace(std::shared_ptr<World> w)
@@ -246,12 +247,12 @@ int main(int argc, char *argv[])
             services.readLibrary = [world](QString) { return library(world); };
             services.freeBytes = [world](QString) { return freeSpace(world); };
             services.scanPeriod = std::chrono::hours(1);
-            HomePage page(services);
-            page.resize(size);
-            page.show();
-            page.start();
+            auto page = std::make_unique<HomePage>(services);
+            page->resize(size);
+            page->show();
+            page->start();
             settle(40);
-            HomePageState &state = *page.state();
+            HomePageState &state = *page->state();
             if (shot.section == 1)
                 state.choosePenBooks();
             else if (shot.section == 2)
@@ -261,19 +262,23 @@ int main(int argc, char *argv[])
             else if (shot.section == 4)
                 state.chooseHelp();
             if (!shot.search.isEmpty())
-                page.screen()->dashboard()->header()->searchField()->setText(shot.search);
+                page->screen()->dashboard()->header()->searchField()->setText(shot.search);
             settle(150);
-            if (page.size() != size) {
+            if (page->size() != size) {
                 // A section whose content cannot shrink would push the window past the screen.
-                out << "snapshots: " << shot.name << " needs " << page.width() << 'x' << page.height() << '\n';
+                out << "snapshots: " << shot.name << " needs " << page->width() << 'x' << page->height() << '\n';
                 return 1;
             }
             const QString file = QStringLiteral("%1/%2_%3x%4.png").arg(folder, shot.name).arg(size.width()).arg(size.height());
-            if (!page.grab().save(file)) {
+            if (!page->grab().save(file)) {
                 out << "snapshots: could not write " << file << '\n';
                 return 1;
             }
             out << file << '\n';
+            // The page goes first; then the held waits end and change nothing.
+            page.reset();
+            emit world->gate.opened();
+            settle(5);
         }
     }
     return 0;
