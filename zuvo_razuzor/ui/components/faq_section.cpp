@@ -199,7 +199,15 @@ void FaqCard::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
 
-FaqSection::FaqSection(FaqSource source, QWidget *parent) : QWidget(parent), m_source(std::move(source))
+FaqSection::Load FaqSection::loadFrom(FaqSource source)
+{
+    // FaqSource::load keeps its own copy of the settings, so the task may
+    // outlive both the function and the section.
+    return [source = std::move(source)] { return source.load(); };
+}
+
+FaqSection::FaqSection(Load load, QWidget *parent)
+    : QWidget(parent), m_load(load ? std::move(load) : loadFrom(FaqSource()))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -281,8 +289,8 @@ QCoro::Task<> FaqSection::_load()
     const QPointer<FaqSection> self(this);
     m_loading = true;
     rebuild();
-    // The load keeps its own copy of the settings, so it may outlive the section.
-    FaqResult result = co_await m_source.load();
+    const Load load = m_load;
+    FaqResult result = co_await load();
     if (!self)
         co_return;
     m_result = std::move(result);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -78,7 +79,13 @@ class FaqSection : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FaqSection(FaqSource source = FaqSource(), QWidget *parent = nullptr);
+    // One load of the questions; it must not depend on the section staying alive.
+    using Load = std::function<QCoro::Task<FaqResult>()>;
+    // The load of a FaqSource (kept by the function).
+    static Load loadFrom(FaqSource source);
+
+    // Without a load, a new FaqSource with its defaults.
+    explicit FaqSection(Load load = {}, QWidget *parent = nullptr);
 
     const std::optional<FaqResult> &result() const { return m_result; }
     bool loading() const { return m_loading; }
@@ -103,7 +110,7 @@ protected:
 private:
     void rebuild();
 
-    FaqSource m_source;
+    Load m_load;
     std::optional<FaqResult> m_result;
     bool m_loading = false;
     bool m_started = false;
