@@ -226,6 +226,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
         QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
         path.addRoundedRect(r, m_radius, m_radius);
         path.addRect(QRectF(r.left(), r.center().y(), r.width(), r.height() / 2));
         painter.fillPath(path.simplified(), headerOrange);
@@ -473,6 +474,12 @@ bool BookDetailDialog::dismissible(Dismissal) const
 QString BookDetailDialog::shownMessage() const
 {
     return m_messageView->isVisibleTo(this) ? m_state.message.value_or(QString()) : QString();
+}
+
+void BookDetailDialog::showPreview(State state)
+{
+    m_state = std::move(state);
+    rebuild();
 }
 
 void BookDetailDialog::_progress(qint64 received, std::optional<qint64> total)

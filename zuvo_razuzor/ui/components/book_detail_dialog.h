@@ -123,6 +123,9 @@ public:
     QToolButton *closeButton() const { return m_close; }
     QString shownMessage() const;
 
+    // Shows a given state without running the flow, for pictures of each state.
+    void showPreview(book_detail::State state);
+
     // Starts `_run` (what "Kaleme Yükle" and "Tekrar dene" do).
     QCoro::Task<> _run();
 

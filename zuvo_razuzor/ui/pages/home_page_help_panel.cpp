@@ -78,7 +78,7 @@ HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUr
     m_scrollContent = new QVBoxLayout(scrolled);
     m_scrollContent->setContentsMargins(0, 0, 8, 8);
     m_scrollContent->setSpacing(18);
-    m_manual = makeFilledButton(help::manualLabel(), IconKind::Description, colors::orange());
+    m_manual = makeFilledButton(help::manualLabel(), IconKind::Description, colors::scheme().primary);
     m_scrollContent->addWidget(m_manual, 0, Qt::AlignLeft);
     m_scrollContent->addStretch(1);
     auto *scroll = new QScrollArea;
