@@ -62,7 +62,7 @@ private:
     // A section shown in its own window, loaded once, its cards on screen.
     std::unique_ptr<ui::FaqSection> shownSection()
     {
-        auto section = std::make_unique<ui::FaqSection>(source());
+        auto section = std::make_unique<ui::FaqSection>(ui::FaqSection::loadFrom(source()));
         section->layout()->setSizeConstraint(QLayout::SetNoConstraint);
         section->resize(700, 600);
         QSignalSpy loaded(section.get(), &ui::FaqSection::loaded);
@@ -155,7 +155,7 @@ private slots:
 
         // Gone after one online load: the questions from the last update.
         stopServer();
-        ui::FaqSection cached(*m_goneSource);
+        ui::FaqSection cached(ui::FaqSection::loadFrom(*m_goneSource));
         cached.layout()->setSizeConstraint(QLayout::SetNoConstraint);
         QSignalSpy loaded(&cached, &ui::FaqSection::loaded);
         cached.show();
@@ -169,7 +169,7 @@ private slots:
     void goneWithoutACacheShowsTheBuiltInQuestions()
     {
         stopServer();
-        ui::FaqSection section(*m_goneSource);
+        ui::FaqSection section(ui::FaqSection::loadFrom(*m_goneSource));
         section.layout()->setSizeConstraint(QLayout::SetNoConstraint);
         QSignalSpy loaded(&section, &ui::FaqSection::loaded);
         section.show();
@@ -242,7 +242,7 @@ private slots:
         Server::Response slow = Server::Response::text(200, twoQuestions);
         slow.stallBeforeHead = 200ms;
         m_server->route("/faq", slow);
-        auto section = std::make_unique<ui::FaqSection>(source());
+        auto section = std::make_unique<ui::FaqSection>(ui::FaqSection::loadFrom(source()));
         section->layout()->setSizeConstraint(QLayout::SetNoConstraint);
         section->show();
         QVERIFY(section->loading());
