@@ -43,7 +43,7 @@ void fillPen(PenBuilder &pen, int count)
     pen.listed(names);
 }
 
-QByteArray catalogJson(int count, bool withCovers)
+QByteArray catalogJson(int count, bool withCovers, const QString &firstBookUrl)
 {
     static const QStringList subjects {
         QStringLiteral("Orman"), QStringLiteral("Deniz"), QStringLiteral("Uzay"), QStringLiteral("Çiftlik"),
@@ -64,7 +64,8 @@ QByteArray catalogJson(int count, bool withCovers)
                                           + QStringLiteral(" %1").arg(i)},
             {QStringLiteral("age"), ages[i % ages.size()]},
             {QStringLiteral("language"), i % 5 == 0 ? QStringLiteral("EN") : QStringLiteral("TR")},
-            {QStringLiteral("bnf_url"), QStringLiteral("https://zuvo.example.com/files/%1.bnf").arg(id)},
+            {QStringLiteral("bnf_url"), i == 1 && !firstBookUrl.isEmpty() ? firstBookUrl
+                                                                          : QStringLiteral("https://zuvo.example.com/files/%1.bnf").arg(id)},
             {QStringLiteral("cover_url"), withCovers ? QStringLiteral("https://zuvo.example.com/covers/%1.jpg").arg(id) : QString()},
             {QStringLiteral("size_mb"), 5 + (i % 200) * 0.75},
         });

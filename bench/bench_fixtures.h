@@ -16,7 +16,8 @@ void fillDrives(SimulatedDrives &drives);
 void fillPen(PenBuilder &pen, int count);
 
 // A catalog reply of `count` books with Turkish titles, ids "kitap-00001" on,
-// and every field filled (the cover only `withCovers`).
-QByteArray catalogJson(int count, bool withCovers = true);
+// and every field filled (the cover only `withCovers`); `firstBookUrl`, when
+// given, is the first book's file address.
+QByteArray catalogJson(int count, bool withCovers = true, const QString &firstBookUrl = QString());
 
 } // namespace benchfixtures

@@ -1,22 +1,24 @@
 // The desktop program as a user starts it (its application object, window and
 // page), watched from inside: when its window is first painted, what it holds
-// once idle, and, when asked, its event loop while a download and then an
-// installation onto the first pen run on it, the way the book dialog runs them.
+// once idle, and, when asked, its event loop and memory while the user installs
+// the first book of the dashboard: a click on its card, then on "Kaleme Yükle"
+// in the book dialog, which downloads the book and copies it onto the pen.
 // Its settings come from the environment, as the program's do. Appends one line
 // to the report and ends.
 //
-//     zuvo_bench_program <report> [<book url>]
+//     zuvo_bench_program <report> [install]
 
-#include "device/device_detector.h"
-#include "install/book_downloader.h"
-#include "install/pen_installer.h"
 #include "loop_probe.h"
+#include "ui/components/book_detail_dialog.h"
+#include "ui/components/book_grid.h"
 #include "ui/zuvo_razuzor_app.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -55,63 +57,64 @@ private:
     bool m_seen = false;
 };
 
-struct Watched
+// Follows the book dialog through its phases, with the loop watched in each.
+class InstallWatch : public QObject
 {
-    double seconds = 0;
-    double longestGapMs = 0;
-    qint64 peakGrowthBytes = -1;
+public:
+    InstallWatch(ui::BookDetailDialog *dialog, QJsonObject *line, std::function<void(QString)> done)
+        : m_dialog(dialog), m_line(line), m_done(std::move(done))
+    {
+        connect(dialog, &ui::BookDetailDialog::redrawn, this, &InstallWatch::redrawn);
+        m_probe.start();
+        m_clock.start();
+        QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
+    }
+
+private:
+    void redrawn()
+    {
+        const ui::book_detail::State &state = m_dialog->state();
+        if (state.phase == ui::book_detail::Phase::copying && !m_copying) {
+            m_copying = true;
+            note(QStringLiteral("download"));
+        } else if (state.phase == ui::book_detail::Phase::done && !m_finished) {
+            m_finished = true;
+            note(m_copying ? QStringLiteral("install") : QStringLiteral("download"));
+            const bool installed = m_copying && state.tone == ui::book_detail::Tone::success;
+            m_done(installed ? QString() : QStringLiteral("the dialog says: ") + m_dialog->shownMessage());
+        }
+    }
+
+    void note(const QString &prefix)
+    {
+        m_probe.stop();
+        m_line->insert(prefix + QStringLiteral("Seconds"), m_clock.nsecsElapsed() / 1e9);
+        m_line->insert(prefix + QStringLiteral("LongestGapMs"), m_probe.longestGapMs());
+        m_line->insert(prefix + QStringLiteral("PeakGrowthBytes"), double(m_probe.peakGrowthBytes()));
+        m_probe.start();
+        m_clock.restart();
+    }
+
+    ui::BookDetailDialog *m_dialog;
+    QJsonObject *m_line;
+    std::function<void(QString)> m_done;
+    LoopProbe m_probe;
+    QElapsedTimer m_clock;
+    bool m_copying = false;
+    bool m_finished = false;
 };
 
-template <typename T>
-QCoro::Task<std::pair<T, Watched>> watch(QCoro::Task<T> task)
+// Clicks the dashboard's first card; returns the dialog it opened, or none.
+ui::BookDetailDialog *openFirstBook(QWidget *window)
 {
-    LoopProbe probe;
-    QElapsedTimer clock;
-    probe.start();
-    clock.start();
-    T result = co_await std::move(task);
-    Watched watched {clock.nsecsElapsed() / 1e9, 0, -1};
-    probe.stop();
-    watched.longestGapMs = probe.longestGapMs();
-    watched.peakGrowthBytes = probe.peakGrowthBytes();
-    co_return std::pair<T, Watched> {std::move(result), watched};
-}
-
-void put(QJsonObject &line, const QString &prefix, const Watched &watched)
-{
-    line.insert(prefix + QStringLiteral("Seconds"), watched.seconds);
-    line.insert(prefix + QStringLiteral("LongestGapMs"), watched.longestGapMs);
-    line.insert(prefix + QStringLiteral("PeakGrowthBytes"), double(watched.peakGrowthBytes));
-}
-
-// Fills `line` with the two transfers' figures, or an "error".
-QCoro::Task<void> transfer(QString url, QJsonObject *line)
-{
-    RemoteBook book;
-    book.id = QStringLiteral("bench-book");
-    book.title = QStringLiteral("Bench");
-    book.bnfUrl = url;
-    BookDownloader downloader;
-    auto [downloaded, downloadWatch] = co_await watch(downloader.download(book, [](qint64, std::optional<qint64>) {}));
-    const auto *done = std::get_if<DownloadDone>(&downloaded);
-    if (!done) {
-        line->insert(QStringLiteral("error"), QStringLiteral("download: ") + std::get<DownloadFailed>(downloaded).detail);
-        co_return;
-    }
-    put(*line, QStringLiteral("download"), downloadWatch);
-
-    const QList<DetectedZuvoDevice> pens = co_await DeviceDetector::scanWindows();
-    if (pens.isEmpty()) {
-        line->insert(QStringLiteral("error"), QStringLiteral("no pen on the drives"));
-        co_return;
-    }
-    auto [installed, installWatch] = co_await watch(PenInstaller::install(book.id, done->header,
-        [](qint64, std::optional<qint64>) {}, pens.first().root, done->file));
-    if (const auto *failed = std::get_if<PenInstallFailed>(&installed)) {
-        line->insert(QStringLiteral("error"), QStringLiteral("install: ") + failed->detail);
-        co_return;
-    }
-    put(*line, QStringLiteral("install"), installWatch);
+    ui::BookGrid *grid = nullptr;
+    for (ui::BookGrid *candidate : window->findChildren<ui::BookGrid *>())
+        if (candidate->isVisible())
+            grid = candidate;
+    if (!grid || grid->model()->rowCount() == 0)
+        return nullptr;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    return window->findChild<ui::BookDetailDialog *>();
 }
 
 } // namespace
@@ -120,16 +123,20 @@ int main(int argc, char *argv[])
 {
     ZuvoRazuzorApp app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.size() > 2) {
-        std::fprintf(stderr, "zuvo_bench_program <report> [<book url>]\n");
+    if (args.isEmpty() || args.size() > 2 || (args.size() == 2 && args[1] != QLatin1String("install"))) {
+        std::fprintf(stderr, "zuvo_bench_program <report> [install]\n");
         return 1;
     }
     const QString reportPath = args[0];
-    const QString url = args.value(1);
+    const bool install = args.size() == 2;
 
     QJsonObject line;
     int status = 0;
+    bool finished = false;
     const auto finish = [&](const QString &error) {
+        if (finished)
+            return;
+        finished = true;
         if (!error.isEmpty()) {
             line.insert(QStringLiteral("error"), error);
             status = 1;
@@ -140,20 +147,24 @@ int main(int argc, char *argv[])
         QCoreApplication::quit();
     };
 
+    std::unique_ptr<InstallWatch> watch;
     FirstPaint firstPaint;
     firstPaint.onPainted = [&](qint64 ns) {
         line.insert(QStringLiteral("firstPaintNs"), QString::number(ns));
         // Idle: the start-up scan and catalog load have ended and the page is built.
         QTimer::singleShot(settleTime, &app, [&] {
             line.insert(QStringLiteral("idleBytes"), double(processMemoryBytes("VmRSS")));
-            if (url.isEmpty()) {
+            if (!install) {
                 finish(QString());
                 return;
             }
-            [](QString url, QJsonObject *line, std::function<void(QString)> done) -> QCoro::Task<void> {
-                co_await transfer(url, line);
-                done(line->value(QStringLiteral("error")).toString());
-            }(url, &line, finish);
+            QWidget *window = QApplication::activeWindow() ? QApplication::activeWindow() : QApplication::topLevelWidgets().value(0);
+            ui::BookDetailDialog *dialog = window ? openFirstBook(window) : nullptr;
+            if (!dialog) {
+                finish(QStringLiteral("no book card to open"));
+                return;
+            }
+            watch = std::make_unique<InstallWatch>(dialog, &line, finish);
         });
     };
     app.installEventFilter(&firstPaint);

@@ -86,8 +86,8 @@ alternate "$data/download.json" "rm -rf '$data/download'; mkdir '$data/download'
     "curl -sS --fail --cacert '$ca' -o '$data/download/curl.bnf' '$url'"
 cleanup
 
-echo "Starting the desktop program $rounds times under Xvfb, with a download and a copy on its loop" >&2
-"$bin/zuvo_bench_transfer" make-catalog "$data/catalog.json" 500
+echo "Starting the desktop program $rounds times under Xvfb and installing a book from its dialog" >&2
+"$bin/zuvo_bench_transfer" make-catalog "$data/catalog.json" 500 @BOOK_URL@
 "$bin/zuvo_bench_server" "$book" "$data/catalog.json" >"$data/site.out" 2>>"$log" &
 server_pid=$!
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$data/display" >>"$log" 2>&1 &
@@ -108,7 +108,7 @@ for ((round = 0; round < rounds; round++)); do
     DISPLAY=":$(tr -d '\n' <"$data/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$data/runtime" \
         ZUVO_DRIVES_DIR="$data/drives" LOCALAPPDATA="$data/appdata" \
         ZUVO_SITE_HOST="$(sed -n 3p "$data/site.out")" ZUVO_CA_BUNDLE="$(sed -n 2p "$data/site.out")" \
-        "$bin/zuvo_bench_program" "$data/program.jsonl" "$(sed -n 1p "$data/site.out")" >>"$log" 2>&1 ||
+        "$bin/zuvo_bench_program" "$data/program.jsonl" install >>"$log" 2>&1 ||
         { echo "the desktop program failed; see $log and $data/program.jsonl" >&2; exit 1; }
 done
 cleanup

@@ -1,7 +1,7 @@
 // Serves a book file over HTTPS on 127.0.0.1 until SIGTERM or SIGINT, in a
 // process of its own so that it takes no time from the client being measured;
 // with a catalog file, also the catalog at its endpoint, for the desktop
-// program. Prints the book's address, the CA bundle to trust and the host with
+// program, with "@BOOK_URL@" in it replaced by the book's address. Prints the book's address, the CA bundle to trust and the host with
 // its port, one per line.
 //
 //     zuvo_bench_server <book file> [<catalog file>]
@@ -9,6 +9,7 @@
 #include "https_test_server.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -40,10 +41,16 @@ int main(int argc, char **argv)
         return 1;
     }
     server.route("/book.bnf", HttpsTestServer::Response::fromFile({.diskPath = args[1], .etag = "\"bench-1\""}));
+    const QUrl book = server.url(QStringLiteral("/book.bnf"));
     if (args.size() == 3) {
-        HttpsTestServer::Response catalog = HttpsTestServer::Response::fromFile({.diskPath = args[2]});
-        catalog.headers.emplaceBack("Content-Type", "application/json");
-        server.route("/wp-json/zuvo/v1/books", catalog);
+        QFile catalog(args[2]);
+        if (!catalog.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "zuvo_bench_server: cannot read %s\n", qPrintable(args[2]));
+            return 1;
+        }
+        // The catalog names the book by a placeholder: the port is known only now.
+        server.route("/wp-json/zuvo/v1/books",
+                     HttpsTestServer::Response::text(200, catalog.readAll().replace("@BOOK_URL@", book.toEncoded())));
     }
 
     // A signal only raises a flag; the loop notices it and ends normally, so the
@@ -57,7 +64,6 @@ int main(int argc, char **argv)
     });
     watch.start(100);
 
-    const QUrl book = server.url(QStringLiteral("/book.bnf"));
     std::printf("%s\n%s\n%s:%d\n", qPrintable(book.toString()), qPrintable(server.caBundlePath()), qPrintable(book.host()), book.port());
     std::fflush(stdout);
     return app.exec();

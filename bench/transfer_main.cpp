@@ -3,7 +3,7 @@
 // itself can see: the longest stall of its event loop and its memory growth.
 //
 //     zuvo_bench_transfer make-book <file> <MiB>
-//     zuvo_bench_transfer make-catalog <file> <books>
+//     zuvo_bench_transfer make-catalog <file> <books> [<first book's file address>]
 //     zuvo_bench_transfer install <book file> <pen root> <report>
 //     zuvo_bench_transfer download <url> <CA bundle> <cache folder> <report>
 
@@ -75,9 +75,9 @@ int makeCatalog(const QStringList &args)
     bool ok = false;
     const int count = args.value(1).toInt(&ok);
     QFile out(args.value(0));
-    if (args.size() != 2 || !ok || count < 1)
-        return fail(QStringLiteral("make-catalog <file> <books>"));
-    if (!out.open(QIODevice::WriteOnly) || out.write(benchfixtures::catalogJson(count, false)) <= 0)
+    if (args.size() < 2 || args.size() > 3 || !ok || count < 1)
+        return fail(QStringLiteral("make-catalog <file> <books> [<first book's file address>]"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(benchfixtures::catalogJson(count, false, args.value(2))) <= 0)
         return fail(QStringLiteral("cannot write ") + args[0]);
     return 0;
 }
