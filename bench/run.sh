@@ -129,6 +129,8 @@ micro() {
 }
 # The worst value of a report field, scaled.
 worst() { jq -s "map(.$2) | max / $3" "$1"; }
+# Every run's value of a report field, rounded to 1 / $3.
+runs() { jq -r -s "map(.$2 * $3 | round / $3 | tostring) | join(\", \")" "$1"; }
 fmt() { LC_ALL=C printf "%.${2}f" "$1"; }
 ratio() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { LC_ALL=C awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "met" : "MISSED") }'; }
@@ -187,3 +189,6 @@ echo "| Parsing a catalog of 10,000 books | BookApiClient::parse $(fmt "$parse_o
 echo "| Filtering 10,000 books for one keystroke | ui::filterBooks: \"m\" (keeps many) $(fmt "$search_many" 2) ms, a text that keeps none $(fmt "$search_none" 2) ms | — | — | ≤ 5 ms | $(verdict "$search_max" 5) |"
 echo "| Program start to the first painted window, under Xvfb | the program's application object, window and page $(fmt "$startup" 3) s | — | — | ≤ 1 s | $(verdict "$startup" 1) |"
 echo "| Idle memory of the program (catalog of 500 books shown, a pen found) | resident $(fmt "$idle" 1) MiB | — | — | ≤ 120 MiB | $(verdict "$idle" 120) |"
+echo
+echo "Longest event-loop gap of each run, in ms: alone, copy $(runs "$data/install.jsonl" longestGapMs 10); download $(runs "$data/download.jsonl" longestGapMs 10); in the running program, copy $(runs "$data/program.jsonl" installLongestGapMs 10); download $(runs "$data/program.jsonl" downloadLongestGapMs 10)."
+echo "Transfer times in the running program, in s (from the click on \"Kaleme Yükle\"): download $(runs "$data/program.jsonl" downloadSeconds 100); copy $(runs "$data/program.jsonl" installSeconds 100)."
