@@ -64,10 +64,6 @@ HttpsFailureKind kindOf(Error error)
     }
 }
 
-} // namespace
-
-namespace {
-
 // The system's certificate authorities, read once; touched only on the event loop.
 std::optional<QList<QSslCertificate>> &systemAuthorities()
 {
