@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build clang libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qcoro-qt6-dev libgl-dev
     openssl ca-certificates
-    xvfb xauth fonts-noto-color-emoji fonts-dejavu-core
+    xvfb xauth fonts-noto-color-emoji fonts-dejavu-core fonts-open-sans
 )
 
 missing=()

@@ -1,13 +1,9 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "ui/zuvo_razuzor_app.h"
 
+// The program takes no command-line arguments; its settings come from the
+// environment (see the README).
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZUVO Vodavir"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("ZUVO Vodavir"));
-    window.resize(1280, 800);
-    window.show();
-    return app.exec();
+    ZuvoRazuzorApp app(argc, argv);
+    return app.run();
 }

@@ -1,11 +1,11 @@
 #include "book_catalog.h"
 
 #include "install/transfer_common.h"
+#include "cache_file.h"
 #include "json_text.h"
 #include "platform/diagnostics.h"
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
-#include "platform/replace_file.h"
 #include "platform/settings.h"
 
 #include <QJsonArray>
@@ -73,14 +73,7 @@ QCoro::Task<void> saveTo(QString path, QList<RemoteBook> books)
     }
     json += "]}";
 
-    QString failure;
-    try {
-        co_await platform::replaceFileInTurn(path, json);
-    } catch (const platform::FileSystemError &error) {
-        failure = error.toString();
-    }
-    if (!failure.isEmpty())
-        diagnostic(component, QStringLiteral("önbellek yazılamadı: ") + failure);
+    co_await saveCacheFile(component, path, json);
 }
 
 QCoro::Task<CatalogSnapshot> loadWith(BookApiClient api, QString cacheFile)

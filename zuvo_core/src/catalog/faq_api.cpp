@@ -1,11 +1,11 @@
 #include "faq_api.h"
 
 #include "install/transfer_common.h"
+#include "cache_file.h"
 #include "json_text.h"
 #include "platform/diagnostics.h"
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
-#include "platform/replace_file.h"
 #include "platform/settings.h"
 
 #include <QJsonArray>
@@ -29,14 +29,7 @@ QByteArray documentOf(const QList<FaqItem> &items)
 QCoro::Task<void> saveTo(QString path, QList<FaqItem> items)
 {
     const QByteArray json = documentOf(items);
-    QString failure;
-    try {
-        co_await platform::replaceFileInTurn(path, json);
-    } catch (const platform::FileSystemError &error) {
-        failure = error.toString();
-    }
-    if (!failure.isEmpty())
-        diagnostic(component, QStringLiteral("önbellek yazılamadı: ") + failure);
+    co_await saveCacheFile(component, path, json);
 }
 
 // The cache's items, none for a missing or unusable file, or the reason it could not be read.

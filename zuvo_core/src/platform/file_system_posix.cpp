@@ -117,16 +117,6 @@ QList<DirEntry> listDirectory(const QString &path)
     }
 }
 
-QByteArray readWholeFile(const QString &path)
-{
-    auto file = NativeFile::open(path, NativeFile::Mode::Read);
-    QByteArray content;
-    for (QByteArray piece = file->read(64 * 1024); !piece.isEmpty(); piece = file->read(64 * 1024))
-        content.append(piece);
-    file->close();
-    return content;
-}
-
 void removeFile(const QString &path)
 {
     if (::unlink(encoded(path).constData()) != 0)

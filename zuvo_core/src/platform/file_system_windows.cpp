@@ -85,16 +85,6 @@ QList<DirEntry> listDirectory(const QString &path)
     return entries;
 }
 
-QByteArray readWholeFile(const QString &path)
-{
-    auto file = NativeFile::open(path, NativeFile::Mode::Read);
-    QByteArray content;
-    for (QByteArray piece = file->read(64 * 1024); !piece.isEmpty(); piece = file->read(64 * 1024))
-        content.append(piece);
-    file->close();
-    return content;
-}
-
 void removeFile(const QString &path)
 {
     if (!DeleteFileW(native(path).c_str()))

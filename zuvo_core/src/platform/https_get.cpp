@@ -97,6 +97,7 @@ QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits li
     QNetworkAccessManager manager;
     manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkRequest request(url);
+    request.setMaximumRedirectsAllowed(maximumRedirects);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     request.setSslConfiguration(tlsConfiguration(extraCaCertificates));

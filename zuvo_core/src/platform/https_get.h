@@ -29,6 +29,10 @@ struct HttpsLimits
     static HttpsLimits each(std::chrono::milliseconds limit) { return {limit, limit, limit}; }
 };
 
+// Redirects followed before the exchange counts as a redirect loop (Qt would
+// follow fifty, each a new handshake).
+inline constexpr int maximumRedirects = 5;
+
 // The TLS setup of every request: peer verification on, the system's certificate
 // authorities plus the given ones.
 QSslConfiguration tlsConfiguration(const QList<QSslCertificate> &extraCaCertificates);

@@ -91,6 +91,7 @@ HttpsStream::HttpsStream(QUrl url, const HttpHeaders &headers, std::chrono::mill
 {
     m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkRequest request(url);
+    request.setMaximumRedirectsAllowed(maximumRedirects);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     // A compressed body would not match the declared length or the byte ranges.

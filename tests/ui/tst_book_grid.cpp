@@ -1,0 +1,231 @@
+#include "ui/components/book_grid.h"
+#include "ui/components/cover_cache.h"
+
+#include <QBuffer>
+#include <QHeaderView>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+// A plain HTTP server on loopback that serves a small PNG for paths starting
+// with /ok, 404 for /missing and nothing at all for /stall, and counts requests.
+class CoverServer : public QObject
+{
+public:
+    CoverServer()
+    {
+        QImage image(30, 40, QImage::Format_RGB32);
+        image.fill(QColor(0x4A, 0x90, 0xE2));
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    }
+
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    int requests(const QString &path) const { return m_requests.value(path); }
+    int totalRequests() const
+    {
+        int total = 0;
+        for (int n : m_requests)
+            total += n;
+        return total;
+    }
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        const QByteArray head = socket->readAll();
+        const QString path = QString::fromLatin1(head.split(' ').value(1));
+        ++m_requests[path];
+        if (path.startsWith(QLatin1String("/stall")))
+            return;
+        const bool ok = path.startsWith(QLatin1String("/ok"));
+        const QByteArray body = ok ? m_png : QByteArray("not here");
+        socket->write((ok ? QByteArray("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n")
+                          : QByteArray("HTTP/1.1 404 Not Found\r\n"))
+                      + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_png;
+    QHash<QString, int> m_requests;
+};
+
+QList<ui::BookCardView> cards(int count, const std::function<std::optional<QString>(int)> &cover)
+{
+    QList<ui::BookCardView> result;
+    for (int i = 0; i < count; ++i)
+        result.append({QStringLiteral("Kitap %1").arg(i), QStringLiteral("TR"), cover(i)});
+    return result;
+}
+
+} // namespace
+
+class BookGridTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fourColumnsWithGapsAndAspect_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addRow("wide window") << 900;
+        QTest::addRow("narrow window") << 660;
+    }
+    void fourColumnsWithGapsAndAspect()
+    {
+        QFETCH(int, width);
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        ui::BookGrid grid(ui::BookCardStyle::Catalog, &covers);
+        grid.resize(width, 600);
+        grid.setCards(cards(9, [](int) { return std::nullopt; }));
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+        const int viewport = grid.viewport()->width();
+        QList<QRectF> row;
+        for (int column = 0; column < 4; ++column)
+            row << ui::BookCardDelegate::cardRect(grid.visualRect(grid.model()->index(0, column)), column);
+        QCOMPARE(row.first().left(), 0.0);
+        QVERIFY(qAbs(row.last().right() - viewport) <= 1.0);
+        for (int column = 1; column < 4; ++column) {
+            QVERIFY(qAbs(row[column].left() - row[column - 1].right() - ui::BookGrid::gap) <= 1.0);
+            QVERIFY(qAbs(row[column].width() - row[0].width()) <= 1.0);
+        }
+        const QRectF below = ui::BookCardDelegate::cardRect(grid.visualRect(grid.model()->index(1, 0)), 0);
+        QVERIFY(qAbs(below.top() - row[0].bottom() - ui::BookGrid::gap) <= 1.0);
+        QVERIFY(qAbs(row[0].width() / row[0].height() - ui::BookGrid::aspect) < 0.01);
+        // Nine books: three rows, the last with one card and three empty cells.
+        QCOMPARE(grid.model()->rowCount(), 3);
+        QCOMPARE(grid.gridModel()->cardIndex(grid.model()->index(2, 0)), 8);
+        QCOMPARE(grid.gridModel()->cardIndex(grid.model()->index(2, 1)), -1);
+    }
+
+    void clickOpensTheCardsBook()
+    {
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        ui::BookGrid grid(ui::BookCardStyle::Dashboard, &covers);
+        grid.resize(800, 600);
+        grid.setCards(cards(6, [](int) { return std::nullopt; }));
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QSignalSpy opened(&grid, &ui::BookGrid::cardActivated);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 1)).center());
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(0).toInt(), 5);
+        // An empty cell of the last row opens nothing.
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 3)).center());
+        QCOMPARE(opened.count(), 1);
+    }
+
+    // 2,000 books: only the cells in view ask for their covers, each once.
+    void coversAreLazyAndFetchedOnce()
+    {
+        CoverServer server;
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        ui::BookGrid grid(ui::BookCardStyle::Catalog, &covers);
+        grid.resize(800, 500);
+        const auto all = cards(2000, [&](int i) { return server.url(QStringLiteral("/ok/%1.png").arg(i)); });
+        grid.setCards(all);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTRY_VERIFY(covers.fetchesStarted() > 0);
+        const int firstScreen = covers.fetchesStarted();
+        QVERIFY2(firstScreen <= 16, qPrintable(QString::number(firstScreen)));
+        QTRY_COMPARE(covers.pending(), 0);
+        QCOMPARE(covers.state(server.url(QStringLiteral("/ok/0.png"))), ui::CoverCache::State::Loaded);
+
+        grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+        QTRY_VERIFY(covers.fetchesStarted() > firstScreen);
+        QVERIFY(covers.fetchesStarted() <= 2 * 16);
+        QTRY_COMPARE(covers.pending(), 0);
+
+        // Back to the top: the covers come from memory.
+        const int fetched = server.totalRequests();
+        grid.verticalScrollBar()->setValue(0);
+        grid.viewport()->repaint();
+        QTest::qWait(50);
+        QCOMPARE(server.totalRequests(), fetched);
+        QCOMPARE(server.requests(QStringLiteral("/ok/0.png")), 1);
+
+        // The same cards again keep the scroll position and fetch nothing.
+        grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+        const int position = grid.verticalScrollBar()->value();
+        grid.setCards(all);
+        QCOMPARE(grid.verticalScrollBar()->value(), position);
+    }
+
+    void onlyHttpAndHttpsAreFetched_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("fetched");
+        QTest::addRow("file") << "file:///etc/passwd" << false;
+        QTest::addRow("ftp") << "ftp://127.0.0.1/cover.png" << false;
+        QTest::addRow("data") << "data:image/png;base64,iVBORw0KGgo=" << false;
+        QTest::addRow("relative") << "/covers/1.png" << false;
+        QTest::addRow("garbage") << "ht!tp://::" << false;
+        QTest::addRow("http") << "http://127.0.0.1:1/cover.png" << true;
+        QTest::addRow("upper-case HTTPS") << "HTTPS://127.0.0.1:1/cover.png" << true;
+    }
+    void onlyHttpAndHttpsAreFetched()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, fetched);
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        const ui::CoverCache::State state = covers.request(url);
+        QCOMPARE(covers.fetchesStarted(), fetched ? 1 : 0);
+        QCOMPARE(state, fetched ? ui::CoverCache::State::Loading : ui::CoverCache::State::Failed);
+        if (fetched)
+            QTRY_COMPARE(covers.state(url), ui::CoverCache::State::Failed);
+    }
+
+    void failedCoverIsNotRetried()
+    {
+        CoverServer server;
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        const QString missing = server.url(QStringLiteral("/missing.png"));
+        QSignalSpy changed(&covers, &ui::CoverCache::coverChanged);
+        covers.request(missing);
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(covers.state(missing), ui::CoverCache::State::Failed);
+        QCOMPARE(covers.request(missing), ui::CoverCache::State::Failed);
+        QTest::qWait(20);
+        QCOMPARE(server.requests(QStringLiteral("/missing.png")), 1);
+    }
+
+    void stalledCoverKeepsLoading()
+    {
+        CoverServer server;
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        const QString stall = server.url(QStringLiteral("/stall.png"));
+        covers.request(stall);
+        QTRY_COMPARE(server.requests(QStringLiteral("/stall.png")), 1);
+        QCOMPARE(covers.state(stall), ui::CoverCache::State::Loading);
+        QCOMPARE(covers.request(stall), ui::CoverCache::State::Loading);
+        QCOMPARE(covers.fetchesStarted(), 1);
+    }
+};
+
+QTEST_MAIN(BookGridTest)
+#include "tst_book_grid.moc"

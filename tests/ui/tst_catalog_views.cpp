@@ -1,0 +1,200 @@
+#include "ui/pages/home_page_catalog_views.h"
+#include "ui/pages/home_page_texts.h"
+
+#include <QTest>
+
+using namespace ui;
+
+Q_DECLARE_METATYPE(std::optional<CatalogSnapshot>)
+Q_DECLARE_METATYPE(std::optional<CatalogMessageModel>)
+
+namespace {
+
+const QString support = QStringLiteral("destek@zuvo.example");
+
+RemoteBook book(const QString &id, const QString &title)
+{
+    RemoteBook b;
+    b.id = id;
+    b.title = title;
+    return b;
+}
+
+CatalogSnapshot loaded(QList<RemoteBook> books, bool fromCache = false, std::optional<Instant> savedAt = {})
+{
+    return CatalogSnapshot{BookListLoaded{std::move(books)}, fromCache, savedAt};
+}
+
+PenBook penBook(const QString &name, qint64 size, std::optional<quint32> id, bool listed)
+{
+    PenBook b;
+    b.file = QStringLiteral("E:/EBOOK/") + name;
+    b.name = name;
+    b.size = size;
+    b.bookId = id;
+    b.listed = listed;
+    return b;
+}
+
+CatalogMessageModel card(IconKind icon, const QString &title, std::optional<QString> subtitle = {},
+                         std::optional<QString> detail = {}, MessageAction action = MessageAction::None,
+                         const QString &label = QStringLiteral("Tekrar Dene"), bool isError = false,
+                         bool loading = false)
+{
+    return CatalogMessageModel{icon, title, subtitle, detail, action, label, isError, loading};
+}
+
+CatalogMessageModel spinner(const QString &title)
+{
+    return card(IconKind::MenuBook, title, {}, {}, MessageAction::None, QStringLiteral("Tekrar Dene"), false, true);
+}
+
+} // namespace
+
+class CatalogViewsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void catalogStatus_data()
+    {
+        QTest::addColumn<std::optional<CatalogSnapshot>>("snapshot");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<std::optional<CatalogMessageModel>>("expected");
+        const auto loadingCard = spinner(QStringLiteral("Kitaplar yükleniyor…"));
+        QTest::addRow("before the first load") << std::optional<CatalogSnapshot>() << false
+                                               << std::optional(loadingCard);
+        QTest::addRow("a reload hides the books") << std::optional(loaded({book("1", "Masal")})) << true
+                                                  << std::optional(loadingCard);
+        QTest::addRow("books") << std::optional(loaded({book("1", "Masal")})) << false
+                               << std::optional<CatalogMessageModel>();
+        QTest::addRow("offline books") << std::optional(loaded({book("1", "Masal")}, true)) << false
+                                       << std::optional<CatalogMessageModel>();
+        QTest::addRow("empty catalog")
+            << std::optional(CatalogSnapshot{BookListEmpty{}, false, {}}) << false
+            << std::optional(card(IconKind::MenuBook, "Henüz kitap yok",
+                                  QStringLiteral("Yeni kitaplar eklendiğinde burada görünecek."), {},
+                                  MessageAction::Retry, QStringLiteral("Yenile")));
+        QTest::addRow("network error")
+            << std::optional(CatalogSnapshot{BookListNetworkError{QStringLiteral("Zaman aşımı")}, false, {}}) << false
+            << std::optional(card(IconKind::WifiOff, "Sunucuya ulaşılamadı",
+                                  QStringLiteral("İnternet bağlantını kontrol edip tekrar dene."),
+                                  QStringLiteral("Zaman aşımı"), MessageAction::Retry, QStringLiteral("Tekrar Dene"), true));
+        QTest::addRow("format error")
+            << std::optional(CatalogSnapshot{BookListFormatError{QStringLiteral("2 kaydın hiçbiri geçerli değil")}, false, {}})
+            << false
+            << std::optional(card(IconKind::Error, "Bir sorun oluştu",
+                                  QStringLiteral("Sunucudan beklenmeyen bir yanıt geldi. Sorun sürerse "
+                                                 "destek@zuvo.example adresine yaz."),
+                                  QStringLiteral("2 kaydın hiçbiri geçerli değil"), MessageAction::Retry,
+                                  QStringLiteral("Tekrar Dene"), true));
+    }
+    void catalogStatus()
+    {
+        QFETCH(std::optional<CatalogSnapshot>, snapshot);
+        QFETCH(bool, loading);
+        QFETCH(std::optional<CatalogMessageModel>, expected);
+        QCOMPARE(_catalogStatus(snapshot, loading, support), expected);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addRow("empty passes all") << "" << QStringList{"a", "b", "masal-3", "d", "e"};
+        QTest::addRow("blanks only pass all") << "   " << QStringList{"a", "b", "masal-3", "d", "e"};
+        QTest::addRow("trimmed, any case, title then id, catalog order")
+            << "  Masal " << QStringList{"a", "masal-3", "d"};
+        QTest::addRow("capital I is a dotted i") << "il" << QStringList{"e"};
+        QTest::addRow("dotless ı does not match a capital I") << "ıl" << QStringList{};
+        QTest::addRow("nothing matches") << "zzz" << QStringList{};
+    }
+    void search()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, ids);
+        const std::optional snapshot = loaded({book("a", "Masal Ormanı"), book("b", "Renkler"), book("masal-3", "Hayvanlar"),
+                                               book("d", "Uzay MASALLARI"), book("e", "ILIK SU")});
+        QStringList got;
+        for (const RemoteBook &b : filterBooks(snapshot, search))
+            got << b.id;
+        QCOMPARE(got, ids);
+    }
+
+    void searchWithoutLoadedBooks()
+    {
+        QVERIFY(filterBooks(std::nullopt, QString()).isEmpty());
+        QVERIFY(filterBooks(CatalogSnapshot{BookListEmpty{}, false, {}}, QString()).isEmpty());
+    }
+
+    void dashboardBody()
+    {
+        const std::optional snapshot = loaded({book("1", "Masal")});
+        // Books, but none passes the search: the no-match card without a button.
+        const CatalogView none = dashboardView(snapshot, false, {}, support);
+        QCOMPARE(std::get<CatalogMessageModel>(none.body), card(IconKind::SearchOff, "Aramana uygun kitap yok"));
+        // A search typed while loading: the spinner until the books arrive.
+        const CatalogView loading = dashboardView(snapshot, true, {}, support);
+        QVERIFY(std::get<CatalogMessageModel>(loading.body).loading);
+        const CatalogView shown = dashboardView(snapshot, false, filterBooks(snapshot, QString()), support);
+        QCOMPARE(std::get<QList<BookCardView>>(shown.body).size(), 1);
+        QCOMPARE(shown.offlineNote, std::nullopt);
+    }
+
+    void offlineNotice()
+    {
+        const Instant savedAt{std::chrono::seconds(1741172820)};
+        QCOMPARE(offlineNote(loaded({book("1", "Masal")}, true, savedAt)), std::optional(texts::savedAtNote(savedAt)));
+        QCOMPARE(offlineNote(loaded({book("1", "Masal")}, true)), std::optional(QString()));
+        QCOMPARE(offlineNote(loaded({book("1", "Masal")}, false)), std::nullopt);
+        // An empty cached list: the notice over the "Henüz kitap yok" card.
+        const CatalogView view = catalogView(CatalogSnapshot{BookListEmpty{}, true, savedAt}, false, support);
+        QVERIFY(view.offlineNote.has_value());
+        QCOMPARE(std::get<CatalogMessageModel>(view.body).title, QStringLiteral("Henüz kitap yok"));
+        QCOMPARE(std::get<CatalogMessageModel>(view.body).actionLabel, QStringLiteral("Yenile"));
+    }
+
+    void catalogSectionIsUnfilteredAndRefreshFollowsLoading()
+    {
+        RemoteBook full = book("3", "Masal");
+        full.age = QStringLiteral("3-6");
+        full.language = QStringLiteral("TR");
+        full.sizeMb = 12.0;
+        full.coverUrl = QStringLiteral("https://zuvo.example/c.png");
+        const std::optional snapshot = loaded({full, book("4", "Renkler")});
+        const CatalogView view = catalogView(snapshot, false, support);
+        QVERIFY(view.refreshEnabled);
+        const auto cards = std::get<QList<BookCardView>>(view.body);
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards[0], (BookCardView{"Masal", "3-6 yaş • TR • 12 MB", QStringLiteral("https://zuvo.example/c.png")}));
+        QCOMPARE(cards[1].facts, QString());
+        QVERIFY(!catalogView(snapshot, true, support).refreshEnabled);
+        QVERIFY(!catalogView(std::nullopt, true, support).refreshEnabled);
+    }
+
+    void titleFor_data()
+    {
+        QTest::addColumn<std::optional<CatalogSnapshot>>("snapshot");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("expected");
+        const std::optional snapshot = loaded({book("12", "Masal"), book("Ab", "Renkler"), book("12", "Second")});
+        QTest::addRow("catalog id, upper-case ending") << snapshot << "12.BNF" << "Masal";
+        QTest::addRow("id compared ignoring case") << snapshot << "aB.bnf" << "Renkler";
+        QTest::addRow("no match shows the stem") << snapshot << "13.bnf" << "13";
+        QTest::addRow("no list loaded shows the stem") << std::optional<CatalogSnapshot>() << "12.bnf" << "12";
+        QTest::addRow("an error result has no books")
+            << std::optional(CatalogSnapshot{BookListNetworkError{"x"}, false, {}}) << "12.bnf" << "12";
+        QTest::addRow("no .bnf ending is the key whole") << snapshot << "12" << "Masal";
+    }
+    void titleFor()
+    {
+        QFETCH(std::optional<CatalogSnapshot>, snapshot);
+        QFETCH(QString, fileName);
+        QFETCH(QString, expected);
+        QCOMPARE(ui::titleFor(snapshot, penBook(fileName, 1, std::nullopt, true)), expected);
+    }
+
+};
+
+QTEST_GUILESS_MAIN(CatalogViewsTest)
+#include "tst_catalog_views.moc"

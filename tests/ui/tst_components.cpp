@@ -1,0 +1,148 @@
+#include "ui/components/catalog_message.h"
+#include "ui/components/pen_book_list.h"
+#include "ui/components/side_button.h"
+#include "ui/components/spinner.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using ui::CatalogMessageModel;
+using ui::MessageAction;
+
+class ComponentsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void messageCardParts_data()
+    {
+        QTest::addColumn<CatalogMessageModel>("model");
+        QTest::addColumn<bool>("spinner");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<bool>("subtitle");
+        QTest::addColumn<bool>("detail");
+
+        CatalogMessageModel labelOnly;
+        labelOnly.title = QStringLiteral("Henüz kitap yok");
+        labelOnly.actionLabel = QStringLiteral("Yenile");
+        QTest::addRow("a label without an action shows no button") << labelOnly << false << false << false << false;
+
+        CatalogMessageModel loading;
+        loading.title = QStringLiteral("Kitaplar yükleniyor…");
+        loading.loading = true;
+        QTest::addRow("loading shows the spinner") << loading << true << false << false << false;
+
+        CatalogMessageModel error;
+        error.icon = ui::IconKind::WifiOff;
+        error.title = QStringLiteral("Sunucuya ulaşılamadı");
+        error.subtitle = QStringLiteral("İnternet bağlantını kontrol edip tekrar dene.");
+        error.detail = QStringLiteral("Connection refused");
+        error.action = MessageAction::Retry;
+        error.isError = true;
+        QTest::addRow("error with every part") << error << false << true << true << true;
+    }
+    void messageCardParts()
+    {
+        QFETCH(CatalogMessageModel, model);
+        QFETCH(bool, spinner);
+        QFETCH(bool, button);
+        QFETCH(bool, subtitle);
+        QFETCH(bool, detail);
+
+        ui::CatalogMessage card;
+        card.resize(600, 400);
+        card.setModel(model);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QCOMPARE(card.findChild<ui::Spinner *>()->isVisible(), spinner);
+        QCOMPARE(card.actionButton()->isVisible(), button);
+        QStringList shown;
+        for (QLabel *label : card.findChildren<QLabel *>())
+            if (label->isVisible() && !label->text().isEmpty())
+                shown << label->text();
+        QVERIFY(shown.contains(model.title));
+        QCOMPARE(shown.contains(model.subtitle.value_or(QStringLiteral("-"))), subtitle);
+        QCOMPARE(shown.contains(model.detail.value_or(QStringLiteral("-"))), detail);
+        QCOMPARE(card.findChild<QWidget *>(QStringLiteral("messageColumn"))->maximumWidth(), 420);
+
+        QSignalSpy triggered(&card, &ui::CatalogMessage::actionTriggered);
+        if (button) {
+            QCOMPARE(card.actionButton()->text(), model.actionLabel);
+            QTest::mouseClick(card.actionButton(), Qt::LeftButton);
+            QCOMPARE(triggered.count(), 1);
+            QCOMPARE(triggered.at(0).at(0).value<MessageAction>(), model.action);
+        }
+    }
+
+    void sideButtonAnimatesItsStyle()
+    {
+        ui::SideButton button(ui::IconKind::MenuBook, QStringLiteral("Katalog"), QStringLiteral("Kitapları görüntüle"),
+                              QColor(0x4A, 0x90, 0xE2));
+        button.resize(218, 64);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QCOMPARE(button.selection(), 0.0);
+        QElapsedTimer clock;
+        clock.start();
+        button.setSelected(true);
+        QTest::qWait(60);
+        QVERIFY2(button.selection() > 0 && button.selection() < 1, "the style jumped instead of animating");
+        QTRY_COMPARE_WITH_TIMEOUT(button.selection(), 1.0, 1000);
+        QVERIFY(clock.elapsed() >= ui::SideButton::styleChangeMs - 20);
+
+        QSignalSpy clicked(&button, &ui::SideButton::clicked);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        button.setSelected(false);
+        QTRY_COMPARE_WITH_TIMEOUT(button.selection(), 0.0, 1000);
+    }
+
+    void penRowDeleteButton()
+    {
+        ui::PenBookList list;
+        list.resize(700, 400);
+        list.setRows({{QStringLiteral("Masal"), QStringLiteral("12.bnf • 10 MB • No: 12"), false},
+                      {QStringLiteral("13"), QStringLiteral("13.bnf • 3.4 MB"), true}});
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QSignalSpy requested(&list, &ui::PenBookList::deleteRequested);
+
+        const QRect second = list.visualRect(list.listModel()->index(1));
+        // A click on the row but not on its button deletes nothing.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.topLeft() + QPoint(40, 20));
+        QCOMPARE(requested.count(), 0);
+        const QPoint button = ui::PenBookRowDelegate::deleteButtonRect(second).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, button);
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested.at(0).at(0).toInt(), 1);
+
+        // The unlisted book's row is taller: it carries the warning line.
+        QVERIFY(second.height() > list.visualRect(list.listModel()->index(0)).height());
+    }
+
+    void penRowsKeepScrollOnSameRows()
+    {
+        ui::PenBookList list;
+        list.resize(600, 200);
+        QList<ui::PenRowView> rows;
+        for (int i = 0; i < 40; ++i)
+            rows.append({QString::number(i), QStringLiteral("%1.bnf • 1.0 MB").arg(i), false});
+        list.setRows(rows);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.scrollTo(list.listModel()->index(30));
+        const int position = list.verticalScrollBar()->value();
+        QVERIFY(position > 0);
+        list.setRows(rows);
+        rows[3].title = QStringLiteral("Masal");
+        list.setRows(rows);
+        QCOMPARE(list.verticalScrollBar()->value(), position);
+    }
+};
+
+QTEST_MAIN(ComponentsTest)
+#include "tst_components.moc"

@@ -1,0 +1,512 @@
+#include "ui/components/book_grid.h"
+#include "ui/components/catalog_message.h"
+#include "ui/components/notice_strip.h"
+#include "ui/components/pen_book_list.h"
+#include "ui/components/pen_status_chip.h"
+#include "ui/components/side_button.h"
+#include "ui/pages/home_page.h"
+#include "ui/pages/home_page_catalog_panels.h"
+#include "ui/pages/home_page_frame.h"
+#include "ui/pages/home_page_pen_panels.h"
+#include "ui/pages/home_page_screen.h"
+
+#include <QCoroSignal>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace ui;
+
+namespace {
+
+// Opens the waits of the fake services when the test says so.
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    bool held = false;
+    void release()
+    {
+        held = false;
+        emit opened();
+    }
+signals:
+    void opened();
+};
+
+// The world the fake services see: the pens plugged in, the catalog, the
+// books on each pen; each service can be held at its wait.
+struct FakeWorld
+{
+    QList<DetectedZuvoDevice> pens;
+    bool scanFails = false;
+    CatalogSnapshot catalog{BookListEmpty{}, false, std::nullopt};
+    QHash<QString, PenLibraryResult> libraries;
+    std::optional<qint64> freeBytes = qint64(8053063680);
+    Gate scanGate, catalogGate, libraryGate;
+    int scans = 0, catalogLoads = 0, libraryReads = 0;
+    QStringList readRoots;
+};
+
+QCoro::Task<QList<DetectedZuvoDevice>> fakeScan(std::shared_ptr<FakeWorld> world)
+{
+    ++world->scans;
+    if (world->scanGate.held)
+        co_await qCoro(&world->scanGate, &Gate::opened);
+    if (world->scanFails)
+        throw std::runtime_error("drive list unavailable");
+    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
+    co_return QList<DetectedZuvoDevice>(world->pens);
+}
+
+QCoro::Task<CatalogSnapshot> fakeCatalog(std::shared_ptr<FakeWorld> world)
+{
+    ++world->catalogLoads;
+    if (world->catalogGate.held)
+        co_await qCoro(&world->catalogGate, &Gate::opened);
+    co_return CatalogSnapshot(world->catalog);
+}
+
+QCoro::Task<PenLibraryResult> fakeLibrary(std::shared_ptr<FakeWorld> world, QString root)
+{
+    ++world->libraryReads;
+    world->readRoots << root;
+    if (world->libraryGate.held)
+        co_await qCoro(&world->libraryGate, &Gate::opened);
+    co_return world->libraries.value(root, PenLibraryMissing{});
+}
+
+QCoro::Task<std::optional<qint64>> fakeFree(std::shared_ptr<FakeWorld> world, QString)
+{
+    co_return std::optional<qint64>(world->freeBytes);
+}
+
+HomePageServices services(const std::shared_ptr<FakeWorld> &world, std::chrono::milliseconds period)
+{
+    HomePageServices s;
+    s.scan = [world] { return fakeScan(world); };
+    s.loadCatalog = [world] { return fakeCatalog(world); };
+    s.readLibrary = [world](QString root) { return fakeLibrary(world, std::move(root)); };
+    s.freeBytes = [world](QString root) { return fakeFree(world, std::move(root)); };
+    s.scanPeriod = period;
+    return s;
+}
+
+DetectedZuvoDevice pen(const QString &root, const QString &id = QStringLiteral("P-17"))
+{
+    return DetectedZuvoDevice{root, DeviceInfo{id, QStringLiteral("ZUVO OID Kalem"), QStringLiteral("OID-V2.05"), Instant{}}};
+}
+
+PenBook penBook(const QString &name, std::optional<quint32> id = 1)
+{
+    PenBook b;
+    b.name = name;
+    b.size = 10485760;
+    b.bookId = id;
+    b.listed = true;
+    return b;
+}
+
+QList<RemoteBook> books(int count)
+{
+    QList<RemoteBook> list;
+    for (int i = 0; i < count; ++i) {
+        RemoteBook b;
+        b.id = QString::number(i);
+        b.title = i % 2 ? QStringLiteral("Masal %1").arg(i) : QStringLiteral("Renkler %1").arg(i);
+        b.language = QStringLiteral("TR");
+        list << b;
+    }
+    return list;
+}
+
+struct Page
+{
+    std::shared_ptr<FakeWorld> world = std::make_shared<FakeWorld>();
+    std::unique_ptr<HomePage> page;
+
+    // Held waits are let go after the page, so that their coroutines end (and
+    // change nothing) instead of lingering.
+    ~Page()
+    {
+        page.reset();
+        world->scanGate.release();
+        world->catalogGate.release();
+        world->libraryGate.release();
+        QCoreApplication::processEvents();
+    }
+
+    void open(std::chrono::milliseconds period = std::chrono::hours(1))
+    {
+        page = std::make_unique<HomePage>(services(world, period));
+        page->resize(1280, 800);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        page->start();
+    }
+    HomePageState &state() const { return *page->state(); }
+    HomePageScreen &screen() const { return *page->screen(); }
+    QString chip() const { return screen().chip()->statusText(); }
+    // Runs one scan as the timer would and lets it finish.
+    void tick()
+    {
+        const int before = world->scans;
+        state()._silentScanPen(true);
+        QTRY_VERIFY(world->scans > before && !state()._scanning);
+        QTest::qWait(1);
+    }
+};
+
+} // namespace
+
+class HomePageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUpOrder()
+    {
+        Page p;
+        p.world->scanGate.held = true;
+        p.world->catalogGate.held = true;
+        p.open();
+        // Before the first scan ends: checking, red pen, and the not-connected cards.
+        QVERIFY(p.state()._scanning);
+        QCOMPARE(p.chip(), QStringLiteral("Kontrol ediliyor…"));
+        QVERIFY(!p.screen().chip()->view().penPresent);
+        QVERIFY(p.state()._catalogLoading);
+        QVERIFY(p.state()._timer.isActive());
+        QCOMPARE(p.world->scans, 1);
+        QCOMPARE(p.world->catalogLoads, 1);
+        QVERIFY(p.screen().sidebar()->button(0)->isSelected());
+        QCOMPARE(p.screen().dashboard()->area()->message()->model().title, QStringLiteral("Kitaplar yükleniyor…"));
+
+        p.world->scanGate.release();
+        QTRY_VERIFY(!p.state()._scanning);
+        QVERIFY(!p.state()._device.has_value());
+        QCOMPARE(p.chip(), QStringLiteral("Bağlı değil"));
+        // No pen: nothing is read, the library stays none.
+        QCOMPARE(p.world->libraryReads, 0);
+        QVERIFY(!p.state()._library.has_value());
+    }
+
+    void penAppearsMovesAndVanishes()
+    {
+        Page p;
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{{penBook("12.bnf", 12)}});
+        p.world->libraries.insert(QStringLiteral("F:\\"), PenLibraryLoaded{{penBook("13.bnf", 13), penBook("14.bnf", 14)}});
+        p.open();
+        QTRY_VERIFY(!p.state()._scanning);
+        QSignalSpy changedSteps(p.page->state(), &HomePageState::penChanged);
+
+        p.world->pens = {pen(QStringLiteral("E:\\")), pen(QStringLiteral("G:\\"), QStringLiteral("OTHER"))};
+        p.tick();
+        QCOMPARE(changedSteps.count(), 1);
+        QCOMPARE(p.state()._device->root, QStringLiteral("E:\\"));
+        QTRY_VERIFY(p.state()._library.has_value() && !p.state()._penLoading);
+        QCOMPARE(std::get<PenLibraryLoaded>(*p.state()._library).books.size(), 1);
+        QCOMPARE(p.state()._freeBytes, std::optional<qint64>(8053063680));
+        QCOMPARE(p.chip(), QStringLiteral("P-17 • E:\\"));
+
+        // The same pen seen again: no pen-changed step, no read.
+        const int reads = p.world->libraryReads;
+        p.tick();
+        QCOMPARE(changedSteps.count(), 1);
+        QCOMPARE(p.world->libraryReads, reads);
+
+        // Moved to F: read again, at F.
+        p.world->pens = {pen(QStringLiteral("F:\\"))};
+        p.tick();
+        QCOMPARE(changedSteps.count(), 2);
+        QTRY_COMPARE(p.world->readRoots.last(), QStringLiteral("F:\\"));
+        QTRY_COMPARE(std::get<PenLibraryLoaded>(*p.state()._library).books.size(), 2);
+
+        // Unplugged: the library is cleared.
+        p.world->pens.clear();
+        p.tick();
+        QCOMPARE(changedSteps.count(), 3);
+        QTRY_VERIFY(!p.state()._library.has_value());
+        QCOMPARE(p.chip(), QStringLiteral("Bağlı değil"));
+    }
+
+    void identityChangeAtTheSameRootIsNoPenChange()
+    {
+        Page p;
+        p.world->pens = {pen(QStringLiteral("E:\\"), QStringLiteral("FORMAT-PEN"))};
+        p.open();
+        QTRY_VERIFY(!p.state()._scanning);
+        QSignalSpy changedSteps(p.page->state(), &HomePageState::penChanged);
+        p.world->pens = {pen(QStringLiteral("E:\\"), QStringLiteral("P-17"))};
+        p.tick();
+        QCOMPARE(changedSteps.count(), 0);
+        QCOMPARE(p.state()._device->info.deviceId, QStringLiteral("P-17"));
+    }
+
+    void failedScanIsNoPen()
+    {
+        Page p;
+        p.world->pens = {pen(QStringLiteral("E:\\"))};
+        p.open();
+        QTRY_VERIFY(p.state()._device.has_value());
+        QSignalSpy changedSteps(p.page->state(), &HomePageState::penChanged);
+        p.world->scanFails = true;
+        p.tick();
+        QVERIFY(!p.state()._device.has_value());
+        QVERIFY(!p.state()._scanning);
+        QCOMPARE(changedSteps.count(), 1);
+    }
+
+    // The timer never pauses: a tick during a held scan starts another one,
+    // and the scan that ends last sets the pen.
+    void overlappingScansLastFinisherWins()
+    {
+        Page p;
+        p.open(std::chrono::milliseconds(20));
+        QTRY_VERIFY(!p.state()._scanning);
+        p.world->scanGate.held = true;
+        const int before = p.world->scans;
+        QTRY_VERIFY(p.world->scans >= before + 2);
+        p.world->pens = {pen(QStringLiteral("E:\\"))};
+        p.world->scanGate.release();
+        QTRY_VERIFY(p.state()._device.has_value());
+    }
+
+    void scanFinishingAfterDisposalChangesNothing()
+    {
+        Page p;
+        p.world->scanGate.held = true;
+        p.world->catalogGate.held = true;
+        p.world->libraryGate.held = true;
+        p.open();
+        QPointer<HomePageState> state = p.page->state();
+        p.page.reset();
+        QVERIFY(!state);
+        p.world->pens = {pen(QStringLiteral("E:\\"))};
+        p.world->scanGate.release();
+        p.world->catalogGate.release();
+        QTest::qWait(20);
+        // Nothing ran after the page went: no pen-changed read started.
+        QCOMPARE(p.world->libraryReads, 0);
+    }
+
+    void navigationAndItsLoads()
+    {
+        Page p;
+        p.world->catalog = CatalogSnapshot{BookListLoaded{books(3)}, false, std::nullopt};
+        p.open();
+        QTRY_VERIFY(!p.state()._catalogLoading && !p.state()._scanning);
+        QCOMPARE(p.world->catalogLoads, 1);
+
+        // "Katalog" with a snapshot held: no second load.
+        QTest::mouseClick(p.screen().sidebar()->button(1), Qt::LeftButton);
+        QCOMPARE(p.state()._section, 2);
+        QCOMPARE(p.screen().currentView(), SectionView::Catalog);
+        QCOMPARE(p.world->catalogLoads, 1);
+        QTRY_VERIFY(!p.screen().sidebar()->button(0)->isSelected());
+
+        // "Kitap Yükle" with no pen: the section, and the library cleared.
+        QTest::mouseClick(p.screen().sidebar()->button(0), Qt::LeftButton);
+        QCOMPARE(p.state()._section, 1);
+        QVERIFY(!p.state()._library.has_value());
+        QVERIFY(!p.screen().sidebar()->button(0)->isSelected());
+        QCOMPARE(p.screen().penBooks()->area()->message()->model().title, QStringLiteral("Kalem bağlı değil"));
+
+        // With a pen, pressing the pen sections reads it again each time.
+        p.world->pens = {pen(QStringLiteral("E:\\"))};
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{});
+        p.tick();
+        QTRY_VERIFY(!p.state()._penLoading);
+        const int reads = p.world->libraryReads;
+        QTest::mouseClick(p.screen().sidebar()->button(2), Qt::LeftButton);
+        QTest::mouseClick(p.screen().sidebar()->button(2), Qt::LeftButton);
+        QTRY_COMPARE(p.world->libraryReads, reads + 2);
+        QCOMPARE(p.screen().currentView(), SectionView::PenContent);
+        QTRY_COMPARE(p.screen().penContent()->area()->message()->model().title, QStringLiteral("Kalemde kitap yok"));
+
+        // The empty pen's way to the catalog.
+        QTest::mouseClick(p.screen().sidebar()->button(0), Qt::LeftButton);
+        QTRY_VERIFY(!p.state()._penLoading);
+        QPushButton *add = p.screen().penBooks()->area()->message()->actionButton();
+        QCOMPARE(add->text(), QStringLiteral("Katalogdan Kitap Ekle"));
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(p.state()._section, 2);
+
+        QTest::mouseClick(p.screen().sidebar()->button(3), Qt::LeftButton);
+        QCOMPARE(p.screen().currentView(), SectionView::Help);
+    }
+
+    void catalogOpenedWhileLoadingStartsNoSecondLoad()
+    {
+        Page p;
+        p.world->catalogGate.held = true;
+        p.open();
+        p.state().chooseCatalog();
+        QCOMPARE(p.world->catalogLoads, 1);
+        QVERIFY(!p.screen().catalog()->refreshButton()->isEnabled());
+        p.world->catalogGate.release();
+        QTRY_VERIFY(p.screen().catalog()->refreshButton()->isEnabled());
+    }
+
+    void reloadWhileBooksAreShown()
+    {
+        Page p;
+        p.world->catalog = CatalogSnapshot{BookListLoaded{books(200)}, false, std::nullopt};
+        p.open();
+        p.state().chooseCatalog();
+        QTRY_VERIFY(p.screen().catalog()->area()->showsGrid());
+        BookGrid *grid = p.screen().catalog()->area()->grid();
+        QCOMPARE(grid->gridModel()->cards().size(), 200);
+
+        p.world->catalogGate.held = true;
+        QTest::mouseClick(p.screen().catalog()->refreshButton(), Qt::LeftButton);
+        QVERIFY(!p.screen().catalog()->area()->showsGrid());
+        QCOMPARE(p.screen().catalog()->area()->message()->model().title, QStringLiteral("Kitaplar yükleniyor…"));
+        QVERIFY(!p.screen().catalog()->refreshButton()->isEnabled());
+        p.world->catalogGate.release();
+        QTRY_VERIFY(p.screen().catalog()->area()->showsGrid());
+        QCOMPARE(p.world->catalogLoads, 2);
+    }
+
+    void typingASearch()
+    {
+        Page p;
+        p.world->catalog = CatalogSnapshot{BookListLoaded{books(40)}, false, std::nullopt};
+        p.open();
+        QTRY_VERIFY(p.screen().dashboard()->area()->showsGrid());
+        QLineEdit *field = p.screen().dashboard()->header()->searchField();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("masal 1"));
+        QCOMPARE(p.state()._search, QStringLiteral("masal 1"));
+        QStringList titles;
+        for (const BookCardView &card : p.screen().dashboard()->area()->grid()->gridModel()->cards())
+            titles << card.title;
+        QCOMPARE(titles, (QStringList{"Masal 1", "Masal 11", "Masal 13", "Masal 15", "Masal 17", "Masal 19"}));
+        // The field keeps focus and its cursor through the rebuilds.
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->cursorPosition(), 7);
+        QTest::keyClick(field, Qt::Key_Left);
+        QTest::keyClicks(field, QStringLiteral("3"));
+        QCOMPARE(field->text(), QStringLiteral("masal 31"));
+        QCOMPARE(field->cursorPosition(), 7);
+
+        QTest::keyClicks(field, QStringLiteral("zz"));
+        QCOMPARE(p.screen().dashboard()->area()->message()->model().title, QStringLiteral("Aramana uygun kitap yok"));
+        QVERIFY(!p.screen().dashboard()->area()->message()->actionButton()->isVisible());
+    }
+
+    void needsSetupPen()
+    {
+        Page p;
+        p.world->pens = {pen(QStringLiteral("E:\\"), QStringLiteral("FORMAT-PEN"))};
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{{penBook("a.bnf")}});
+        p.open();
+        QTRY_VERIFY(p.state()._library.has_value());
+        QCOMPARE(p.chip(), QStringLiteral("⚠️ Kurulum gerekli • E:\\"));
+
+        p.state().choosePenContent();
+        QTRY_VERIFY(!p.state()._penLoading);
+        PenContentPanel *content = p.screen().penContent();
+        QVERIFY(content->setupBanner()->isVisible());
+        QCOMPARE(content->statusCard()->heading(), QStringLiteral("Kalem Bağlı"));
+        QCOMPARE(content->statusCard()->lines().size(), 3);
+        QCOMPARE(content->area()->message()->model().title, QStringLiteral("Kitap listesi kurulumdan sonra görünecek"));
+        QVERIFY(!content->area()->message()->actionButton()->isVisible());
+
+        p.state().choosePenBooks();
+        QTRY_VERIFY(!p.state()._penLoading);
+        QSignalSpy reset(p.page.get(), &HomePage::factoryResetRequested);
+        QPushButton *button = p.screen().penBooks()->area()->message()->actionButton();
+        QCOMPARE(button->text(), QStringLiteral("Fabrika Ayarlarına Dön"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(reset.count(), 1);
+    }
+
+    // A scan that changes nothing redraws no section view, refetches nothing
+    // and keeps the scroll position, well under a millisecond.
+    void quietScanChangesNothing()
+    {
+        Page p;
+        p.world->pens = {pen(QStringLiteral("E:\\"))};
+        QList<PenBook> many;
+        for (int i = 0; i < 60; ++i)
+            many << penBook(QStringLiteral("%1.bnf").arg(i), i);
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{many});
+        p.world->catalog = CatalogSnapshot{BookListLoaded{books(2000)}, false, std::nullopt};
+        p.open();
+        QTRY_VERIFY(!p.state()._catalogLoading && !p.state()._penLoading && p.state()._library.has_value());
+
+        for (int section : {0, 2, 3}) {
+            if (section == 2)
+                p.state().chooseCatalog();
+            if (section == 3)
+                p.state().choosePenContent();
+            QTRY_VERIFY(!p.state()._penLoading);
+            QAbstractScrollArea *scroller = section == 3
+                ? static_cast<QAbstractScrollArea *>(p.screen().penContent()->area()->list())
+                : static_cast<QAbstractScrollArea *>(section == 0 ? p.screen().dashboard()->area()->grid()
+                                                                 : p.screen().catalog()->area()->grid());
+            QTRY_VERIFY(scroller->verticalScrollBar()->maximum() > 0);
+            scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum() / 2);
+            const int position = scroller->verticalScrollBar()->value();
+            const int updates = p.page->panelUpdates();
+
+            QElapsedTimer clock;
+            clock.start();
+            emit p.state().changed();
+            const qint64 rebuildNs = clock.nsecsElapsed();
+            QVERIFY2(rebuildNs < 1000000, qPrintable(QStringLiteral("rebuild took %1 ns").arg(rebuildNs)));
+
+            p.tick();
+            QCOMPARE(p.page->panelUpdates(), updates);
+            QCOMPARE(scroller->verticalScrollBar()->value(), position);
+        }
+    }
+
+    void penGoneWhileBooksShownShowsNotConnected()
+    {
+        Page p;
+        p.world->pens = {pen(QStringLiteral("E:\\"))};
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{{penBook("a.bnf")}});
+        p.open();
+        p.state().choosePenBooks();
+        QTRY_VERIFY(p.screen().penBooks()->area()->showsList());
+        QVERIFY(p.screen().penBooks()->refreshButton()->isVisible());
+        p.world->pens.clear();
+        p.world->libraryGate.held = true;
+        p.tick();
+        QCOMPARE(p.screen().penBooks()->area()->message()->model().title, QStringLiteral("Kalem bağlı değil"));
+        QVERIFY(!p.screen().penBooks()->refreshButton()->isVisible());
+    }
+
+    void openingAndDeletingReachTheirHandlers()
+    {
+        Page p;
+        p.world->pens = {pen(QStringLiteral("E:\\"))};
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{{penBook("a.bnf"), penBook("b.bnf")}});
+        p.world->catalog = CatalogSnapshot{BookListLoaded{books(10)}, false, std::nullopt};
+        p.open();
+        QTRY_VERIFY(p.screen().dashboard()->area()->showsGrid());
+        QSignalSpy opened(p.page.get(), &HomePage::openBookRequested);
+        QTest::keyClicks(p.screen().dashboard()->header()->searchField(), QStringLiteral("masal"));
+        BookGrid *grid = p.screen().dashboard()->area()->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(0).value<RemoteBook>().id, QStringLiteral("3"));
+
+        p.state().choosePenBooks();
+        QTRY_VERIFY(p.screen().penBooks()->area()->showsList());
+        QSignalSpy deleted(p.page.get(), &HomePage::deleteBookRequested);
+        emit p.screen().penBooks()->area()->list()->deleteRequested(1);
+        QCOMPARE(deleted.count(), 1);
+        QCOMPARE(deleted.at(0).at(0).value<PenBook>().name, QStringLiteral("b.bnf"));
+    }
+};
+
+QTEST_MAIN(HomePageTest)
+#include "tst_home_page.moc"

@@ -1,0 +1,89 @@
+#include "ui/components/zuvo_wave_banner.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+class WaveBannerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The lower edge at width 1000 and the banner's height 120.
+    void waveEdge_data()
+    {
+        QTest::addColumn<QPointF>("point");
+        QTest::addRow("right end") << QPointF(1000, 84);
+        QTest::addRow("between the curves") << QPointF(280, 93.6);
+        QTest::addRow("left end") << QPointF(0, 100.8);
+    }
+    void waveEdge()
+    {
+        QFETCH(QPointF, point);
+        const QPainterPath path = ui::WavePainter::wavePath(QSizeF(1000, 120));
+        bool found = false;
+        // The end points: line targets, and the third element of each cubic.
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            const bool curveEnd = i >= 2 && path.elementAt(i - 2).type == QPainterPath::CurveToElement;
+            const bool endPoint = e.type == QPainterPath::LineToElement || e.type == QPainterPath::MoveToElement || curveEnd;
+            if (endPoint && qAbs(e.x - point.x()) < 1e-9 && qAbs(e.y - point.y()) < 1e-9)
+                found = true;
+        }
+        QVERIFY2(found, "the wave's edge does not pass this end point");
+    }
+
+    // Filled above the edge, the page showing below it, sheen over both.
+    void paintsWaveAndSheen()
+    {
+        QImage image(1000, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        ui::WavePainter(QColor(0xFF, 0x8A, 0x65)).paint(painter, QSizeF(1000, 120));
+        painter.end();
+        const QColor topLeft = image.pixelColor(2, 2);
+        const QColor wave = image.pixelColor(990, 60);
+        const QColor belowEdge = image.pixelColor(2, 115);
+        // The sheen lightens the wave at the top left, not at the bottom right.
+        QVERIFY(topLeft.blue() > 0x65 + 20);
+        QCOMPARE(wave.red(), 0xFF);
+        QVERIFY(qAbs(wave.blue() - 0x65) <= 3);
+        // Below the edge only the faint sheen lies over the page.
+        QVERIFY(belowEdge.red() < 0x40 && belowEdge.red() == belowEdge.blue());
+    }
+
+    void repaintsOnlyForNewSizeOrColour()
+    {
+        auto *trailing = new QLabel(QStringLiteral("chip"));
+        ui::ZuvoWaveBanner banner(120, QStringLiteral("ZUVO Vodavir"), QStringLiteral("slogan"), trailing);
+        banner.resize(800, 120);
+        banner.grab();
+        QCOMPARE(banner.waveRenders(), 1);
+        banner.grab();
+        QCOMPARE(banner.waveRenders(), 1);
+
+        banner.setWaveColor(QColor(0xFF, 0x8A, 0x65));
+        banner.grab();
+        QCOMPARE(banner.waveRenders(), 1);
+
+        banner.resize(900, 120);
+        banner.grab();
+        QCOMPARE(banner.waveRenders(), 2);
+
+        banner.setWaveColor(QColor(0x4A, 0x90, 0xE2));
+        banner.grab();
+        QCOMPARE(banner.waveRenders(), 3);
+        QCOMPARE(banner.height(), 120);
+    }
+
+    void shouldRepaintComparesColours()
+    {
+        const ui::WavePainter orange(QColor(0xFF, 0x8A, 0x65));
+        QVERIFY(!ui::WavePainter(QColor(0xFF, 0x8A, 0x65)).shouldRepaint(orange));
+        QVERIFY(ui::WavePainter(QColor(0xFF, 0x8A, 0x66)).shouldRepaint(orange));
+    }
+};
+
+QTEST_MAIN(WaveBannerTest)
+#include "tst_wave_banner.moc"

@@ -1,0 +1,358 @@
+#include "ui/components/book_grid.h"
+
+#include "ui/components/cover_cache.h"
+#include "ui/components/spinner.h"
+#include "ui/theme/colors.h"
+#include "ui/theme/icons.h"
+#include "ui/theme/scroll_bars.h"
+#include "ui/theme/shadow.h"
+#include "ui/theme/typography.h"
+
+#include <QCache>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace ui {
+
+// --- model ---------------------------------------------------------------
+
+bool BookGridModel::setCards(const QList<BookCardView> &cards)
+{
+    if (cards == m_cards)
+        return false;
+    beginResetModel();
+    m_cards = cards;
+    endResetModel();
+    return true;
+}
+
+int BookGridModel::cardIndex(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return -1;
+    const qsizetype i = qsizetype(index.row()) * columns + index.column();
+    return i < m_cards.size() ? static_cast<int>(i) : -1;
+}
+
+int BookGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>((m_cards.size() + columns - 1) / columns);
+}
+
+int BookGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : columns;
+}
+
+QVariant BookGridModel::data(const QModelIndex &index, int role) const
+{
+    const int i = cardIndex(index);
+    if (i < 0)
+        return {};
+    const BookCardView &card = m_cards.at(i);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole: return card.title;
+    case FactsRole: return card.facts;
+    case CoverUrlRole: return card.coverUrl ? QVariant(*card.coverUrl) : QVariant();
+    case CardIndexRole: return i;
+    default: return {};
+    }
+}
+
+Qt::ItemFlags BookGridModel::flags(const QModelIndex &index) const
+{
+    return cardIndex(index) < 0 ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+// --- delegate ------------------------------------------------------------
+
+namespace {
+
+constexpr qreal cardRadius = 16;
+constexpr int titlePixels = 14;
+constexpr int factsPixels = 12;
+
+QPainterPath roundedTop(const QRectF &r, qreal radius)
+{
+    QPainterPath path;
+    path.moveTo(r.left(), r.bottom());
+    path.lineTo(r.left(), r.top() + radius);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 180, -90);
+    path.lineTo(r.right() - radius, r.top());
+    path.arcTo(QRectF(r.right() - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
+    path.lineTo(r.right(), r.bottom());
+    path.closeSubpath();
+    return path;
+}
+
+// Covers scaled to a cell's width are kept, so scrolling blits instead of rescaling.
+QPixmap scaledCover(const QString &url, const QPixmap &source, int width, qreal dpr)
+{
+    static QCache<QString, QPixmap> cache(400);
+    const QString key = url + QLatin1Char('@') + QString::number(width) + QLatin1Char('x') + QString::number(dpr);
+    if (QPixmap *hit = cache.object(key))
+        return *hit;
+    QPixmap scaled = source.scaledToWidth(qMax(1, qRound(width * dpr)), Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(dpr);
+    cache.insert(key, new QPixmap(scaled));
+    return scaled;
+}
+
+} // namespace
+
+BookCardDelegate::BookCardDelegate(BookCardStyle style, CoverCache *covers, QObject *parent)
+    : QStyledItemDelegate(parent), m_style(style), m_covers(covers)
+{
+}
+
+void BookCardDelegate::setRipple(const QPersistentModelIndex &index, QPointF centre, qreal progress)
+{
+    m_rippleIndex = index;
+    m_rippleCentre = centre;
+    m_rippleProgress = progress;
+}
+
+QRectF BookCardDelegate::cardRect(const QRect &cell, int column)
+{
+    // Column c of a view W wide spans W/4; its card starts 4c pixels in and
+    // ends 12 - 4c pixels short, which leaves 16-pixel gaps between the four
+    // cards and none at the outer edges.
+    const qreal left = cell.left() + column * BookGrid::gap / 4.0;
+    const qreal right = cell.left() + cell.width() - (BookGrid::gap - column * BookGrid::gap / 4.0 - BookGrid::gap / 4.0);
+    return QRectF(QPointF(left, cell.top()), QPointF(right, cell.bottom() + 1 - BookGrid::gap));
+}
+
+void BookCardDelegate::paintCover(QPainter *painter, const QRectF &area, const QModelIndex &index) const
+{
+    const QVariant url = index.data(BookGridModel::CoverUrlRole);
+    const qreal dpr = painter->device()->devicePixelRatioF();
+    CoverCache::State state = CoverCache::State::Failed;
+    if (url.isValid())
+        state = m_covers->request(url.toString());
+    if (state == CoverCache::State::Loaded) {
+        const QPixmap cover = scaledCover(url.toString(), m_covers->pixmap(url.toString()), qRound(area.width()), dpr);
+        const qreal h = cover.height() / dpr;
+        painter->drawPixmap(QPointF(area.left(), area.center().y() - h / 2), cover);
+    } else if (state == CoverCache::State::Loading) {
+        Spinner::paintArc(*painter, QRectF(area.center() - QPointF(11, 11), QSizeF(22, 22)), m_spinnerPhase,
+                          colors::scheme().primary, 2.5);
+    } else {
+        painter->drawPixmap(area.center() - QPointF(20, 20),
+                            iconPixmap(IconKind::MenuBook, colors::withOpacity(Qt::black, 0.25), 40, dpr));
+    }
+}
+
+void BookCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (index.data(BookGridModel::CardIndexRole).isNull())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF card = cardRect(option.rect, index.column());
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const QFont titleFont = uiFont(titlePixels, QFont::ExtraBold);
+    const QFontMetricsF titleMetrics(titleFont);
+
+    QPainterPath shape;
+    QRectF coverArea;
+    QPainterPath coverShape;
+    if (m_style == BookCardStyle::Dashboard) {
+        const qreal titleHeight = titleMetrics.height();
+        coverArea = QRectF(card.left(), card.top(), card.width(), card.height() - 8 - titleHeight);
+        coverShape.addRoundedRect(coverArea, cardRadius, cardRadius);
+        shape = coverShape;
+        painter->fillPath(coverShape, colors::warmSurface());
+        painter->save();
+        painter->setClipPath(coverShape);
+        paintCover(painter, coverArea, index);
+        painter->restore();
+        painter->setFont(titleFont);
+        painter->setPen(colors::textDark());
+        const QRectF titleRect(card.left() + 2, coverArea.bottom() + 8, card.width() - 4, titleHeight);
+        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(title, Qt::ElideRight, titleRect.width()));
+    } else {
+        const QFont factsFont = uiFont(factsPixels);
+        const QFontMetricsF factsMetrics(factsFont);
+        const qreal textHeight = 8 + titleMetrics.height() + 2 + factsMetrics.height() + 8;
+        paintSoftShadow(*painter, card, cardRadius, colors::withOpacity(Qt::black, 0.06), 8, QPointF(0, 4));
+        shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
+        painter->fillPath(shape, Qt::white);
+        coverArea = QRectF(card.left() + 1, card.top() + 1, card.width() - 2, card.height() - 1 - textHeight);
+        coverShape = roundedTop(coverArea, cardRadius - 1);
+        painter->fillPath(coverShape, colors::warmSurface());
+        painter->save();
+        painter->setClipPath(coverShape);
+        paintCover(painter, coverArea, index);
+        painter->restore();
+        painter->setPen(QPen(colors::warmBorder(), 1));
+        painter->drawPath(shape);
+
+        const QRectF textRect(card.left() + 8, coverArea.bottom() + 8, card.width() - 16, textHeight - 16);
+        painter->setFont(titleFont);
+        painter->setPen(colors::textDark());
+        painter->drawText(QRectF(textRect.left(), textRect.top(), textRect.width(), titleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, textRect.width()));
+        painter->setFont(factsFont);
+        painter->setPen(colors::textGrey());
+        const QString facts = index.data(BookGridModel::FactsRole).toString();
+        painter->drawText(QRectF(textRect.left(), textRect.top() + titleMetrics.height() + 2, textRect.width(),
+                                 factsMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, factsMetrics.elidedText(facts, Qt::ElideRight, textRect.width()));
+    }
+
+    // Hover, keyboard focus and the click's ripple, inside the card's shape.
+    painter->setClipPath(shape);
+    if (option.state & QStyle::State_MouseOver)
+        painter->fillPath(shape, colors::withOpacity(colors::orange(), 0.06));
+    if (index == m_rippleIndex && m_rippleProgress > 0 && m_rippleProgress < 1) {
+        const qreal reach = std::hypot(card.width(), card.height());
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colors::withOpacity(colors::orange(), 0.22 * (1 - m_rippleProgress)));
+        painter->drawEllipse(m_rippleCentre, reach * m_rippleProgress, reach * m_rippleProgress);
+    }
+    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange)) {
+        painter->setClipping(false);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(colors::scheme().primary, 2));
+        painter->drawPath(shape);
+    }
+    painter->restore();
+}
+
+// --- view ----------------------------------------------------------------
+
+BookGrid::BookGrid(BookCardStyle style, CoverCache *covers, QWidget *parent)
+    : QTableView(parent),
+      m_model(new BookGridModel(this)),
+      m_delegate(new BookCardDelegate(style, covers, this)),
+      m_covers(covers),
+      m_spinner(new QVariantAnimation(this)),
+      m_ripple(new QVariantAnimation(this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setShowGrid(false);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setSingleStep(24);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    viewport()->setCursor(Qt::PointingHandCursor);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
+    styleSlimScrollBar(this);
+
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        const int card = m_model->cardIndex(index);
+        if (card >= 0)
+            emit cardActivated(card);
+    });
+    connect(m_covers, &CoverCache::coverChanged, viewport(), qOverload<>(&QWidget::update));
+    // Covers are asked for while cells paint; start turning the spinners after that paint.
+    connect(m_covers, &CoverCache::fetchStarted, this, &BookGrid::updateSpinner, Qt::QueuedConnection);
+
+    m_spinner->setStartValue(0.0);
+    m_spinner->setEndValue(1.0);
+    m_spinner->setDuration(1100);
+    m_spinner->setLoopCount(-1);
+    connect(m_spinner, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_delegate->setSpinnerPhase(value.toReal());
+        viewport()->update();
+        if (m_covers->pending() == 0)
+            m_spinner->stop();
+    });
+
+    m_ripple->setStartValue(0.0);
+    m_ripple->setEndValue(1.0);
+    m_ripple->setDuration(380);
+    m_ripple->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_ripple, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_delegate->setRipple(m_rippleIndex, m_rippleCentre, value.toReal());
+        viewport()->update();
+    });
+}
+
+QSize BookGrid::cellSize() const
+{
+    const int width = viewport()->width();
+    const double cardWidth = (width - 3.0 * gap) / 4.0;
+    return QSize(qMax(1, qRound(cardWidth)), qMax(1, qRound(cardWidth / aspect)));
+}
+
+void BookGrid::updateCellHeight()
+{
+    const int rowHeight = cellSize().height() + gap;
+    if (verticalHeader()->defaultSectionSize() != rowHeight)
+        verticalHeader()->setDefaultSectionSize(rowHeight);
+}
+
+void BookGrid::updateSpinner()
+{
+    if (m_covers->pending() > 0 && isVisible()) {
+        if (m_spinner->state() != QAbstractAnimation::Running)
+            m_spinner->start();
+    }
+}
+
+void BookGrid::setCards(const QList<BookCardView> &cards)
+{
+    if (!m_model->setCards(cards))
+        return;
+    updateCellHeight();
+    scrollToTop();
+    updateSpinner();
+}
+
+void BookGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    updateCellHeight();
+}
+
+void BookGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        const int card = m_model->cardIndex(currentIndex());
+        if (card >= 0) {
+            emit cardActivated(card);
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void BookGrid::mousePressEvent(QMouseEvent *event)
+{
+    QTableView::mousePressEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (m_model->cardIndex(index) < 0)
+        return;
+    m_rippleIndex = index;
+    m_rippleCentre = event->position();
+    m_ripple->stop();
+    m_ripple->start();
+}
+
+} // namespace ui

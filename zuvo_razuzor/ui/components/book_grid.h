@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ui/pages/home_page_view_models.h"
+
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+class QVariantAnimation;
+
+namespace ui {
+
+class CoverCache;
+
+// Book cards laid out four to a row; the cell (row, column) holds card
+// row * 4 + column.
+class BookGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Role { FactsRole = Qt::UserRole + 1, CoverUrlRole, CardIndexRole };
+    static constexpr int columns = 4;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Returns false (and changes nothing) when the cards are those shown.
+    bool setCards(const QList<BookCardView> &cards);
+    const QList<BookCardView> &cards() const { return m_cards; }
+    // The card at an index, or -1 for an empty cell of the last row.
+    int cardIndex(const QModelIndex &index) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    QList<BookCardView> m_cards;
+};
+
+enum class BookCardStyle { Dashboard, Catalog };
+
+// Paints one card: cover area with the network cover (spinner while it loads,
+// placeholder when there is none), the title and, in the catalog, the facts.
+class BookCardDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    BookCardDelegate(BookCardStyle style, CoverCache *covers, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The card's rectangle inside its cell (the gaps lie outside it).
+    static QRectF cardRect(const QRect &cell, int column);
+
+    void setSpinnerPhase(qreal phase) { m_spinnerPhase = phase; }
+    void setRipple(const QPersistentModelIndex &index, QPointF centre, qreal progress);
+
+private:
+    void paintCover(QPainter *painter, const QRectF &area, const QModelIndex &index) const;
+
+    BookCardStyle m_style;
+    CoverCache *m_covers;
+    qreal m_spinnerPhase = 0;
+    QPersistentModelIndex m_rippleIndex;
+    QPointF m_rippleCentre;
+    qreal m_rippleProgress = 0;
+};
+
+// The vertically scrolling grid of book cards: 4 columns, 16-pixel gaps, cells
+// of aspect 0.85 (width / height). Only visible cells are painted, and only
+// they ask for their covers.
+class BookGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    BookGrid(BookCardStyle style, CoverCache *covers, QWidget *parent = nullptr);
+
+    // Shows the cards; the same cards again change nothing, not even the scroll position.
+    void setCards(const QList<BookCardView> &cards);
+    BookGridModel *gridModel() const { return m_model; }
+    // The cell size the layout gives at the current width.
+    QSize cellSize() const;
+
+    static constexpr int gap = 16;
+    static constexpr double aspect = 0.85;
+
+signals:
+    void cardActivated(int cardIndex);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void updateCellHeight();
+    void updateSpinner();
+
+    BookGridModel *m_model;
+    BookCardDelegate *m_delegate;
+    CoverCache *m_covers;
+    QVariantAnimation *m_spinner;
+    QVariantAnimation *m_ripple;
+    QPersistentModelIndex m_rippleIndex;
+    QPointF m_rippleCentre;
+};
+
+} // namespace ui

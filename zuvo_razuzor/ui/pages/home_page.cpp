@@ -1,0 +1,145 @@
+#include "ui/pages/home_page.h"
+
+#include "platform/https_get.h"
+#include "platform/settings.h"
+#include "ui/components/pen_status_chip.h"
+#include "ui/pages/home_page_catalog_panels.h"
+#include "ui/pages/home_page_catalog_views.h"
+#include "ui/pages/home_page_frame.h"
+#include "ui/pages/home_page_pen_panels.h"
+#include "ui/pages/home_page_pen_views.h"
+#include "ui/pages/home_page_screen.h"
+
+#include <QNetworkAccessManager>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace ui {
+
+HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
+    : QWidget(parent),
+      m_network(new QNetworkAccessManager(this)),
+      m_state(new HomePageState(std::move(services), this)),
+      m_supportEmail(platform::Settings::current().supportEmail)
+{
+    const platform::Settings &settings = platform::Settings::current();
+    m_screen = new HomePageScreen(m_network, settings.websiteUrl().host(),
+                                  platform::tlsConfiguration(settings.extraCaCertificates));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_screen);
+
+    Sidebar *sidebar = m_screen->sidebar();
+    connect(sidebar, &Sidebar::penBooks, m_state, &HomePageState::choosePenBooks);
+    connect(sidebar, &Sidebar::catalog, m_state, &HomePageState::chooseCatalog);
+    connect(sidebar, &Sidebar::penContent, m_state, &HomePageState::choosePenContent);
+    connect(sidebar, &Sidebar::help, m_state, &HomePageState::chooseHelp);
+    connect(m_screen->chip(), &PenStatusChip::rescan, m_state, [this] { m_state->_silentScanPen(false); });
+
+    DashboardPanel *dashboard = m_screen->dashboard();
+    connect(dashboard, &DashboardPanel::searchChanged, m_state, &HomePageState::setSearch);
+    connect(dashboard, &DashboardPanel::retry, m_state, [this] { m_state->_loadCatalog(); });
+    connect(dashboard, &DashboardPanel::openBook, this, [this](int card) {
+        if (card >= 0 && card < m_dashboardBooks.size())
+            emit openBookRequested(m_dashboardBooks.at(card));
+    });
+    CatalogPanel *catalog = m_screen->catalog();
+    connect(catalog, &CatalogPanel::retry, m_state, [this] { m_state->_loadCatalog(); });
+    connect(catalog, &CatalogPanel::openBook, this, [this](int card) {
+        const QList<RemoteBook> books = filterBooks(m_state->_snapshot, QString());
+        if (card >= 0 && card < books.size())
+            emit openBookRequested(books.at(card));
+    });
+
+    PenBooksPanel *penBooks = m_screen->penBooks();
+    connect(penBooks, &PenBooksPanel::refresh, m_state, [this] { m_state->_loadPenBooks(); });
+    connect(penBooks, &PenBooksPanel::addFromCatalog, m_state, &HomePageState::chooseCatalog);
+    connect(penBooks, &PenBooksPanel::factoryReset, this, &HomePage::factoryResetRequested);
+    connect(penBooks, &PenBooksPanel::deleteBook, this, &HomePage::deleteRow);
+    PenContentPanel *penContent = m_screen->penContent();
+    connect(penContent, &PenContentPanel::refresh, m_state, [this] { m_state->_loadPenBooks(); });
+    connect(penContent, &PenContentPanel::factoryReset, this, &HomePage::factoryResetRequested);
+    connect(penContent, &PenContentPanel::deleteBook, this, &HomePage::deleteRow);
+
+    connect(m_state, &HomePageState::changed, this, &HomePage::rebuild);
+    rebuild();
+    m_screen->dashboard()->header()->searchField()->setFocus();
+}
+
+HomePage::~HomePage()
+{
+    // The controller goes first, so that no rebuild reaches half-destroyed widgets.
+    disconnect(m_state, nullptr, this, nullptr);
+    delete m_state;
+}
+
+void HomePage::start()
+{
+    m_state->start();
+}
+
+void HomePage::deleteRow(int row)
+{
+    if (!m_state->_library)
+        return;
+    const auto *loaded = std::get_if<PenLibraryLoaded>(&*m_state->_library);
+    if (loaded && row >= 0 && row < loaded->books.size())
+        emit deleteBookRequested(loaded->books.at(row));
+}
+
+void HomePage::rebuild()
+{
+    const HomePageState &s = *m_state;
+    m_screen->showSection(s._section);
+    m_screen->chip()->setView(penChipView(s._scanning, s._device));
+    switch (m_screen->currentView()) {
+    case SectionView::Dashboard: updateDashboard(); break;
+    case SectionView::Catalog: updateCatalog(); break;
+    case SectionView::PenBooks:
+    case SectionView::PenContent: updatePenPanel(s._section); break;
+    case SectionView::Help: break;
+    }
+}
+
+void HomePage::updateDashboard()
+{
+    const HomePageState &s = *m_state;
+    auto key = std::make_tuple(s.snapshotGeneration(), s._catalogLoading, s._search);
+    m_screen->dashboard()->setSearch(s._search);
+    if (m_dashboardKey == key)
+        return;
+    m_dashboardKey = std::move(key);
+    ++m_panelUpdates;
+    m_dashboardBooks = filterBooks(s._snapshot, s._search);
+    m_screen->dashboard()->setView(dashboardView(s._snapshot, s._catalogLoading, m_dashboardBooks, m_supportEmail));
+}
+
+void HomePage::updateCatalog()
+{
+    const HomePageState &s = *m_state;
+    const auto key = std::make_tuple(s.snapshotGeneration(), s._catalogLoading);
+    if (m_catalogKey == key)
+        return;
+    m_catalogKey = key;
+    ++m_panelUpdates;
+    m_screen->catalog()->setView(catalogView(s._snapshot, s._catalogLoading, m_supportEmail));
+}
+
+void HomePage::updatePenPanel(int section)
+{
+    const HomePageState &s = *m_state;
+    const PenSection which = sectionView(section) == SectionView::PenContent ? PenSection::PenContent : PenSection::PenBooks;
+    PenPanelView view = penPanelView(which, s._device, s._library, s._penLoading, s._freeBytes,
+                                     [this](const PenBook &book) { return m_state->_titleFor(book); });
+    std::optional<PenPanelView> &last = which == PenSection::PenContent ? m_penContentView : m_penBooksView;
+    if (last == view)
+        return;
+    ++m_panelUpdates;
+    if (which == PenSection::PenContent)
+        m_screen->penContent()->setView(view);
+    else
+        m_screen->penBooks()->setView(view);
+    last = std::move(view);
+}
+
+} // namespace ui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/pages/home_page_state.h"
+#include "ui/pages/home_page_view_models.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <tuple>
+
+class QNetworkAccessManager;
+
+namespace ui {
+
+class HomePageScreen;
+
+// The program's one page: the controller and the widgets that show it. Every
+// change of the controller rebuilds the page; a rebuild touches only what
+// changed, so scroll positions, focus, the search cursor and loaded covers stay.
+class HomePage : public QWidget
+{
+    Q_OBJECT
+public:
+    // The controller's services default to the real ones; `start` begins the scans.
+    explicit HomePage(std::optional<HomePageServices> services = std::nullopt, QWidget *parent = nullptr);
+    ~HomePage() override;
+
+    HomePageState *state() const { return m_state; }
+    HomePageScreen *screen() const { return m_screen; }
+    void start();
+
+    // How many section views a rebuild has redrawn so far (for tests: a scan
+    // that changes nothing redraws none).
+    int panelUpdates() const { return m_panelUpdates; }
+
+signals:
+    // The actions that other parts of the program carry out.
+    void openBookRequested(const RemoteBook &book);
+    void deleteBookRequested(const PenBook &book);
+    void factoryResetRequested();
+
+private:
+    void rebuild();
+    void updateDashboard();
+    void updateCatalog();
+    void updatePenPanel(int section);
+    void deleteRow(int row);
+
+    QNetworkAccessManager *m_network;
+    HomePageState *m_state;
+    HomePageScreen *m_screen;
+    QString m_supportEmail;
+    int m_panelUpdates = 0;
+
+    // What each section view last showed, so that an unchanged one is skipped.
+    std::optional<std::tuple<quint64, bool, QString>> m_dashboardKey;
+    std::optional<std::tuple<quint64, bool>> m_catalogKey;
+    std::optional<PenPanelView> m_penBooksView;
+    std::optional<PenPanelView> m_penContentView;
+    // The books behind the dashboard's cards, for the card that is clicked.
+    QList<RemoteBook> m_dashboardBooks;
+};
+
+} // namespace ui

@@ -1,0 +1,161 @@
+#include "ui/pages/home_page_catalog_panels.h"
+
+#include "ui/components/book_grid.h"
+#include "ui/components/buttons.h"
+#include "ui/components/catalog_message.h"
+#include "ui/components/notice_strip.h"
+#include "ui/components/panel_card.h"
+#include "ui/components/pill.h"
+#include "ui/pages/home_page_frame.h"
+#include "ui/pages/home_page_texts.h"
+#include "ui/theme/colors.h"
+#include "ui/theme/typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+
+QLabel *makeSectionTitle(const QString &text)
+{
+    auto *label = new QLabel(text);
+    styleLabel(label, titlePixelSize, QFont::Bold, colors::textDark());
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+QLabel *makeGreyLine(const QString &text)
+{
+    auto *label = new QLabel(text);
+    styleLabel(label, 14, QFont::Normal, colors::textGrey());
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *withTopGap(QWidget *child, int gap)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, gap, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(child);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    return box;
+}
+
+CatalogArea::CatalogArea(BookGrid *grid, QWidget *parent)
+    : QWidget(parent), m_stack(new QStackedWidget), m_message(new CatalogMessage), m_grid(grid)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    m_stack->addWidget(m_message);
+    m_stack->addWidget(m_grid);
+}
+
+void CatalogArea::setBody(const ListArea<BookCardView> &body)
+{
+    if (const auto *message = std::get_if<CatalogMessageModel>(&body)) {
+        m_message->setModel(*message);
+        m_stack->setCurrentWidget(m_message);
+    } else {
+        m_grid->setCards(std::get<QList<BookCardView>>(body));
+        m_stack->setCurrentWidget(m_grid);
+    }
+}
+
+bool CatalogArea::showsGrid() const
+{
+    return m_stack->currentWidget() == m_grid;
+}
+
+DashboardPanel::DashboardPanel(CoverCache *covers, QWidget *parent)
+    : QWidget(parent),
+      m_header(new HeaderRow),
+      m_offline(new OfflineBanner),
+      m_area(new CatalogArea(new BookGrid(BookCardStyle::Dashboard, covers)))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new PanelCard(18);
+    outer->addWidget(card);
+    QVBoxLayout *content = card->content();
+
+    content->addWidget(m_header);
+    content->addSpacing(14);
+    auto *pills = new QHBoxLayout;
+    pills->setSpacing(10);
+    pills->addWidget(new Pill(IconKind::CloudDownload, QStringLiteral("Kitap yükleme"), colors::green()));
+    pills->addWidget(new Pill(IconKind::ChildCare, QStringLiteral("Çocuk dostu"), colors::orange()));
+    pills->addWidget(new Pill(IconKind::Verified, QStringLiteral("Güvenli kurulum"), colors::blue()));
+    pills->addStretch(1);
+    content->addLayout(pills);
+    m_offlineBox = withTopGap(m_offline, 14);
+    m_offlineBox->hide();
+    content->addWidget(m_offlineBox);
+    content->addSpacing(16);
+    auto *heading = new QLabel(QStringLiteral("Aktüel"));
+    styleLabel(heading, 16, QFont::Bold, colors::textGrey());
+    content->addWidget(heading);
+    content->addSpacing(12);
+    content->addWidget(m_area, 1);
+
+    connect(m_header, &HeaderRow::searchChanged, this, &DashboardPanel::searchChanged);
+    connect(m_area->message(), &CatalogMessage::actionTriggered, this, &DashboardPanel::retry);
+    connect(m_area->grid(), &BookGrid::cardActivated, this, &DashboardPanel::openBook);
+}
+
+void DashboardPanel::setView(const CatalogView &view)
+{
+    m_offlineBox->setVisible(view.offlineNote.has_value());
+    m_offline->setNote(view.offlineNote.value_or(QString()));
+    m_area->setBody(view.body);
+}
+
+void DashboardPanel::setSearch(const QString &text)
+{
+    m_header->setSearch(text);
+}
+
+CatalogPanel::CatalogPanel(CoverCache *covers, const QString &websiteDomain, QWidget *parent)
+    : QWidget(parent),
+      m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary)),
+      m_offline(new OfflineBanner),
+      m_area(new CatalogArea(new BookGrid(BookCardStyle::Catalog, covers)))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new PanelCard(24);
+    outer->addWidget(card);
+    QVBoxLayout *content = card->content();
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(makeSectionTitle(QStringLiteral("Katalog")), 1);
+    header->addWidget(m_refresh);
+    content->addLayout(header);
+    content->addSpacing(6);
+    content->addWidget(makeGreyLine(texts::catalogSourceLine(websiteDomain)));
+    m_offlineBox = withTopGap(m_offline, 14);
+    m_offlineBox->hide();
+    content->addWidget(m_offlineBox);
+    content->addSpacing(20);
+    content->addWidget(m_area, 1);
+
+    connect(m_refresh, &QPushButton::clicked, this, &CatalogPanel::retry);
+    connect(m_area->message(), &CatalogMessage::actionTriggered, this, &CatalogPanel::retry);
+    connect(m_area->grid(), &BookGrid::cardActivated, this, &CatalogPanel::openBook);
+}
+
+void CatalogPanel::setView(const CatalogView &view)
+{
+    m_refresh->setEnabled(view.refreshEnabled);
+    m_offlineBox->setVisible(view.offlineNote.has_value());
+    m_offline->setNote(view.offlineNote.value_or(QString()));
+    m_area->setBody(view.body);
+}
+
+} // namespace ui

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ui/pages/home_page_view_models.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace ui {
+
+class BookGrid;
+class CatalogMessage;
+class CoverCache;
+class HeaderRow;
+class OfflineBanner;
+class PanelCard;
+
+// A catalog list area: the message card of the catalog's state, or the grid.
+class CatalogArea : public QWidget
+{
+    Q_OBJECT
+public:
+    CatalogArea(BookGrid *grid, QWidget *parent = nullptr);
+
+    void setBody(const ListArea<BookCardView> &body);
+    bool showsGrid() const;
+    CatalogMessage *message() const { return m_message; }
+    BookGrid *grid() const { return m_grid; }
+
+private:
+    QStackedWidget *m_stack;
+    CatalogMessage *m_message;
+    BookGrid *m_grid;
+};
+
+// The start section: greeting and search, three pills, the offline notice and
+// the "Aktüel" grid of the books that match the search.
+class DashboardPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    DashboardPanel(CoverCache *covers, QWidget *parent = nullptr);
+
+    void setView(const CatalogView &view);
+    void setSearch(const QString &text);
+    HeaderRow *header() const { return m_header; }
+    CatalogArea *area() const { return m_area; }
+    OfflineBanner *offlineBanner() const { return m_offline; }
+
+signals:
+    void searchChanged(const QString &text);
+    void retry();
+    void openBook(int cardIndex);
+
+private:
+    HeaderRow *m_header;
+    QWidget *m_offlineBox;
+    OfflineBanner *m_offline;
+    CatalogArea *m_area;
+};
+
+// The section "Katalog": refresh, where the books come from, the offline notice
+// and the grid of every catalog book.
+class CatalogPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    CatalogPanel(CoverCache *covers, const QString &websiteDomain, QWidget *parent = nullptr);
+
+    void setView(const CatalogView &view);
+    QPushButton *refreshButton() const { return m_refresh; }
+    CatalogArea *area() const { return m_area; }
+    OfflineBanner *offlineBanner() const { return m_offline; }
+
+signals:
+    void retry();
+    void openBook(int cardIndex);
+
+private:
+    QPushButton *m_refresh;
+    QWidget *m_offlineBox;
+    OfflineBanner *m_offline;
+    CatalogArea *m_area;
+};
+
+// The section title in the large bold style.
+QLabel *makeSectionTitle(const QString &text);
+// A grey line of secondary text.
+QLabel *makeGreyLine(const QString &text);
+// `child` under a top gap, so that hiding the box removes the gap with it.
+QWidget *withTopGap(QWidget *child, int gap);
+
+} // namespace ui

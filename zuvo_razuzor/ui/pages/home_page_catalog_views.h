@@ -1,0 +1,48 @@
+#pragma once
+
+#include "catalog/book_catalog.h"
+#include "device/pen_library.h"
+#include "ui/pages/home_page_view_models.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The catalog views' decisions: which card for which catalog state, which books
+// pass the search, what each card and notice reads.
+namespace ui {
+
+// The message card for the catalog's state, or none when the books are loaded
+// and the grid shows. Its button, where it has one, reloads the catalog.
+std::optional<CatalogMessageModel> _catalogStatus(const std::optional<CatalogSnapshot> &snapshot, bool loading,
+                                                  const QString &supportEmail);
+
+// The search text as the filter uses it: trimmed, lower-cased without the Turkish
+// mapping (a capital I becomes i, never ı).
+QString searchKey(const QString &text);
+// Whether a book passes a search key: its title, else its id, contains it.
+bool matchesSearch(const RemoteBook &book, const QString &key);
+// The loaded books that pass the search text, in catalog order; none while the
+// catalog holds no loaded list.
+QList<RemoteBook> filterBooks(const std::optional<CatalogSnapshot> &snapshot, const QString &search);
+
+BookCardView dashboardCard(const RemoteBook &book);
+BookCardView catalogCard(const RemoteBook &book);
+
+// The note of the offline notice: none for a fresh list, the saved time (or
+// nothing) for a list from the cache.
+std::optional<QString> offlineNote(const std::optional<CatalogSnapshot> &snapshot);
+
+// The dashboard below its heading: the state's card, the matching books, or
+// the card for a search that matches nothing.
+CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool loading,
+                          const QList<RemoteBook> &books, const QString &supportEmail);
+// The section "Katalog": every loaded book, unfiltered.
+CatalogView catalogView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QString &supportEmail);
+
+// A pen book's display title: the catalog title of the book whose id equals the
+// file name without ".bnf" (ignoring case), otherwise the file's stem.
+QString titleFor(const std::optional<CatalogSnapshot> &snapshot, const PenBook &book);
+
+} // namespace ui

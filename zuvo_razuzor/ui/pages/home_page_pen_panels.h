@@ -1,0 +1,118 @@
+#pragma once
+
+#include "ui/pages/home_page_view_models.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace ui {
+
+class CatalogMessage;
+class PenBookList;
+class SetupBanner;
+
+// A pen list area: a message card, or the list of the pen's books.
+class PenListArea : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PenListArea(QWidget *parent = nullptr);
+
+    void setBody(const ListArea<PenRowView> &body);
+    bool showsList() const;
+    CatalogMessage *message() const { return m_message; }
+    PenBookList *list() const { return m_list; }
+
+private:
+    QStackedWidget *m_stack;
+    CatalogMessage *m_message;
+    PenBookList *m_list;
+};
+
+// The status card of "Kalem & İçerik": connected or not, and the pen's details.
+class PenStatusCard : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PenStatusCard(QWidget *parent = nullptr);
+
+    void setView(const PenStatusCardView &view);
+    QString heading() const;
+    QStringList lines() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PenStatusCardView m_view;
+    bool m_applied = false;
+    QLabel *m_icon;
+    QLabel *m_heading;
+    QList<QLabel *> m_lines;
+};
+
+// The section "Kitap Yükle": the pen's books and the way to the catalog.
+class PenBooksPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PenBooksPanel(QWidget *parent = nullptr);
+
+    void setView(const PenPanelView &view);
+    QPushButton *refreshButton() const { return m_refresh; }
+    QPushButton *addButton() const { return m_add; }
+    PenListArea *area() const { return m_area; }
+
+signals:
+    void refresh();
+    void deleteBook(int row);
+    void factoryReset();
+    void addFromCatalog();
+
+private:
+    QPushButton *m_refresh;
+    QPushButton *m_add;
+    PenListArea *m_area;
+};
+
+// The section "Kalem & İçerik": the pen's status and details, its books and
+// the factory reset.
+class PenContentPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PenContentPanel(QWidget *parent = nullptr);
+
+    void setView(const PenPanelView &view);
+    QPushButton *refreshButton() const { return m_refresh; }
+    QPushButton *factoryResetButton() const { return m_reset; }
+    SetupBanner *setupBanner() const { return m_setup; }
+    PenStatusCard *statusCard() const { return m_status; }
+    PenListArea *area() const { return m_area; }
+
+signals:
+    void refresh();
+    void deleteBook(int row);
+    void factoryReset();
+
+private:
+    QPushButton *m_refresh;
+    QWidget *m_setupBox;
+    SetupBanner *m_setup;
+    PenStatusCard *m_status;
+    PenListArea *m_area;
+    QPushButton *m_reset;
+};
+
+// Stands in the help section until its own panel exists.
+class HelpPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HelpPanel(QWidget *parent = nullptr);
+};
+
+} // namespace ui

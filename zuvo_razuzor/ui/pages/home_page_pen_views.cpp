@@ -1,0 +1,133 @@
+#include "ui/pages/home_page_pen_views.h"
+
+#include "ui/pages/home_page_texts.h"
+
+namespace ui {
+
+PenChipView penChipView(bool checking, const std::optional<DetectedZuvoDevice> &device)
+{
+    PenChipView view;
+    view.penPresent = device.has_value();
+    if (checking) {
+        view.statusLine = QStringLiteral("Kontrol ediliyor…");
+        view.tone = PenStatusTone::Checking;
+    } else if (device && device->needsSetup()) {
+        view.statusLine = QStringLiteral("⚠️ Kurulum gerekli • ") + device->root;
+        view.tone = PenStatusTone::NeedsSetup;
+    } else if (device) {
+        view.statusLine = device->info.deviceId + texts::factSeparator() + device->root;
+        view.tone = PenStatusTone::Connected;
+    } else {
+        view.statusLine = QStringLiteral("Bağlı değil");
+        view.tone = PenStatusTone::NotConnected;
+    }
+    return view;
+}
+
+PenRowView penRow(const PenBook &book, const QString &title)
+{
+    return {title, texts::penBookFacts(book.name, book.size, book.bookId), !book.listed};
+}
+
+namespace {
+
+CatalogMessageModel notConnected(bool withSubtitle)
+{
+    CatalogMessageModel card;
+    card.icon = IconKind::UsbOff;
+    card.title = QStringLiteral("Kalem bağlı değil");
+    if (withSubtitle)
+        card.subtitle = QStringLiteral("Kalemdeki kitapları görmek için kalemi USB ile bağla.");
+    return card;
+}
+
+} // namespace
+
+ListArea<PenRowView> penListArea(PenSection section, const std::optional<DetectedZuvoDevice> &device,
+                                 const std::optional<PenLibraryResult> &library, bool loading,
+                                 const TitleFor &titleFor)
+{
+    const bool penBooks = section == PenSection::PenBooks;
+    CatalogMessageModel card;
+    if (device && device->needsSetup()) {
+        card.icon = IconKind::Build;
+        if (penBooks) {
+            card.title = QStringLiteral("⚠️ Kalem kurulum gerektiriyor");
+            card.subtitle = QStringLiteral(
+                "Kalem biçimlendirilmiş görünüyor. Kitapları yeniden yüklemek için \"Fabrika Ayarlarına Dön\"ü "
+                "çalıştır.");
+            card.action = MessageAction::FactoryReset;
+            card.actionLabel = QStringLiteral("Fabrika Ayarlarına Dön");
+        } else {
+            card.title = QStringLiteral("Kitap listesi kurulumdan sonra görünecek");
+            card.subtitle = QStringLiteral(
+                "Aşağıdaki \"Fabrika Ayarlarına Dön\" klasörleri oluşturur ve kitapları yeniden yükler.");
+        }
+        return card;
+    }
+    if (!device)
+        return notConnected(true);
+    if (loading || !library) {
+        card.title = QStringLiteral("Kalem okunuyor…");
+        card.loading = true;
+        return card;
+    }
+    if (std::holds_alternative<PenLibraryMissing>(*library))
+        return notConnected(penBooks);
+    if (const auto *error = std::get_if<PenLibraryError>(&*library)) {
+        card.icon = IconKind::Error;
+        card.isError = true;
+        card.title = QStringLiteral("Kalem okunamadı");
+        card.detail = error->message;
+        card.action = MessageAction::Retry;
+        return card;
+    }
+    const QList<PenBook> &books = std::get<PenLibraryLoaded>(*library).books;
+    if (books.isEmpty()) {
+        card.icon = IconKind::MenuBook;
+        card.title = QStringLiteral("Kalemde kitap yok");
+        if (penBooks) {
+            card.subtitle = QStringLiteral("Katalogdan kitap ekleyebilirsin.");
+            card.action = MessageAction::AddFromCatalog;
+            card.actionLabel = QStringLiteral("Katalogdan Kitap Ekle");
+        }
+        return card;
+    }
+    QList<PenRowView> rows;
+    rows.reserve(books.size());
+    for (const PenBook &book : books)
+        rows.append(penRow(book, titleFor(book)));
+    return rows;
+}
+
+PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device, std::optional<qint64> freeBytes)
+{
+    PenStatusCardView view;
+    view.connected = device.has_value();
+    if (device) {
+        view.heading = QStringLiteral("Kalem Bağlı");
+        view.lines = {texts::_info(QStringLiteral("Model"), device->info.model),
+                      texts::_info(QStringLiteral("Sürücü"), device->root),
+                      texts::_info(QStringLiteral("Boş alan"), texts::freeSpaceText(freeBytes))};
+    } else {
+        view.heading = QStringLiteral("Kalem Bağlı Değil");
+        view.lines = {QStringLiteral("Kalemi USB ile bağlayın.")};
+    }
+    return view;
+}
+
+PenPanelView penPanelView(PenSection section, const std::optional<DetectedZuvoDevice> &device,
+                          const std::optional<PenLibraryResult> &library, bool loading,
+                          std::optional<qint64> freeBytes, const TitleFor &titleFor)
+{
+    PenPanelView view;
+    view.refreshShown = device.has_value();
+    view.refreshEnabled = !loading;
+    view.setupBanner = section == PenSection::PenContent && device && device->needsSetup();
+    if (section == PenSection::PenContent)
+        view.status = penStatusCard(device, freeBytes);
+    view.list = penListArea(section, device, library, loading, titleFor);
+    return view;
+}
+
+} // namespace ui

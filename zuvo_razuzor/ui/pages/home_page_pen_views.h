@@ -1,0 +1,40 @@
+#pragma once
+
+#include "device/pen_library.h"
+#include "models/device_info.h"
+#include "ui/pages/home_page_view_models.h"
+
+#include <functional>
+#include <optional>
+
+// The pen views' decisions: the status box, the list areas of both pen
+// sections and the status card, from the controller's pen fields.
+namespace ui {
+
+// The two pen sections word some of their cards differently.
+enum class PenSection {
+    // "Kitap Yükle" (its list area `_body`).
+    PenBooks,
+    // "Kalem & İçerik" (its list area `_books`).
+    PenContent,
+};
+
+using TitleFor = std::function<QString(const PenBook &)>;
+
+PenChipView penChipView(bool checking, const std::optional<DetectedZuvoDevice> &device);
+
+// The first of these that holds decides: a pen that needs setup, no pen, a read
+// under way (or none yet), the pen gone, a failed read, no books, the books.
+ListArea<PenRowView> penListArea(PenSection section, const std::optional<DetectedZuvoDevice> &device,
+                                 const std::optional<PenLibraryResult> &library, bool loading,
+                                 const TitleFor &titleFor);
+
+PenRowView penRow(const PenBook &book, const QString &title);
+
+PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device, std::optional<qint64> freeBytes);
+
+PenPanelView penPanelView(PenSection section, const std::optional<DetectedZuvoDevice> &device,
+                          const std::optional<PenLibraryResult> &library, bool loading,
+                          std::optional<qint64> freeBytes, const TitleFor &titleFor);
+
+} // namespace ui

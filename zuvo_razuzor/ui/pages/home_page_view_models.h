@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ui/components/catalog_message.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+// What each view of the home page shows, as plain values: the decision
+// functions build them from the controller's fields, the widgets only draw them.
+namespace ui {
+
+// One cell of a catalog grid.
+struct BookCardView
+{
+    QString title;
+    // The catalog card's facts line (the dashboard card has none).
+    QString facts;
+    std::optional<QString> coverUrl;
+
+    friend bool operator==(const BookCardView &, const BookCardView &) = default;
+};
+
+// A list area: a message card, or a list of items.
+template <typename Item>
+using ListArea = std::variant<CatalogMessageModel, QList<Item>>;
+
+struct CatalogView
+{
+    // The offline notice: none when the list is fresh; its note (possibly empty)
+    // when it came from the cache.
+    std::optional<QString> offlineNote;
+    ListArea<BookCardView> body;
+    bool refreshEnabled = true;
+
+    friend bool operator==(const CatalogView &, const CatalogView &) = default;
+};
+
+// How the pen status line reads.
+enum class PenStatusTone { Checking, NeedsSetup, Connected, NotConnected };
+
+struct PenChipView
+{
+    bool penPresent = false;
+    QString statusLine;
+    PenStatusTone tone = PenStatusTone::NotConnected;
+
+    friend bool operator==(const PenChipView &, const PenChipView &) = default;
+};
+
+struct PenRowView
+{
+    QString title;
+    QString facts;
+    // The pen's list file does not name the book yet.
+    bool unlisted = false;
+
+    friend bool operator==(const PenRowView &, const PenRowView &) = default;
+};
+
+struct PenStatusCardView
+{
+    bool connected = false;
+    QString heading;
+    // The info lines of a present pen, or the one hint without a pen.
+    QStringList lines;
+
+    friend bool operator==(const PenStatusCardView &, const PenStatusCardView &) = default;
+};
+
+struct PenPanelView
+{
+    // The header's "Yenile": shown only with a pen, disabled while reading.
+    bool refreshShown = false;
+    bool refreshEnabled = false;
+    bool setupBanner = false;
+    PenStatusCardView status;
+    ListArea<PenRowView> list;
+
+    friend bool operator==(const PenPanelView &, const PenPanelView &) = default;
+};
+
+} // namespace ui
