@@ -11,8 +11,10 @@ namespace demo {
 
 namespace {
 
-constexpr int width = 360;
-constexpr int height = 480;
+// Views crop covers to their own shapes (from 3:4 to wider than square), so the
+// title and the age stay inside the middle of the picture.
+constexpr int width = 400;
+constexpr int height = 460;
 
 void paintBackground(QPainter &painter, const Book &book)
 {
@@ -29,12 +31,12 @@ void paintBackground(QPainter &painter, const Book &book)
         bubble.setAlpha(25 + random.bounded(35));
         painter.setBrush(bubble);
         const int radius = 12 + random.bounded(48);
-        painter.drawEllipse(QPoint(random.bounded(width), random.bounded(height / 2 + 40)), radius, radius);
+        painter.drawEllipse(QPoint(random.bounded(width), random.bounded(height / 2 + 60)), radius, radius);
     }
 
     QPainterPath far;
-    far.moveTo(0, 350);
-    far.cubicTo(90, 300, 200, 390, width, 320);
+    far.moveTo(0, 330);
+    far.cubicTo(100, 285, 220, 370, width, 300);
     far.lineTo(width, height);
     far.lineTo(0, height);
     QColor farColour = book.from.darker(120);
@@ -42,8 +44,8 @@ void paintBackground(QPainter &painter, const Book &book)
     painter.fillPath(far, farColour);
 
     QPainterPath near;
-    near.moveTo(0, 410);
-    near.cubicTo(120, 370, 230, 450, width, 395);
+    near.moveTo(0, 380);
+    near.cubicTo(130, 345, 250, 420, width, 365);
     near.lineTo(width, height);
     near.lineTo(0, height);
     painter.fillPath(near, book.from.darker(160));
@@ -51,7 +53,7 @@ void paintBackground(QPainter &painter, const Book &book)
 
 void paintOpenBook(QPainter &painter, const Book &book)
 {
-    const QPointF spine(width / 2.0, 312);
+    const QPointF spine(width / 2.0, 322);
     QPainterPath left;
     left.moveTo(spine);
     left.cubicTo(spine + QPointF(-40, -22), spine + QPointF(-90, -20), spine + QPointF(-120, -4));
@@ -86,7 +88,7 @@ void paintTexts(QPainter &painter, const Book &book)
     titleFont.setPixelSize(38);
     titleFont.setBold(true);
     painter.setFont(titleFont);
-    const QRect titleBox(26, 34, width - 52, 170);
+    const QRect titleBox(40, 62, width - 80, 150);
     const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
     painter.setPen(QColor(0, 0, 0, 90));
     painter.drawText(titleBox.translated(2, 3), flags, book.title);
@@ -98,7 +100,7 @@ void paintTexts(QPainter &painter, const Book &book)
     badgeFont.setBold(true);
     painter.setFont(badgeFont);
     const QString age = book.age + QStringLiteral(" yaş");
-    const QRect badge(22, height - 58, painter.fontMetrics().horizontalAdvance(age) + 28, 36);
+    const QRect badge(40, 364, painter.fontMetrics().horizontalAdvance(age) + 28, 36);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 230));
     painter.drawRoundedRect(badge, 18, 18);

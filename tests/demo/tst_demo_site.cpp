@@ -161,7 +161,7 @@ private slots:
             const platform::HttpsResponse cover = get(*site, QUrl(*book.coverUrl).path().toUtf8());
             QCOMPARE(cover.status, 200);
             const QImage picture = QImage::fromData(cover.body, "PNG");
-            QCOMPARE(picture.size(), QSize(360, 480));
+            QCOMPARE(picture.size(), QSize(400, 460));
         }
         QCOMPARE(withoutFile, 1);
 
