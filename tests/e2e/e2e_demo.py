@@ -16,6 +16,7 @@ import argparse
 import hashlib
 import os
 import shutil
+import signal
 import ssl
 import struct
 import subprocess
@@ -119,9 +120,9 @@ class Window:
                 return app
         return None
 
-    def _visible(self, node):
+    def _visible(self, node, showing=True):
         try:
-            if not node.getState().contains(self.pyatspi.STATE_SHOWING):
+            if showing and not node.getState().contains(self.pyatspi.STATE_SHOWING):
                 return None
             box = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
         except Exception:
@@ -130,8 +131,9 @@ class Window:
             return None
         return (box.x, box.y, box.width, box.height)
 
-    def all(self, role, match):
-        """Visible nodes of this role whose name passes `match`, in tree order."""
+    def all(self, role, match, showing=True):
+        """Nodes of this role whose name passes `match`, in tree order, with their
+        boxes; only those shown unless `showing` is false (rows scrolled away)."""
         found = []
         app = self._app()
         if app is None:
@@ -142,7 +144,7 @@ class Window:
                 return
             try:
                 if node.getRoleName() == role and match(node.name or ""):
-                    box = self._visible(node)
+                    box = self._visible(node, showing)
                     if box:
                         found.append((node, box))
                 count = node.childCount
@@ -177,6 +179,22 @@ def centre(box, within=None):
             raise Failure(f"{box} lies outside its view {within}")
         x, y, w, h = left, top, right - left, bottom - top
     return x + w // 2, y + h // 2
+
+
+def scroll_to_row(window, screen, name, attempts=40):
+    """Scrolls the pen's book list with the mouse wheel until the row is in view; its box."""
+    for _ in range(attempts):
+        view = window.find("list", "", timeout=10)
+        rows = window.all("list item", lambda text: text == name, showing=False)
+        if not rows:
+            raise Failure(f"the pen's book list has no row {name!r}")
+        x, y, w, h = rows[0][1]
+        if y >= view[1] and y + h <= view[1] + view[3]:
+            return rows[0][1]
+        screen.xdotool("mousemove", "--sync", str(view[0] + view[2] // 2), str(view[1] + view[3] // 2))
+        screen.xdotool("click", "5" if y > view[1] else "4")
+        time.sleep(0.3)
+    raise Failure(f"the row {name!r} did not come into view")
 
 
 def sha256(data):
@@ -286,11 +304,8 @@ def run(args):
 
         # Delete one of the two files with the farm book's number, choosing which.
         screen.click(*centre(window.find("push button", "Kalem & İçerik")))
-        rows = wait_for("both farm book rows", lambda: len(window.all("list item", lambda n: n == "Çiftlikte Bir Gün")) == 2
-                        and window.all("list item", lambda n: n == "Çiftlikte Bir Gün"), processes)
-        pen_list = window.find("list", "")
-        x, y = centre(rows[0][1], within=pen_list)
-        screen.click(rows[0][1][0] + 40, y)
+        row = scroll_to_row(window, screen, "Çiftlikte Bir Gün")
+        screen.click(row[0] + 40, row[1] + row[3] // 2)
         screen.key("Delete")
         choice = window.find("push button", "tuq-104.bnf", starts=True)
         window.find("push button", "Çiftlik Yedek.bnf", starts=True)
@@ -299,8 +314,7 @@ def run(args):
         screen.click(*centre(window.find("push button", "Sil")))
         wait_for("the chosen file to go", lambda: "tuq-104.bnf" not in book_files(pen), processes)
         expected = sorted(set(files_before + ["tuq-106.bnf"]) - {"tuq-104.bnf"})
-        wait_for("one farm book row", lambda: len(window.all("list item", lambda n: n == "Çiftlikte Bir Gün")) == 1,
-                 processes)
+        wait_for("the farm book's row to go", lambda: not window.has("list item", "Çiftlikte Bir Gün"), processes)
         if book_files(pen) != expected:
             raise Failure(f"after the delete the pen holds {book_files(pen)}, not {expected}")
         time.sleep(0.5)
@@ -327,8 +341,8 @@ def run(args):
         for folder in ("EBOOK", "LST", "MP3", "RECORD", "REMINDER"):
             if not os.path.isdir(os.path.join(pen, folder)):
                 raise Failure(f"the pen lacks {folder} after the reset")
-        wait_for("the pen's new list", lambda: len(window.all("list item", lambda n: True)) >= len(expected),
-                 processes)
+        window.find("list item", "Denizin Altında", timeout=20)
+        scroll_to_row(window, screen, "Ninniler")
         time.sleep(0.5)
         screen.shot("pen-content")
         log("passed: install, delete between duplicates, factory reset")
@@ -345,6 +359,8 @@ def run(args):
 
 
 def main():
+    # Stopped from outside (a test time-out): end every process started, then go.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(3))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--site", required=True)
