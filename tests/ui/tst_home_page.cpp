@@ -95,6 +95,8 @@ HomePageServices services(const std::shared_ptr<FakeWorld> &world, std::chrono::
     s.readLibrary = [world](QString root) { return fakeLibrary(world, std::move(root)); };
     s.freeBytes = [world](QString root) { return fakeFree(world, std::move(root)); };
     s.scanPeriod = period;
+    // The help section asks for its questions; no network here.
+    s.loadFaq = []() -> QCoro::Task<FaqResult> { co_return FaqOffline{FaqSource::builtInItems(), true}; };
     return s;
 }
 

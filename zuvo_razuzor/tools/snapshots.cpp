@@ -1,9 +1,14 @@
-// Renders every section of the home page in every state to PNG files, for a
-// person to look at: `zuvo_snapshots [output folder]`, under
-// QT_QPA_PLATFORM=offscreen, at 1280x800 and 1024x700. The page runs its real
-// controller over fake pens and a fake catalog; covers come from a small
-// loopback server started here.
+// Renders every section of the home page in every state, and every dialog over
+// it, to PNG files for a person to look at: `zuvo_snapshots [output folder]`,
+// under QT_QPA_PLATFORM=offscreen, at 1280x800 and 1024x700. The page runs its
+// real controller over fake pens, a fake catalog and a fake FAQ; covers come
+// from a small loopback server started here.
+#include "platform/file_system_error.h"
+#include "ui/components/book_detail_dialog.h"
+#include "ui/components/faq_section.h"
+#include "ui/components/pen_actions.h"
 #include "ui/pages/home_page.h"
+#include "ui/pages/home_page_help_panel.h"
 #include "ui/pages/home_page_catalog_panels.h"
 #include "ui/pages/home_page_frame.h"
 #include "ui/pages/home_page_screen.h"
@@ -99,6 +104,8 @@ struct World
     bool libraryHeld = false;
     PenLibraryResult library = PenLibraryLoaded{};
     std::optional<qint64> freeBytes = qint64(8053063680);
+    bool faqHeld = false;
+    std::optional<FaqResult> faq = FaqOffline{FaqSource::builtInItems(), true};
     Gate gate;
 };
 
@@ -120,6 +127,12 @@ QCoro::Task<PenLibraryResult> library(std::shared_ptr<World> w)
     if (w->libraryHeld)
         co_await qCoro(&w->gate, &Gate::opened);
     co_return PenLibraryResult(w->library);
+}
+QCoro::Task<FaqResult> loadFaq(std::shared_ptr<World> w)
+{
+    if (w->faqHeld)
+        co_await qCoro(&w->gate, &Gate::opened);
+    co_return FaqResult(w->faq.value_or(FaqError{QStringLiteral("yok")}));
 }
 QCoro::Task<std::optional<qint64>> freeSpace(std::shared_ptr<World> w)
 {
@@ -236,50 +249,211 @@ int main(int argc, char *argv[])
     }
     all.append({"help", 4, [](World &) {}, {}});
 
+    // The dialogs and the message bar over the page, and the help section's FAQ
+    // states. Each opens over a page already in its section.
+    struct Overlay
+    {
+        QString name;
+        int section;
+        std::function<void(World &)> setUp;
+        std::function<void(HomePage &, World &)> show;
+        // Also at the smaller window size.
+        bool small;
+    };
+    const QList<RemoteBook> books = catalogBooks(server, 6);
+    RemoteBook bare;
+    bare.id = QStringLiteral("cok-uzun-kimlikli-kitap-2024");
+    bare.title = QStringLiteral("Deniz Altında Büyük Bir Macera Başlıyor: Balinaların Şarkısı ve Mercan Bahçesinin Sırları");
+    const auto detail = [&](const RemoteBook &book, std::function<void(book_detail::State &)> shape) {
+        return [book, shape](HomePage &page, World &) {
+            auto *dialog = new BookDetailDialog(&page, book, std::make_shared<BookDownloader>(), [] {},
+                                                page.screen()->covers(), QStringLiteral("destek@zuvo.example.com"));
+            dialog->open();
+            if (shape) {
+                book_detail::State state;
+                shape(state);
+                dialog->showPreview(state);
+            }
+        };
+    };
+    const auto busy = [](book_detail::Phase phase, qint64 received, std::optional<qint64> total) {
+        return [=](book_detail::State &s) {
+            s.startRun(std::make_shared<CancelToken>());
+            if (phase == book_detail::Phase::copying)
+                s.startCopy(*total);
+            s.progress(received, total);
+        };
+    };
+    const auto finished = [](book_detail::Outcome outcome) {
+        return [outcome](book_detail::State &s) {
+            s.startRun(std::make_shared<CancelToken>());
+            s.finish(outcome);
+        };
+    };
+    const QString email = QStringLiteral("destek@zuvo.example.com");
+    const auto reset = [](std::function<QCoro::Task<FactoryResetResult>(FactoryReset::OnProgress, std::shared_ptr<World>)> run) {
+        return [run](HomePage &page, World &w) {
+            std::shared_ptr<World> world(&w, [](World *) {});
+            showFactoryResetProgress(&page, [run, world](FactoryReset::OnProgress onProgress) { return run(onProgress, world); });
+        };
+    };
+    const auto resetResult = [](FactoryResetResult result) {
+        return [result](FactoryReset::OnProgress, std::shared_ptr<World>) -> QCoro::Task<FactoryResetResult> {
+            co_return FactoryResetResult(result);
+        };
+    };
+    const auto resetHeldAt = [](ResetProgress progress) {
+        return [progress](FactoryReset::OnProgress onProgress, std::shared_ptr<World> w) -> QCoro::Task<FactoryResetResult> {
+            onProgress(progress);
+            co_await qCoro(&w->gate, &Gate::opened);
+            co_return FactoryResetResult{};
+        };
+    };
+    FactoryResetResult resetDone;
+    resetDone.installed = {QStringLiteral("Masal Ormanı"), QStringLiteral("Renkler ve Şekiller"), QStringLiteral("Uzay Yolculuğu")};
+    resetDone.alreadyPresent = {QStringLiteral("Çiftlik Hayvanları")};
+    FactoryResetResult resetUntouched;
+    resetUntouched.penUntouched = true;
+    resetUntouched.errors = {QStringLiteral("Kitap listesi alınamadı: Zaman aşımı")};
+    FactoryResetResult resetPartial;
+    resetPartial.installed = {QStringLiteral("Masal Ormanı")};
+    resetPartial.errors = {QStringLiteral("Renkler ve Şekiller: Kalemde yer yok (12 MB gerekli, 3.1 MB boş).")};
+    const QList<PenBook> duplicates{penBook(QStringLiteral("kitap-3.BNF"), 25690112, 12, true),
+                                    penBook(QStringLiteral("Masal Ormanı (kopya).bnf"), 25690112, 12, false),
+                                    penBook(QStringLiteral("yedek_12.bnf"), 3565158, 12, false)};
+    const QList<FaqItem> questions{
+        {QStringLiteral("Kalemi nasıl şarj ederim?"),
+         QStringLiteral("Kalemi USB kablosuyla bilgisayara ya da bir şarj adaptörüne tak. Işık yeşile dönünce şarj tamamlanmıştır; "
+                        "bu yaklaşık iki saat sürer.")},
+        {QStringLiteral("Yeni bir kitabı kaleme nasıl yüklerim?"),
+         QStringLiteral("Kalemi bilgisayara tak, Katalog'dan kitabı seç ve \"Kaleme Yükle\"ye bas. Kopyalama bitene kadar "
+                        "kalemi çıkarma.")},
+        {QStringLiteral("Kalem kitabı tanımıyor, ne yapmalıyım?"),
+         QStringLiteral("Kitabın kapağındaki başlangıç noktasına dokun. Olmazsa kitabı Kalem & İçerik bölümünden silip yeniden yükle.")},
+        {QStringLiteral("Kalemdeki kitapları silersem geri gelir mi?"), QStringLiteral("Evet, katalogdan istediğin zaman yeniden yükleyebilirsin.")},
+    };
+    // The first question opened, as a click would.
+    const auto openFirst = [](HomePage &page, World &) {
+        if (FaqSection *section = page.screen()->help()->faq())
+            if (!section->cards().isEmpty())
+                section->cards().first()->setOpen(true);
+    };
+    const QList<Overlay> overlays = {
+        {"book_detail_idle", 2, [&](World &w) { w.catalog = booksOf(14); }, detail(books.at(1), {}), true},
+        {"book_detail_only_id_no_cover", 2, [&](World &w) { w.catalog = booksOf(14); }, detail(bare, {}), false},
+        {"book_detail_downloading", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1), busy(book_detail::Phase::downloading, 11534336, 31457280)), false},
+        {"book_detail_downloading_total_unknown", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1), busy(book_detail::Phase::downloading, 3565158, std::nullopt)), false},
+        {"book_detail_copying", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1), busy(book_detail::Phase::copying, 12582912, 31457280)), true},
+        {"book_detail_installed", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1), finished(book_detail::installed({false}, books.at(1).title))), true},
+        {"book_detail_already_on_pen", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1), finished(book_detail::installed({true}, books.at(1).title))), false},
+        {"book_detail_no_pen", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1), finished(book_detail::noPenFound())), false},
+        {"book_detail_stopped", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1), finished(book_detail::downloadFailed({DownloadError::cancelled, QStringLiteral("Durduruldu")}, email))), false},
+        {"book_detail_http_503", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1), finished(book_detail::downloadFailed({DownloadError::http, QStringLiteral("HTTP 503")}, email))), false},
+        {"book_detail_unreachable", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(2), finished(book_detail::downloadFailed({DownloadError::unreachable, QStringLiteral("Connection refused")}, email))), false},
+        {"book_detail_no_url", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1), finished(book_detail::downloadFailed({DownloadError::noUrl, QStringLiteral("Geçerli adres yok")}, email))), false},
+        {"book_detail_pen_removed", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1), finished(book_detail::installFailed({PenInstallError::penRemoved, QStringLiteral("No such file")}))), true},
+        {"confirm_delete", 1, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+         [](HomePage &page, World &) { confirmDeleteBook(&page, QStringLiteral("Masal Ormanı"), QStringLiteral("kitap-3.BNF")); }, true},
+        {"pick_duplicate", 1, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+         [&](HomePage &page, World &) { pickDuplicateBook(&page, duplicates); }, true},
+        {"confirm_factory_reset", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+         [](HomePage &page, World &) { confirmFactoryReset(&page); }, true},
+        {"reset_preparing", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+         reset(resetHeldAt({QStringLiteral("Kitap listesi alınıyor…"), std::nullopt, std::nullopt})), false},
+        {"reset_transfer", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+         reset(resetHeldAt({QStringLiteral("Renkler ve Şekiller indiriliyor... 2/4"), 5242880, 12582912})), true},
+        {"reset_done", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; }, reset(resetResult(resetDone)), true},
+        {"reset_pen_untouched", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; }, reset(resetResult(resetUntouched)), false},
+        {"reset_partly_failed", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; }, reset(resetResult(resetPartial)), false},
+        {"reset_crashed", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+         reset([](FactoryReset::OnProgress, std::shared_ptr<World>) -> QCoro::Task<FactoryResetResult> {
+             throw platform::FileSystemError(QStringLiteral("Klasör oluşturulamadı"), QStringLiteral("E:\\MP3"), 2,
+                                             QStringLiteral("No such file or directory"));
+             co_return FactoryResetResult{};
+         }), false},
+        {"snack_deleted", 1, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+         [](HomePage &page, World &) { page._snack(QStringLiteral("Masal Ormanı kalemden silindi.")); }, true},
+        {"snack_no_pen", 3, [](World &) {}, [](HomePage &page, World &) { page._factoryReset(); }, false},
+        {"help_faq_loading", 4, [](World &w) { w.faqHeld = true; }, {}, true},
+        {"help_faq_list", 4, [&](World &w) { w.faq = FaqLoaded{questions}; }, openFirst, true},
+        {"help_faq_offline_built_in", 4, [](World &w) { w.faq = FaqOffline{FaqSource::builtInItems(), true}; },
+         {}, false},
+        {"help_faq_offline_cached", 4, [&](World &w) { w.faq = FaqOffline{questions, false}; }, openFirst, false},
+        {"help_faq_error", 4, [](World &w) { w.faq = FaqError{QStringLiteral("HTTP 500")}; }, {}, true},
+    };
+
     QTextStream out(stdout);
-    for (QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
-        for (const Shot &shot : all) {
-            auto world = std::make_shared<World>();
-            shot.setUp(*world);
-            HomePageServices services;
-            services.scan = [world] { return scan(world); };
-            services.loadCatalog = [world] { return catalog(world); };
-            services.readLibrary = [world](QString) { return library(world); };
-            services.freeBytes = [world](QString) { return freeSpace(world); };
-            services.scanPeriod = std::chrono::hours(1);
-            auto page = std::make_unique<HomePage>(services);
-            page->resize(size);
-            page->show();
-            page->start();
-            settle(40);
-            HomePageState &state = *page->state();
-            if (shot.section == 1)
-                state.choosePenBooks();
-            else if (shot.section == 2)
-                state.chooseCatalog();
-            else if (shot.section == 3)
-                state.choosePenContent();
-            else if (shot.section == 4)
-                state.chooseHelp();
-            if (!shot.search.isEmpty())
-                page->screen()->dashboard()->header()->searchField()->setText(shot.search);
-            settle(150);
-            if (page->size() != size) {
-                // A section whose content cannot shrink would push the window past the screen.
-                out << "snapshots: " << shot.name << " needs " << page->width() << 'x' << page->height() << '\n';
-                return 1;
-            }
-            const QString file = QStringLiteral("%1/%2_%3x%4.png").arg(folder, shot.name).arg(size.width()).arg(size.height());
-            if (!page->grab().save(file)) {
-                out << "snapshots: could not write " << file << '\n';
-                return 1;
-            }
-            out << file << '\n';
-            // The page goes first; then the held waits end and change nothing.
-            page.reset();
-            emit world->gate.opened();
-            settle(5);
+    // Renders the page in `section` after `setUp`, with `search` typed and `show` done over it.
+    const auto render = [&](const QString &name, int section, const std::function<void(World &)> &setUp,
+                            const QString &search, const std::function<void(HomePage &, World &)> &show, QSize size) {
+        auto world = std::make_shared<World>();
+        setUp(*world);
+        HomePageServices services;
+        services.scan = [world] { return scan(world); };
+        services.loadCatalog = [world] { return catalog(world); };
+        services.readLibrary = [world](QString) { return library(world); };
+        services.freeBytes = [world](QString) { return freeSpace(world); };
+        services.loadFaq = [world] { return loadFaq(world); };
+        services.openUrl = [](const QUrl &) {};
+        services.scanPeriod = std::chrono::hours(1);
+        auto page = std::make_unique<HomePage>(services);
+        page->resize(size);
+        page->show();
+        page->start();
+        settle(40);
+        HomePageState &state = *page->state();
+        if (section == 1)
+            state.choosePenBooks();
+        else if (section == 2)
+            state.chooseCatalog();
+        else if (section == 3)
+            state.choosePenContent();
+        else if (section == 4)
+            state.chooseHelp();
+        if (!search.isEmpty())
+            page->screen()->dashboard()->header()->searchField()->setText(search);
+        settle(150);
+        if (show) {
+            show(*page, *world);
+            settle(250);
         }
+        if (page->size() != size) {
+            // A section whose content cannot shrink would push the window past the screen.
+            out << "snapshots: " << name << " needs " << page->width() << 'x' << page->height() << '\n';
+            return false;
+        }
+        const QString file = QStringLiteral("%1/%2_%3x%4.png").arg(folder, name).arg(size.width()).arg(size.height());
+        if (!page->grab().save(file)) {
+            out << "snapshots: could not write " << file << '\n';
+            return false;
+        }
+        out << file << '\n';
+        // The page goes first; then the held waits end and change nothing.
+        page.reset();
+        emit world->gate.opened();
+        settle(5);
+        return true;
+    };
+
+    for (QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+        for (const Shot &shot : all)
+            if (!render(shot.name, shot.section, shot.setUp, shot.search, {}, size))
+                return 1;
+        for (const Overlay &overlay : overlays)
+            if ((size.width() == 1280 || overlay.small)
+                && !render(overlay.name, overlay.section, overlay.setUp, QString(), overlay.show, size))
+                return 1;
     }
     return 0;
 }

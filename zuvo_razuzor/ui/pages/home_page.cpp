@@ -3,9 +3,11 @@
 #include "platform/https_get.h"
 #include "platform/settings.h"
 #include "ui/components/pen_status_chip.h"
+#include "ui/components/snack_bar.h"
 #include "ui/pages/home_page_catalog_panels.h"
 #include "ui/pages/home_page_catalog_views.h"
 #include "ui/pages/home_page_frame.h"
+#include "ui/pages/home_page_help_panel.h"
 #include "ui/pages/home_page_pen_panels.h"
 #include "ui/pages/home_page_pen_views.h"
 #include "ui/pages/home_page_screen.h"
@@ -23,7 +25,10 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
       m_supportEmail(platform::Settings::current().supportEmail)
 {
     const platform::Settings &settings = platform::Settings::current();
-    m_screen = new HomePageScreen(m_network, settings.websiteUrl().host(),
+    const HomePageServices &given = m_state->services();
+    m_help = new HelpPanel({settings.manualUrl(), settings.siteHost, settings.supportEmail}, given.openUrl,
+                           given.loadFaq);
+    m_screen = new HomePageScreen(m_network, settings.websiteUrl().host(), m_help,
                                   platform::tlsConfiguration(settings.extraCaCertificates));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,6 +65,11 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     connect(penContent, &PenContentPanel::refresh, m_state, [this] { m_state->_loadPenBooks(); });
     connect(penContent, &PenContentPanel::factoryReset, this, &HomePage::factoryResetRequested);
     connect(penContent, &PenContentPanel::deleteBook, this, &HomePage::deleteRow);
+
+    connect(this, &HomePage::openBookRequested, this, &HomePage::_openBookDetail);
+    connect(this, &HomePage::deleteBookRequested, this, [this](const PenBook &book) { _deletePenBook(book); });
+    connect(this, &HomePage::factoryResetRequested, this, [this] { _factoryReset(); });
+    m_snack = new SnackBar(this);
 
     connect(m_state, &HomePageState::changed, this, &HomePage::rebuild);
     rebuild();
@@ -99,6 +109,11 @@ void HomePage::rebuild()
     case SectionView::PenContent: updatePenPanel(s._section); break;
     case SectionView::Help: break;
     }
+    // The FAQ's own state lasts while the help section stays chosen.
+    if (m_screen->currentView() == SectionView::Help)
+        m_help->showFaq();
+    else
+        m_help->discardFaq();
 }
 
 void HomePage::updateDashboard()

@@ -12,7 +12,9 @@ class QNetworkAccessManager;
 
 namespace ui {
 
+class HelpPanel;
 class HomePageScreen;
+class SnackBar;
 
 // The program's one page: the controller and the widgets that show it. Every
 // change of the controller rebuilds the page; a rebuild touches only what
@@ -33,8 +35,21 @@ public:
     // that changes nothing redraws none).
     int panelUpdates() const { return m_panelUpdates; }
 
+    // The page's operations on books and the pen; dialogs open over the page.
+    // Opens the book detail dialog with the page's one downloader; returns at once.
+    void _openBookDetail(const RemoteBook &book);
+    // Asks which file (for shared book numbers) and whether, deletes it from
+    // the pen that was current when asked, tells the outcome, re-reads the pen.
+    QCoro::Task<> _deletePenBook(PenBook book);
+    // Asks, then runs the factory reset on the current pen under its progress
+    // dialog, then re-reads the pen.
+    QCoro::Task<> _factoryReset();
+    // Shows a transient message at the bottom of the page, replacing the one showing.
+    void _snack(const QString &text);
+    SnackBar *snackBar() const { return m_snack; }
+
 signals:
-    // The actions that other parts of the program carry out.
+    // The user's actions (the page carries them out with the operations above).
     void openBookRequested(const RemoteBook &book);
     void deleteBookRequested(const PenBook &book);
     void factoryResetRequested();
@@ -49,6 +64,8 @@ private:
     QNetworkAccessManager *m_network;
     HomePageState *m_state;
     HomePageScreen *m_screen;
+    HelpPanel *m_help;
+    SnackBar *m_snack;
     QString m_supportEmail;
     int m_panelUpdates = 0;
 

@@ -234,16 +234,4 @@ void PenContentPanel::setView(const PenPanelView &view)
     m_area->setBody(view.list);
 }
 
-HelpPanel::HelpPanel(QWidget *parent) : QWidget(parent)
-{
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new PanelCard(24);
-    outer->addWidget(card);
-    card->content()->addWidget(makeSectionTitle(QStringLiteral("Yardım")));
-    card->content()->addSpacing(6);
-    card->content()->addWidget(makeGreyLine(QStringLiteral("Kullanım kılavuzu ve sık sorulan sorular.")));
-    card->content()->addStretch(1);
-}
-
 } // namespace ui

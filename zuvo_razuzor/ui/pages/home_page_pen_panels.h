@@ -107,12 +107,4 @@ private:
     QPushButton *m_reset;
 };
 
-// Stands in the help section until its own panel exists.
-class HelpPanel : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit HelpPanel(QWidget *parent = nullptr);
-};
-
 } // namespace ui

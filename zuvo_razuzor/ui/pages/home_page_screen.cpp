@@ -5,6 +5,7 @@
 #include "ui/components/zuvo_wave_banner.h"
 #include "ui/pages/home_page_catalog_panels.h"
 #include "ui/pages/home_page_frame.h"
+#include "ui/pages/home_page_help_panel.h"
 #include "ui/pages/home_page_pen_panels.h"
 #include "ui/pages/home_page_texts.h"
 
@@ -14,7 +15,7 @@
 
 namespace ui {
 
-HomePageScreen::HomePageScreen(QNetworkAccessManager *network, const QString &websiteDomain,
+HomePageScreen::HomePageScreen(QNetworkAccessManager *network, const QString &websiteDomain, HelpPanel *help,
                                const QSslConfiguration &coverTls, QWidget *parent)
     : QWidget(parent),
       m_covers(new CoverCache(network, coverTls, this)),
@@ -26,7 +27,7 @@ HomePageScreen::HomePageScreen(QNetworkAccessManager *network, const QString &we
       m_catalog(new CatalogPanel(m_covers, websiteDomain)),
       m_penBooks(new PenBooksPanel),
       m_penContent(new PenContentPanel),
-      m_help(new HelpPanel),
+      m_help(help),
       m_footer(new FooterBar)
 {
     m_sections->addWidget(m_dashboard);

@@ -29,7 +29,8 @@ class HomePageScreen : public QWidget
 {
     Q_OBJECT
 public:
-    HomePageScreen(QNetworkAccessManager *network, const QString &websiteDomain,
+    // The screen takes `help` as the view of its help section.
+    HomePageScreen(QNetworkAccessManager *network, const QString &websiteDomain, HelpPanel *help,
                    const QSslConfiguration &coverTls = QSslConfiguration::defaultConfiguration(), QWidget *parent = nullptr);
 
     void showSection(int section);

@@ -4,6 +4,7 @@
 #include "device/disk_space.h"
 #include "ui/pages/home_page_catalog_views.h"
 
+#include <QDesktopServices>
 #include <QPointer>
 
 namespace ui {
@@ -17,6 +18,9 @@ HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> cat
     services.loadCatalog = [catalog] { return catalog->load(); };
     services.readLibrary = [](QString root) { return PenLibrary::read(std::move(root)); };
     services.freeBytes = [](QString root) { return DiskSpace::freeBytes(std::move(root)); };
+    services.downloader = std::make_shared<BookDownloader>();
+    services.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    services.loadFaq = [source = FaqSource()] { return source.load(); };
     return services;
 }
 
@@ -24,6 +28,7 @@ HomePageState::HomePageState(std::optional<HomePageServices> services, QObject *
     : QObject(parent), _catalog(std::make_shared<const BookCatalog>())
 {
     m_services = services ? std::move(*services) : HomePageServices::system(_catalog);
+    _downloader = m_services.downloader ? m_services.downloader : std::make_shared<BookDownloader>();
     _timer.setInterval(m_services.scanPeriod);
     _timer.setSingleShot(false);
     // The timer never pauses: a tick starts a scan even while the last one runs.

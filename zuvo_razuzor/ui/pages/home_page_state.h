@@ -1,7 +1,9 @@
 #pragma once
 
 #include "catalog/book_catalog.h"
+#include "catalog/faq_api.h"
 #include "device/pen_library.h"
+#include "install/book_downloader.h"
 #include "models/device_info.h"
 
 #include <QCoroTask>
@@ -28,6 +30,13 @@ struct HomePageServices
     std::function<QCoro::Task<std::optional<qint64>>(QString root)> freeBytes;
     // The period of the silent scans; tests shorten it.
     std::chrono::milliseconds scanPeriod{3000};
+    // The one book downloader of the page (cache folder, free space, 30 s);
+    // none builds it with its defaults.
+    std::shared_ptr<BookDownloader> downloader;
+    // The platform's URL launcher, for the help links.
+    std::function<void(const QUrl &)> openUrl;
+    // One load of the FAQ (FaqSource::load of a new source with its defaults).
+    std::function<QCoro::Task<FaqResult>()> loadFaq;
 
     static HomePageServices system(std::shared_ptr<const BookCatalog> catalog);
 };
@@ -72,6 +81,10 @@ public:
     std::optional<PenLibraryResult> _library;
     bool _penLoading = false;
     std::optional<qint64> _freeBytes;
+    // Shared by every book detail dialog and the factory reset; never rebuilt.
+    std::shared_ptr<BookDownloader> _downloader;
+
+    const HomePageServices &services() const { return m_services; }
 
     // Counts every new snapshot and library, so the page knows cheaply whether
     // a rebuild has anything new to show.

@@ -33,6 +33,13 @@ QString iconResource(IconKind kind)
     case IconKind::Delete: name = "delete_outline"; break;
     case IconKind::Add: name = "add"; break;
     case IconKind::RestartAlt: name = "restart_alt"; break;
+    case IconKind::CheckCircle: name = "check_circle"; break;
+    case IconKind::Info: name = "info"; break;
+    case IconKind::Upload: name = "upload"; break;
+    case IconKind::Close: name = "close"; break;
+    case IconKind::Description: name = "description"; break;
+    case IconKind::Mail: name = "mail"; break;
+    case IconKind::ExpandMore: name = "expand_more"; break;
     }
     return QStringLiteral(":/icons/material/%1.svg").arg(QLatin1String(name));
 }

@@ -29,6 +29,13 @@ enum class IconKind {
     Delete,
     Add,
     RestartAlt,
+    CheckCircle,
+    Info,
+    Upload,
+    Close,
+    Description,
+    Mail,
+    ExpandMore,
 };
 
 QString iconResource(IconKind kind);

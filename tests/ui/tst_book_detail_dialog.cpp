@@ -1,0 +1,536 @@
+#include "ui/components/book_detail_dialog.h"
+
+#include "book_file.h"
+#include "https_test_server.h"
+#include "simulated_drives.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+using namespace ui::book_detail;
+using Response = HttpsTestServer::Response;
+Q_DECLARE_METATYPE(ui::book_detail::Tone)
+Q_DECLARE_METATYPE(ui::book_detail::Action)
+Q_DECLARE_METATYPE(std::optional<qint64>)
+
+namespace {
+
+const QString email = QStringLiteral("destek@zuvo.example.com");
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A state after the given steps, as the flow would leave it.
+State stateWith(Phase phase, bool canRetry = false)
+{
+    State state;
+    if (phase != Phase::idle)
+        state.startRun(std::make_shared<CancelToken>());
+    if (phase == Phase::copying)
+        state.startCopy(1000);
+    if (phase == Phase::done)
+        state.finish({QStringLiteral("x"), Tone::error, canRetry});
+    return state;
+}
+
+// Sends a key to whatever has the focus inside the dialog, as a user's key would go.
+void pressEscape(ui::ModalOverlay *dialog)
+{
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target && (target == dialog || dialog->isAncestorOf(target)) ? target : dialog, Qt::Key_Escape);
+}
+
+} // namespace
+
+class BookDetailDialogTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Made before the first scan: the drive list reads the setting once.
+    SimulatedDrives m_drives;
+    std::unique_ptr<HttpsTestServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_cache;
+    std::unique_ptr<QWidget> m_window;
+    const bookfile::Spec m_spec = bookfile::wellFormed(42, 300000);
+    const QByteArray m_bytes = bookfile::bytes(m_spec);
+    int m_installedCalls = 0;
+
+    RemoteBook book(const QString &path = QStringLiteral("/masal.bnf")) const
+    {
+        RemoteBook b;
+        b.id = QStringLiteral("masal-1");
+        b.title = QStringLiteral("Masal Ormanı");
+        b.age = QStringLiteral("3-6");
+        b.language = QStringLiteral("TR");
+        b.sizeMb = 0.3;
+        b.bnfUrl = path.isEmpty() ? QString() : m_server->url(path).toString();
+        return b;
+    }
+
+    std::shared_ptr<BookDownloader> downloader() const
+    {
+        return std::make_shared<BookDownloader>(
+            m_cache->filePath(QStringLiteral("books")),
+            [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s,
+            m_server->caCertificates());
+    }
+
+    ui::BookDetailDialog *open(const RemoteBook &remote, std::function<void()> onInstalled = {})
+    {
+        if (!onInstalled)
+            onInstalled = [this] { ++m_installedCalls; };
+        auto *dialog = new ui::BookDetailDialog(m_window.get(), remote, downloader(), onInstalled, nullptr, email);
+        dialog->open();
+        return dialog;
+    }
+
+    // The book file with honest range handling.
+    Response bookResponse() const
+    {
+        HttpsTestServer::File file;
+        file.content = m_bytes;
+        file.etag = "\"v1\"";
+        return Response::fromFile(file);
+    }
+    void serveBook(const Response &response) { m_server->route("/masal.bnf", response); }
+    void serveBook() { serveBook(bookResponse()); }
+
+    static bool waitDone(ui::BookDetailDialog *dialog)
+    {
+        return QTest::qWaitFor([dialog] { return dialog->state().phase == Phase::done; }, 15000);
+    }
+
+private slots:
+    void init()
+    {
+        m_drives.clear();
+        m_server = std::make_unique<HttpsTestServer>();
+        QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
+        m_cache = std::make_unique<QTemporaryDir>();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 700);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_installedCalls = 0;
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        QTest::qWait(20);
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<Tone>("tone");
+        QTest::addColumn<bool>("canRetry");
+
+        const auto download = [](DownloadError e) { return int(e); };
+        QTest::addRow("noUrl") << "download" << download(DownloadError::noUrl) << "Geçerli adres yok"
+                               << "Bu kitabın dosyası henüz hazır değil." << Tone::error << false;
+        QTest::addRow("notFound") << "download" << download(DownloadError::notFound) << "HTTP 404"
+                                  << "Kitap dosyası sunucuda bulunamadı. Lütfen daha sonra tekrar dene." << Tone::error << true;
+        QTest::addRow("http") << "download" << download(DownloadError::http) << "HTTP 503"
+                              << "Sunucu şu an yanıt vermiyor (HTTP 503). Daha sonra tekrar dene." << Tone::error << true;
+        QTest::addRow("unreachable") << "download" << download(DownloadError::unreachable) << "Connection refused"
+                                     << "Kitap sunucusuna bağlanılamadı. İnternet bağlantını kontrol edip tekrar dene. "
+                                        "Sorun sürerse destek@zuvo.example.com adresine yaz."
+                                     << Tone::error << true;
+        QTest::addRow("network") << "download" << download(DownloadError::network) << "kesildi"
+                                 << "İndirme yarıda kesildi. İnternet bağlantını kontrol edip tekrar dene; kaldığı yerden devam edecek."
+                                 << Tone::error << true;
+        QTest::addRow("diskFull") << "download" << download(DownloadError::diskFull) << "80 MB gerekli, 12 MB boş"
+                                  << "Bilgisayarda yeterli boş alan yok (80 MB gerekli, 12 MB boş)." << Tone::error << true;
+        QTest::addRow("invalidFile") << "download" << download(DownloadError::invalidFile) << "imza yok"
+                                     << "İndirilen dosya geçerli bir ZUVO kitabı değil. Sorun sürerse destek@zuvo.example.com adresine yaz."
+                                     << Tone::error << true;
+        QTest::addRow("download cancelled") << "download" << download(DownloadError::cancelled) << "Durduruldu"
+                                            << "İndirme durduruldu. Tekrar başlatınca kaldığı yerden devam eder."
+                                            << Tone::info << true;
+        QTest::addRow("fileSystem") << "download" << download(DownloadError::fileSystem) << "Erişim engellendi"
+                                    << "Dosya bilgisayara kaydedilemedi (Erişim engellendi)." << Tone::error << true;
+
+        const auto pen = [](PenInstallError e) { return int(e); };
+        QTest::addRow("penMissing") << "pen" << pen(PenInstallError::penMissing) << "Kalem takılı değil"
+                                    << "Kalem bulunamadı. Kalemi takıp tekrar dene." << Tone::error << true;
+        QTest::addRow("notOidPen") << "pen" << pen(PenInstallError::notOidPen) << "EBOOK klasörü yok"
+                                   << "Takılı cihaz ZUVO kalemi olarak tanınamadı (EBOOK klasörü yok)." << Tone::error << true;
+        QTest::addRow("pen diskFull") << "pen" << pen(PenInstallError::diskFull) << "9.5 MB gerekli, 2.0 MB boş"
+                                      << "Kalemde yeterli boş alan yok (9.5 MB gerekli, 2.0 MB boş)." << Tone::error << true;
+        QTest::addRow("penRemoved") << "pen" << pen(PenInstallError::penRemoved) << "No such file"
+                                    << "Kopyalama sırasında kalem çıkarıldı. Kalemi takıp tekrar dene; kitap yeniden indirilmeyecek."
+                                    << Tone::error << true;
+        QTest::addRow("copy cancelled") << "pen" << pen(PenInstallError::cancelled) << "Durduruldu"
+                                        << "Kopyalama durduruldu. Kalemde yarım dosya bırakılmadı." << Tone::info << true;
+        QTest::addRow("copyFailed") << "pen" << pen(PenInstallError::copyFailed) << "Kopyalanan dosya doğrulanamadı"
+                                    << "Kaleme yazılamadı (Kopyalanan dosya doğrulanamadı)." << Tone::error << true;
+
+        QTest::addRow("no pen") << "none" << 0 << ""
+                                << "Kitap bilgisayara indirildi ama kalem takılı değil.\n"
+                                   "Kalemi takıp \"Tekrar dene\"ye bas; kitap yeniden indirilmeyecek."
+                                << Tone::info << true;
+        QTest::addRow("already on the pen") << "already" << 0 << "" << "Bu kitap kalemde zaten var." << Tone::success << false;
+        QTest::addRow("installed") << "installed" << 0 << ""
+                                   << "Masal Ormanı kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin."
+                                   << Tone::success << false;
+    }
+    void outcomes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, error);
+        QFETCH(QString, detail);
+        QFETCH(QString, message);
+        QFETCH(Tone, tone);
+        QFETCH(bool, canRetry);
+
+        Outcome outcome;
+        if (kind == QLatin1String("download"))
+            outcome = downloadFailed({DownloadError(error), detail}, email);
+        else if (kind == QLatin1String("pen"))
+            outcome = installFailed({PenInstallError(error), detail});
+        else if (kind == QLatin1String("none"))
+            outcome = noPenFound();
+        else
+            outcome = installed({kind == QLatin1String("already")}, QStringLiteral("Masal Ormanı"));
+        QCOMPARE(outcome, (Outcome{message, tone, canRetry}));
+    }
+
+    void progressTexts_data()
+    {
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<std::optional<qint64>>("total");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<double>("fraction");
+
+        QTest::addRow("known total") << qint64(11534336) << std::optional<qint64>(31457280) << "36%  •  11 MB / 30 MB" << 11534336.0 / 31457280;
+        QTest::addRow("unknown total") << qint64(3565158) << std::optional<qint64>() << "3.4 MB" << -1.0;
+        QTest::addRow("total of 0") << qint64(0) << std::optional<qint64>(0) << "0.0 MB / 0.0 MB" << -1.0;
+        QTest::addRow("rounded down") << qint64(999) << std::optional<qint64>(1000) << "99%  •  0.0 MB / 0.0 MB" << 0.999;
+        QTest::addRow("complete") << qint64(31457280) << std::optional<qint64>(31457280) << "100%  •  30 MB / 30 MB" << 1.0;
+    }
+    void progressTexts()
+    {
+        QFETCH(qint64, received);
+        QFETCH(std::optional<qint64>, total);
+        QFETCH(QString, amount);
+        QFETCH(double, fraction);
+        QCOMPARE(progressAmount(received, total), amount);
+        QCOMPARE(progressFraction(received, total).value_or(-1.0), fraction);
+    }
+
+    void progressRedrawsOncePerPercent_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("total");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<int>("redraws");
+
+        QTest::addRow("1000 steps of a known total") << std::optional<qint64>(100000) << qint64(100) << 101;
+        QTest::addRow("steps larger than a percent") << std::optional<qint64>(1000) << qint64(250) << 5;
+        QTest::addRow("unknown total: every call") << std::optional<qint64>() << qint64(100) << 1001;
+        QTest::addRow("total of 0: none") << std::optional<qint64>(0) << qint64(100) << 0;
+    }
+    void progressRedrawsOncePerPercent()
+    {
+        QFETCH(std::optional<qint64>, total);
+        QFETCH(qint64, step);
+        QFETCH(int, redraws);
+
+        State state = stateWith(Phase::downloading);
+        const qint64 end = total && *total > 0 ? *total : 100000;
+        int count = 0;
+        for (qint64 done = 0; done <= end; done += step)
+            count += state.progress(done, total) ? 1 : 0;
+        QCOMPARE(count, redraws);
+
+        // Each phase starts its count again.
+        if (total && *total > 0) {
+            state.startCopy(*total);
+            QVERIFY(state.progress(0, total));
+            QVERIFY(!state.progress(0, total));
+        }
+    }
+
+    void chipsAndSizes_data()
+    {
+        QTest::addColumn<QString>("age");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("sizeMb");
+        QTest::addColumn<QStringList>("chips");
+
+        QTest::addRow("every fact") << "3-6" << "TR" << 12.0 << QStringList{"Yaş: 3-6", "Dil: TR", "Boyut: 12 MB", "ID: k1"};
+        QTest::addRow("only the id") << "" << "" << 0.0 << QStringList{"ID: k1"};
+        QTest::addRow("one decimal") << "" << "EN" << 12.34 << QStringList{"Dil: EN", "Boyut: 12.3 MB", "ID: k1"};
+        QTest::addRow("half away from zero") << "" << "" << 7.25 << QStringList{"Boyut: 7.3 MB", "ID: k1"};
+        QTest::addRow("below one") << "" << "" << 0.05 << QStringList{"Boyut: 0.1 MB", "ID: k1"};
+    }
+    void chipsAndSizes()
+    {
+        QFETCH(QString, age);
+        QFETCH(QString, language);
+        QFETCH(double, sizeMb);
+        QFETCH(QStringList, chips);
+        RemoteBook b;
+        b.id = QStringLiteral("k1");
+        b.age = age;
+        b.language = language;
+        b.sizeMb = sizeMb;
+        QCOMPARE(ui::book_detail::chips(b), chips);
+    }
+
+    void buttonsPerState_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<bool>("canRetry");
+        QTest::addColumn<Action>("action");
+
+        QTest::addRow("idle") << int(Phase::idle) << false << Action::install;
+        QTest::addRow("downloading") << int(Phase::downloading) << false << Action::stop;
+        QTest::addRow("copying") << int(Phase::copying) << false << Action::stop;
+        QTest::addRow("done with retry") << int(Phase::done) << true << Action::retry;
+        QTest::addRow("done without retry") << int(Phase::done) << false << Action::none;
+    }
+    void buttonsPerState()
+    {
+        QFETCH(int, phase);
+        QFETCH(bool, canRetry);
+        QFETCH(Action, action);
+        const State state = stateWith(Phase(phase), canRetry);
+        QCOMPARE(ui::book_detail::action(state), action);
+        QCOMPARE(state.cancelToken != nullptr, state.busy());
+    }
+
+    // The whole flow with the real downloader, scan and installer.
+    void flow_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("pens");
+        QTest::addColumn<bool>("bookOnPen");
+        QTest::addColumn<QString>("interrupt");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<Tone>("tone");
+        QTest::addColumn<bool>("canRetry");
+        QTest::addColumn<int>("installs");
+        QTest::addColumn<QString>("landsOn");
+
+        QTest::addRow("server answers 503") << 503 << "E" << false << ""
+                                            << "Sunucu şu an yanıt vermiyor (HTTP 503). Daha sonra tekrar dene."
+                                            << Tone::error << true << 0 << "";
+        QTest::addRow("stopped during the download") << 200 << "E" << false << "stop"
+                                                     << "İndirme durduruldu. Tekrar başlatınca kaldığı yerden devam eder."
+                                                     << Tone::info << true << 0 << "";
+        QTest::addRow("downloaded without a pen") << 200 << "" << false << ""
+                                                  << "Kitap bilgisayara indirildi ama kalem takılı değil.\n"
+                                                     "Kalemi takıp \"Tekrar dene\"ye bas; kitap yeniden indirilmeyecek."
+                                                  << Tone::info << true << 0 << "";
+        QTest::addRow("already on the pen") << 200 << "E" << true << "" << "Bu kitap kalemde zaten var."
+                                            << Tone::success << false << 0 << "";
+        QTest::addRow("new install on the lower letter of two pens")
+            << 200 << "FE" << false << ""
+            << "Masal Ormanı kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin." << Tone::success << false << 1
+            << "E";
+        QTest::addRow("pen pulled out during the copy")
+            << 200 << "E" << false << "pull"
+            << "Kopyalama sırasında kalem çıkarıldı. Kalemi takıp tekrar dene; kitap yeniden indirilmeyecek."
+            << Tone::error << true << 0 << "";
+    }
+    void flow()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, pens);
+        QFETCH(bool, bookOnPen);
+        QFETCH(QString, interrupt);
+        QFETCH(QString, message);
+        QFETCH(Tone, tone);
+        QFETCH(bool, canRetry);
+        QFETCH(int, installs);
+        QFETCH(QString, landsOn);
+
+        for (QChar letter : pens) {
+            PenBuilder pen = m_drives.pen(letter);
+            pen.listed({});
+            if (bookOnPen)
+                pen.book(QStringLiteral("Book 1.bnf"), m_spec);
+        }
+        if (status != 200) {
+            serveBook(Response::text(status, "busy", "text/plain"));
+        } else if (interrupt == QLatin1String("stop")) {
+            Response stalled = bookResponse();
+            stalled.stallAtBodyByte = 100000;
+            stalled.stallInBody = HttpsTestServer::indefinitely;
+            serveBook(stalled);
+        } else {
+            serveBook();
+        }
+
+        ui::BookDetailDialog *dialog = nullptr;
+        bool messageBeforeInstalledCall = true;
+        dialog = open(book(), [&] {
+            ++m_installedCalls;
+            messageBeforeInstalledCall = dialog->state().message.has_value();
+        });
+        if (interrupt == QLatin1String("pull")) {
+            connect(dialog, &ui::BookDetailDialog::redrawn, this, [this, dialog] {
+                if (dialog->state().phase == Phase::copying && dialog->state().received > 0)
+                    m_drives.clear();
+            });
+        }
+        QVERIFY(dialog->goButton()->isVisible());
+        QCOMPARE(dialog->goButton()->text(), QStringLiteral("Kaleme Yükle"));
+        QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
+        QCOMPARE(dialog->state().phase, Phase::downloading);
+        QVERIFY(dialog->stopButton()->isVisible());
+
+        if (interrupt == QLatin1String("stop")) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->state().received >= 100000, 10000);
+            QTest::mouseClick(dialog->stopButton(), Qt::LeftButton);
+        }
+        QVERIFY(waitDone(dialog));
+        QCOMPARE(dialog->shownMessage(), message);
+        QCOMPARE(dialog->state().tone, tone);
+        QCOMPARE(dialog->state().canRetry, canRetry);
+        QCOMPARE(dialog->goButton()->isVisible(), canRetry);
+        if (canRetry)
+            QCOMPARE(dialog->goButton()->text(), QStringLiteral("Tekrar dene"));
+        QVERIFY(!dialog->stopButton()->isVisible());
+        QVERIFY(dialog->closeButton()->isEnabled());
+        QCOMPARE(m_installedCalls, installs);
+        if (installs > 0)
+            QVERIFY2(!messageBeforeInstalledCall, "the pen is re-read before the message shows");
+
+        for (QChar letter : QStringLiteral("EF")) {
+            const QString target = m_drives.root(letter) + QStringLiteral("EBOOK/masal-1.bnf");
+            QCOMPARE(QFile::exists(target), landsOn.contains(letter));
+            if (landsOn.contains(letter))
+                QCOMPARE(contentOf(target), m_bytes);
+            // Never a half-written file.
+            QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+        }
+    }
+
+    void aBookWithoutAFileOffersNoRetry()
+    {
+        ui::BookDetailDialog *dialog = open(book(QString()));
+        QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
+        QVERIFY(waitDone(dialog));
+        QCOMPARE(dialog->shownMessage(), QStringLiteral("Bu kitabın dosyası henüz hazır değil."));
+        QCOMPARE(dialog->state().tone, Tone::error);
+        QVERIFY(!dialog->goButton()->isVisible());
+        QVERIFY(!dialog->stopButton()->isVisible());
+        QVERIFY(dialog->closeButton()->isVisible());
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void retryAfterPluggingInCopiesWithoutDownloadingAgain()
+    {
+        serveBook();
+        ui::BookDetailDialog *dialog = open(book());
+        QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
+        QVERIFY(waitDone(dialog));
+        QVERIFY(dialog->shownMessage().startsWith(QStringLiteral("Kitap bilgisayara indirildi")));
+        const qsizetype fetched = m_server->requests().size();
+
+        m_drives.pen('E').listed({});
+        QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
+        QVERIFY(dialog->shownMessage().isEmpty());
+        QVERIFY(waitDone(dialog));
+        QCOMPARE(dialog->state().tone, Tone::success);
+        QCOMPARE(m_server->requests().size(), fetched);
+        QCOMPARE(contentOf(m_drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")), m_bytes);
+        QCOMPARE(m_installedCalls, 1);
+    }
+
+    void progressRedrawsStayFewDuringARealTransfer()
+    {
+        // Many small pieces: far more progress reports than whole percents.
+        Response slow = bookResponse();
+        slow.pieceSize = 1024;
+        serveBook(slow);
+        m_drives.pen('E').listed({});
+        ui::BookDetailDialog *dialog = open(book());
+        QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
+        QVERIFY(waitDone(dialog));
+        QCOMPARE(dialog->state().tone, Tone::success);
+        // idle, run start, up to 101 percents of each phase, copy start, done.
+        QVERIFY2(dialog->redraws() <= 1 + 1 + 101 + 1 + 101 + 1, qPrintable(QString::number(dialog->redraws())));
+    }
+
+    void closingRules_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("busy");
+
+        for (const char *way : {"escape", "outside", "close button"}) {
+            QTest::addRow("%s while idle", way) << way << false;
+            QTest::addRow("%s while busy", way) << way << true;
+        }
+    }
+    void closingRules()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, busy);
+
+        Response stalled;
+        stalled.stallBeforeHead = HttpsTestServer::indefinitely;
+        m_server->route("/masal.bnf", stalled);
+        QPointer<ui::BookDetailDialog> dialog = open(book());
+        if (busy) {
+            QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
+            QVERIFY(dialog->state().busy());
+            QVERIFY(!dialog->closeButton()->isEnabled());
+        }
+        if (way == QLatin1String("escape"))
+            pressEscape(dialog);
+        else if (way == QLatin1String("outside"))
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        else
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        QTest::qWait(10);
+
+        QCOMPARE(dialog.isNull() || dialog->isClosed(), !busy);
+        if (busy) {
+            QVERIFY(dialog->isVisible());
+            QTest::mouseClick(dialog->stopButton(), Qt::LeftButton);
+            QVERIFY(waitDone(dialog));
+            QCOMPARE(dialog->state().tone, Tone::info);
+            pressEscape(dialog);
+            QTRY_VERIFY(dialog.isNull());
+        }
+    }
+
+    void takenDownMidFlowStopsAndDropsItsResults()
+    {
+        Response stalled = bookResponse();
+        stalled.stallAtBodyByte = 100000;
+        stalled.stallInBody = HttpsTestServer::indefinitely;
+        serveBook(stalled);
+        m_drives.pen('E').listed({});
+        ui::BookDetailDialog *dialog = open(book());
+        QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->state().received >= 100000, 10000);
+        QCOMPARE(m_server->openConnections(), 1);
+
+        m_window.reset(); // the page goes, and the dialog with it
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 3000);
+        QTest::qWait(50);
+        QCOMPARE(m_installedCalls, 0);
+        QVERIFY(!QFile::exists(m_drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")));
+        // The download stopped where it was and can go on later.
+        QVERIFY(QFile::exists(m_cache->filePath(QStringLiteral("books/masal-1.bnf.part"))));
+    }
+};
+
+QTEST_MAIN(BookDetailDialogTest)
+#include "tst_book_detail_dialog.moc"

@@ -1,0 +1,376 @@
+#include "ui/components/book_detail_dialog.h"
+#include "ui/components/book_grid.h"
+#include "ui/components/pen_actions.h"
+#include "ui/components/pen_book_list.h"
+#include "ui/components/snack_bar.h"
+#include "ui/pages/home_page.h"
+#include "ui/pages/home_page_catalog_panels.h"
+#include "ui/pages/home_page_help_panel.h"
+#include "ui/pages/home_page_pen_panels.h"
+#include "ui/pages/home_page_screen.h"
+
+#include "book_file.h"
+#include "https_test_server.h"
+#include "simulated_drives.h"
+
+#include "platform/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+using namespace ui;
+using Response = HttpsTestServer::Response;
+
+namespace {
+
+QStringList ebook(const QString &root)
+{
+    return QDir(root + QStringLiteral("EBOOK")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+ModalOverlay *openDialog(QWidget *page)
+{
+    for (ModalOverlay *dialog : page->findChildren<ModalOverlay *>())
+        if (!dialog->isClosed())
+            return dialog;
+    return nullptr;
+}
+
+bool press(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->isVisible() && button->text().startsWith(text)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits for the next dialog to open over the page.
+ModalOverlay *nextDialog(QWidget *page)
+{
+    ModalOverlay *dialog = nullptr;
+    return QTest::qWaitFor([&] { return (dialog = openDialog(page)) != nullptr; }, 5000) ? dialog : nullptr;
+}
+
+bool libraryHolds(const HomePageState &state, const QString &name)
+{
+    if (!state._library)
+        return false;
+    const auto *loaded = std::get_if<PenLibraryLoaded>(&*state._library);
+    return loaded && std::any_of(loaded->books.begin(), loaded->books.end(), [&](const PenBook &b) { return b.name == name; });
+}
+
+} // namespace
+
+// The page's operations with everything real behind them: the drive scan over
+// simulated drives, the catalog, downloads and installs against the local
+// server, and the pen's files.
+class HomePageOperationsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    SimulatedDrives m_drives;
+    std::unique_ptr<HttpsTestServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<HomePage> m_page;
+    QList<QUrl> m_opened;
+    int m_faqLoads = 0;
+    const bookfile::Spec m_masal = bookfile::wellFormed(12, 120000);
+    const bookfile::Spec m_renkler = bookfile::wellFormed(7, 90000);
+
+    void serve(const QByteArray &path, const bookfile::Spec &spec)
+    {
+        HttpsTestServer::File file;
+        file.content = bookfile::bytes(spec);
+        file.etag = "\"1\"";
+        m_server->route(path, Response::fromFile(file));
+    }
+
+    QByteArray catalogJson() const
+    {
+        const auto entry = [this](const char *id, const char *title, const char *path) {
+            return QStringLiteral("{\"id\":\"%1\",\"title\":\"%2\",\"age\":\"3-6\",\"language\":\"TR\",\"bnf_url\":\"%3\","
+                                  "\"cover_url\":\"\",\"size_mb\":0.1}")
+                .arg(QLatin1String(id), QString::fromUtf8(title), m_server->url(QLatin1String(path)).toString());
+        };
+        return ('[' + entry("12", "Masal", "/12.bnf") + ',' + entry("7", "Renkler", "/7.bnf") + ']').toUtf8();
+    }
+
+    void openPage()
+    {
+        const QList<QSslCertificate> ca = m_server->caCertificates();
+        auto catalog = std::make_shared<const BookCatalog>(
+            BookApiClient(m_server->url(QStringLiteral("/books")), platform::HttpsLimits::each(3s), ca),
+            m_data->filePath(QStringLiteral("books_cache.json")));
+        HomePageServices services = HomePageServices::system(catalog);
+        services.downloader = std::make_shared<BookDownloader>(
+            m_data->filePath(QStringLiteral("books")),
+            [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s, ca);
+        services.openUrl = [this](const QUrl &url) { m_opened << url; };
+        services.loadFaq = [this]() -> QCoro::Task<FaqResult> {
+            ++m_faqLoads;
+            co_return FaqLoaded{{{QStringLiteral("Soru?"), QStringLiteral("Yanıt.")}}};
+        };
+        services.scanPeriod = std::chrono::hours(1);
+        m_page = std::make_unique<HomePage>(services);
+        m_page->resize(1280, 800);
+        m_page->show();
+        m_page->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!state()._scanning && state()._snapshot.has_value(), 10000);
+    }
+
+    HomePageState &state() { return *m_page->state(); }
+
+    // Opens the pen books section and waits for the pen's books.
+    void showPenBooks()
+    {
+        state().choosePenBooks();
+        QTRY_VERIFY_WITH_TIMEOUT(!state()._penLoading && state()._library.has_value(), 5000);
+    }
+
+    int rowOf(const QString &name)
+    {
+        const auto &books = std::get<PenLibraryLoaded>(*state()._library).books;
+        for (int i = 0; i < books.size(); ++i)
+            if (books[i].name == name)
+                return i;
+        return -1;
+    }
+
+private slots:
+    void init()
+    {
+        m_drives.clear();
+        m_server = std::make_unique<HttpsTestServer>();
+        QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
+        m_data = std::make_unique<QTemporaryDir>();
+        m_server->route("/books", Response::text(200, catalogJson()));
+        serve("/12.bnf", m_masal);
+        serve("/7.bnf", m_renkler);
+        m_opened.clear();
+        m_faqLoads = 0;
+    }
+    void cleanup()
+    {
+        m_page.reset();
+        QTest::qWait(20);
+    }
+
+    void aCatalogBookGoesOntoThePen()
+    {
+        m_drives.pen('E').listed({});
+        openPage();
+        state().chooseCatalog();
+        BookGrid *grid = m_page->screen()->catalog()->area()->grid();
+        QTRY_VERIFY(grid->isVisible() && grid->model()->rowCount() > 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+
+        auto *dialog = qobject_cast<BookDetailDialog *>(nextDialog(m_page.get()));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->state().phase, book_detail::Phase::idle);
+        QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->state().phase, book_detail::Phase::done, 15000);
+        QCOMPARE(dialog->shownMessage(), QStringLiteral("Masal kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin."));
+        QCOMPARE(ebook(m_drives.root('E')), QStringList{"12.bnf"});
+        // The page re-reads the pen after the install.
+        QTRY_VERIFY(libraryHolds(state(), QStringLiteral("12.bnf")));
+
+        // Closing the dialog changes nothing further on the page.
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!openDialog(m_page.get()));
+    }
+
+    void deletingABook_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("snack");
+
+        // Masal.bnf and yedek.bnf carry book number 12 as 12.bnf does; eski.bnf has no header.
+        QTest::addRow("a single file") << QStringList{"12.bnf", "7.bnf"} << "12.bnf" << QStringList{"Sil"}
+                                       << QStringList{"7.bnf"} << "Masal kalemden silindi.";
+        QTest::addRow("three files of one book: the second chosen")
+            << QStringList{"12.bnf", "Masal.bnf", "yedek.bnf"} << "12.bnf" << QStringList{"Masal.bnf", "Sil"}
+            << QStringList{"12.bnf", "yedek.bnf"} << "Masal kalemden silindi.";
+        QTest::addRow("the choice cancelled") << QStringList{"12.bnf", "Masal.bnf", "yedek.bnf"} << "yedek.bnf"
+                                              << QStringList{"escape"} << QStringList{"12.bnf", "Masal.bnf", "yedek.bnf"} << "";
+        QTest::addRow("no book number: straight to the question")
+            << QStringList{"12.bnf", "eski.bnf"} << "eski.bnf" << QStringList{"Sil"} << QStringList{"12.bnf"}
+            << "eski kalemden silindi.";
+        QTest::addRow("the question answered no") << QStringList{"12.bnf"} << "12.bnf" << QStringList{"Vazgeç"}
+                                                  << QStringList{"12.bnf"} << "";
+        QTest::addRow("the file went meanwhile") << QStringList{"12.bnf", "7.bnf"} << "7.bnf" << QStringList{"remove", "Sil"}
+                                                 << QStringList{"12.bnf"} << "Dosya kalemde bulunamadı.";
+    }
+    void deletingABook()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, clicked);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, left);
+        QFETCH(QString, snack);
+
+        PenBuilder pen = m_drives.pen('E');
+        pen.listed({});
+        for (const QString &name : files) {
+            if (name == QLatin1String("eski.bnf"))
+                pen.file(QStringLiteral("EBOOK/eski.bnf"), "not a book");
+            else
+                pen.book(name, name == QLatin1String("7.bnf") ? m_renkler : m_masal);
+        }
+        openPage();
+        showPenBooks();
+        const int row = rowOf(clicked);
+        QVERIFY(row >= 0);
+        emit m_page->screen()->penBooks()->area()->list()->deleteRequested(row);
+
+        for (const QString &answer : answers) {
+            if (answer == QLatin1String("remove")) {
+                QVERIFY(QFile::remove(pen.bookPath(clicked)));
+                continue;
+            }
+            const QPointer<ModalOverlay> dialog = nextDialog(m_page.get());
+            QVERIFY2(dialog, qPrintable(answer));
+            if (answer == QLatin1String("escape"))
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                QVERIFY2(press(dialog, answer), qPrintable(answer));
+            QTRY_VERIFY(dialog.isNull() || dialog->isClosed());
+        }
+        if (snack.isEmpty()) {
+            QTest::qWait(50);
+            QVERIFY(!openDialog(m_page.get()));
+            QCOMPARE(m_page->snackBar()->message(), QString());
+        } else {
+            QTRY_COMPARE(m_page->snackBar()->message(), snack);
+            // The pen is read again after the deletion.
+            QTRY_VERIFY(!state()._penLoading);
+            QTRY_VERIFY(!libraryHolds(state(), clicked) || left.contains(clicked));
+        }
+        QCOMPARE(ebook(m_drives.root('E')), left);
+    }
+
+    void aFactoryResetRebuildsThePen()
+    {
+        PenBuilder pen = m_drives.pen('E');
+        pen.listed({});
+        pen.book(QStringLiteral("tuq-eski.bnf"), 12, 5000, 7000);
+        pen.book(QStringLiteral("Book 1.bnf"), m_renkler);
+        openPage();
+        state().choosePenContent();
+        QTRY_VERIFY(!state()._penLoading);
+        QTest::mouseClick(m_page->screen()->penContent()->factoryResetButton(), Qt::LeftButton);
+
+        ModalOverlay *question = nextDialog(m_page.get());
+        QVERIFY(question);
+        QVERIFY(press(question, QStringLiteral("Devam")));
+        auto *progress = qobject_cast<ResetDialog *>(nextDialog(m_page.get()));
+        QVERIFY(progress);
+        QTRY_VERIFY_WITH_TIMEOUT(progress->state().result.has_value(), 15000);
+        const pen_actions::DoneView done = pen_actions::doneView(*progress->state().result);
+        QCOMPARE(done.heading, QStringLiteral("Kalem başarıyla kuruldu! ✓"));
+        QCOMPARE(done.lines, (QStringList{"Yüklendi: Masal", "Zaten vardı: Renkler"}));
+        QCOMPARE(ebook(m_drives.root('E')), (QStringList{"12.bnf", "Book 1.bnf"}));
+        for (const char *folder : {"LST", "MP3", "RECORD", "REMINDER"})
+            QVERIFY(QDir(m_drives.root('E') + QLatin1String(folder)).exists());
+
+        // The pen is read again only once the dialog has been closed.
+        const quint64 reads = state().libraryGeneration();
+        QTest::qWait(20);
+        QCOMPARE(state().libraryGeneration(), reads);
+        QVERIFY(press(progress, QStringLiteral("Tamam")));
+        QTRY_VERIFY(state().libraryGeneration() > reads && !state()._penLoading);
+        QVERIFY(libraryHolds(state(), QStringLiteral("12.bnf")));
+        QVERIFY(!libraryHolds(state(), QStringLiteral("tuq-eski.bnf")));
+    }
+
+    void aFactoryResetWithoutAPenAsksForIt()
+    {
+        openPage();
+        QVERIFY(!state()._device);
+        m_page->_factoryReset();
+        QCOMPARE(m_page->snackBar()->message(), QStringLiteral("Önce kalemi takın."));
+        QTest::qWait(20);
+        QVERIFY(!openDialog(m_page.get()));
+    }
+
+    void aPageThatGoesDuringTheQuestionDeletesNothing()
+    {
+        PenBuilder pen = m_drives.pen('E');
+        pen.listed({});
+        pen.book(QStringLiteral("12.bnf"), m_masal);
+        openPage();
+        showPenBooks();
+        emit m_page->screen()->penBooks()->area()->list()->deleteRequested(0);
+        QVERIFY(nextDialog(m_page.get()));
+        m_page.reset();
+        QTest::qWait(50);
+        QCOMPARE(ebook(m_drives.root('E')), QStringList{"12.bnf"});
+    }
+
+    void oneMessageAtATime()
+    {
+        QWidget host;
+        host.resize(800, 600);
+        host.show();
+        SnackBar bar(&host, 60ms);
+        bar.showMessage(QStringLiteral("Birinci"));
+        bar.showMessage(QStringLiteral("İkinci"));
+        QCOMPARE(bar.message(), QStringLiteral("İkinci"));
+        QCOMPARE(host.findChildren<SnackBar *>().size(), 1);
+        QVERIFY(bar.geometry().bottom() > host.height() / 2);
+        QTRY_COMPARE(bar.message(), QString());
+    }
+
+    void helpLinksAndTheFaqsLife()
+    {
+        openPage();
+        state().chooseHelp();
+        HelpPanel *help = m_page->screen()->help();
+        QVERIFY(help->isVisible());
+        QTRY_VERIFY(help->faq() && help->faq()->result().has_value());
+        QCOMPARE(m_faqLoads, 1);
+        QCOMPARE(help->faq()->cards().size(), 1);
+
+        const platform::Settings &settings = platform::Settings::current();
+        QTest::mouseClick(help->manualButton(), Qt::LeftButton);
+        QTest::mouseClick(help->mailLink(), Qt::LeftButton);
+        QTest::mouseClick(help->websiteLink(), Qt::LeftButton);
+        QCOMPARE(m_opened, (QList<QUrl>{QUrl(QStringLiteral("https://") + settings.siteHost + QStringLiteral("/KULLANIM_KILAVUZU.pdf")),
+                                        QUrl(QStringLiteral("mailto:") + settings.supportEmail),
+                                        QUrl(QStringLiteral("https://") + settings.siteHost)}));
+        QCOMPARE(help->manualButton()->text(), QStringLiteral("Kullanım Kılavuzu"));
+        QCOMPARE(help->mailLink()->text(), settings.supportEmail);
+        QCOMPARE(help->websiteLink()->text(), settings.siteHost);
+        bool version = false;
+        for (QLabel *label : help->findChildren<QLabel *>())
+            version = version || (label->isVisible() && label->text() == QStringLiteral("ZUVO Vodavir v0.1"));
+        QVERIFY(version);
+
+        // A rebuild keeps the FAQ and its open rows; leaving the section lets it go.
+        QTest::mouseClick(help->faq()->cards().first()->header(), Qt::LeftButton);
+        emit state().changed();
+        QCOMPARE(m_faqLoads, 1);
+        QVERIFY(help->faq()->cards().first()->isOpen());
+        state().choosePenBooks();
+        QVERIFY(!help->faq());
+        state().chooseHelp();
+        QTRY_COMPARE(m_faqLoads, 2);
+        QVERIFY(!help->faq()->cards().first()->isOpen());
+    }
+};
+
+QTEST_MAIN(HomePageOperationsTest)
+#include "tst_home_page_operations.moc"

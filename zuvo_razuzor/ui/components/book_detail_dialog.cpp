@@ -1,0 +1,610 @@
+#include "ui/components/book_detail_dialog.h"
+
+#include "device/device_detector.h"
+#include "install/transfer_common.h"
+#include "platform/settings.h"
+#include "ui/components/buttons.h"
+#include "ui/components/cover_cache.h"
+#include "ui/components/flow_layout.h"
+#include "ui/components/rounded_progress_bar.h"
+#include "ui/pages/home_page_texts.h"
+#include "ui/theme/colors.h"
+#include "ui/theme/typography.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace ui {
+
+namespace book_detail {
+
+void State::startRun(std::shared_ptr<CancelToken> token)
+{
+    cancelToken = std::move(token);
+    phase = Phase::downloading;
+    message.reset();
+    received = 0;
+    total.reset();
+    lastPercent = -1;
+}
+
+void State::startCopy(qint64 size)
+{
+    phase = Phase::copying;
+    received = 0;
+    total = size;
+    lastPercent = -1;
+}
+
+void State::finish(const Outcome &outcome)
+{
+    phase = Phase::done;
+    message = outcome.message;
+    tone = outcome.tone;
+    canRetry = outcome.canRetry;
+    cancelToken.reset();
+}
+
+bool State::progress(qint64 newReceived, std::optional<qint64> newTotal)
+{
+    const qint64 percent = newTotal && *newTotal != 0 ? newReceived * 100 / *newTotal : -1;
+    if (percent == lastPercent && newTotal)
+        return false;
+    lastPercent = percent;
+    received = newReceived;
+    total = newTotal;
+    return true;
+}
+
+QString _downloadMessage(DownloadError error, const QString &detail, const QString &supportEmail)
+{
+    switch (error) {
+    case DownloadError::noUrl:
+        return QStringLiteral("Bu kitabın dosyası henüz hazır değil.");
+    case DownloadError::notFound:
+        return QStringLiteral("Kitap dosyası sunucuda bulunamadı. Lütfen daha sonra tekrar dene.");
+    case DownloadError::http:
+        return QStringLiteral("Sunucu şu an yanıt vermiyor (") + detail + QStringLiteral("). Daha sonra tekrar dene.");
+    case DownloadError::unreachable:
+        return QStringLiteral("Kitap sunucusuna bağlanılamadı. İnternet bağlantını kontrol edip tekrar dene. Sorun sürerse ")
+            + supportEmail + QStringLiteral(" adresine yaz.");
+    case DownloadError::network:
+        return QStringLiteral("İndirme yarıda kesildi. İnternet bağlantını kontrol edip tekrar dene; kaldığı yerden devam edecek.");
+    case DownloadError::diskFull:
+        return QStringLiteral("Bilgisayarda yeterli boş alan yok (") + detail + QStringLiteral(").");
+    case DownloadError::invalidFile:
+        return QStringLiteral("İndirilen dosya geçerli bir ZUVO kitabı değil. Sorun sürerse ") + supportEmail
+            + QStringLiteral(" adresine yaz.");
+    case DownloadError::cancelled:
+        return QStringLiteral("İndirme durduruldu. Tekrar başlatınca kaldığı yerden devam eder.");
+    case DownloadError::fileSystem:
+        return QStringLiteral("Dosya bilgisayara kaydedilemedi (") + detail + QStringLiteral(").");
+    }
+    return QString();
+}
+
+QString _penMessage(PenInstallError error, const QString &detail)
+{
+    switch (error) {
+    case PenInstallError::penMissing:
+        return QStringLiteral("Kalem bulunamadı. Kalemi takıp tekrar dene.");
+    case PenInstallError::notOidPen:
+        return QStringLiteral("Takılı cihaz ZUVO kalemi olarak tanınamadı (EBOOK klasörü yok).");
+    case PenInstallError::diskFull:
+        return QStringLiteral("Kalemde yeterli boş alan yok (") + detail + QStringLiteral(").");
+    case PenInstallError::penRemoved:
+        return QStringLiteral("Kopyalama sırasında kalem çıkarıldı. Kalemi takıp tekrar dene; kitap yeniden indirilmeyecek.");
+    case PenInstallError::cancelled:
+        return QStringLiteral("Kopyalama durduruldu. Kalemde yarım dosya bırakılmadı.");
+    case PenInstallError::copyFailed:
+        return QStringLiteral("Kaleme yazılamadı (") + detail + QStringLiteral(").");
+    }
+    return QString();
+}
+
+Outcome downloadFailed(const DownloadFailed &failed, const QString &supportEmail)
+{
+    return {_downloadMessage(failed.error, failed.detail, supportEmail),
+            failed.error == DownloadError::cancelled ? Tone::info : Tone::error, failed.error != DownloadError::noUrl};
+}
+
+Outcome noPenFound()
+{
+    return {QStringLiteral("Kitap bilgisayara indirildi ama kalem takılı değil.\n"
+                           "Kalemi takıp \"Tekrar dene\"ye bas; kitap yeniden indirilmeyecek."),
+            Tone::info, true};
+}
+
+Outcome installed(const PenInstalled &result, const QString &title)
+{
+    if (result.alreadyOnPen)
+        return {QStringLiteral("Bu kitap kalemde zaten var."), Tone::success, false};
+    return {title + QStringLiteral(" kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin."), Tone::success,
+            false};
+}
+
+Outcome installFailed(const PenInstallFailed &failed)
+{
+    return {_penMessage(failed.error, failed.detail),
+            failed.error == PenInstallError::cancelled ? Tone::info : Tone::error, true};
+}
+
+QString _mb(double sizeMb)
+{
+    // The catalog cards write the catalog's megabytes by the same rule.
+    return texts::catalogMb(sizeMb);
+}
+
+QStringList chips(const RemoteBook &book)
+{
+    QStringList list;
+    if (!book.age.isEmpty())
+        list << QStringLiteral("Yaş: ") + book.age;
+    if (!book.language.isEmpty())
+        list << QStringLiteral("Dil: ") + book.language;
+    if (book.sizeMb > 0)
+        list << QStringLiteral("Boyut: ") + _mb(book.sizeMb) + QStringLiteral(" MB");
+    list << QStringLiteral("ID: ") + book.id;
+    return list;
+}
+
+QString progressLabel(Phase phase)
+{
+    return phase == Phase::copying ? QStringLiteral("Kaleme kopyalanıyor") : QStringLiteral("İndiriliyor");
+}
+
+QString progressAmount(qint64 received, std::optional<qint64> total)
+{
+    if (!total)
+        return formatMb(received);
+    const QString amount = formatMb(received) + QStringLiteral(" / ") + formatMb(*total);
+    if (*total == 0)
+        return amount;
+    const auto percent = static_cast<qint64>(std::floor(double(received) / double(*total) * 100));
+    return QString::number(percent) + QStringLiteral("%  •  ") + amount;
+}
+
+std::optional<double> progressFraction(qint64 received, std::optional<qint64> total)
+{
+    if (!total || *total == 0)
+        return std::nullopt;
+    return double(received) / double(*total);
+}
+
+QString copyWarning()
+{
+    return QStringLiteral("Kopyalama bitene kadar kalemi çıkarma.");
+}
+
+ToneIcon toneIcon(Tone tone)
+{
+    switch (tone) {
+    case Tone::success: return {IconKind::CheckCircle, QColor(0x2E, 0xCC, 0x71)};
+    case Tone::info: return {IconKind::Info, QColor(0x7A, 0x7A, 0x7A)};
+    case Tone::error: return {IconKind::Error, QColor(0xE7, 0x4C, 0x3C)};
+    }
+    return {IconKind::Info, QColor(0x7A, 0x7A, 0x7A)};
+}
+
+Action action(const State &state)
+{
+    if (state.busy())
+        return Action::stop;
+    if (state.phase == Phase::idle)
+        return Action::install;
+    return state.canRetry ? Action::retry : Action::none;
+}
+
+} // namespace book_detail
+
+namespace {
+
+using namespace book_detail;
+
+const QColor headerOrange(0xFF, 0x8A, 0x65);
+const QColor messageDark(0x2B, 0x2B, 0x2B);
+const QColor buttonGreen(0x2E, 0xCC, 0x71);
+
+// The orange strip at the top of the card; only its top corners are rounded.
+class HeaderStrip : public QWidget
+{
+public:
+    explicit HeaderStrip(int radius) : m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addRoundedRect(r, m_radius, m_radius);
+        path.addRect(QRectF(r.left(), r.center().y(), r.width(), r.height() / 2));
+        painter.fillPath(path.simplified(), headerOrange);
+    }
+
+private:
+    int m_radius;
+};
+
+// One line of text cut with an ellipsis when it does not fit.
+class ElidedLabel : public QLabel
+{
+public:
+    explicit ElidedLabel(QString text) : m_full(std::move(text))
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setTextFormat(Qt::PlainText);
+        setText(m_full);
+        setAccessibleName(m_full);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
+};
+
+// The cover in its 190 by 250 area: the image once loaded, a light blank while
+// it loads, and a book on a light background without one.
+class CoverView : public QWidget
+{
+public:
+    CoverView(CoverCache *covers, std::optional<QString> url) : m_covers(covers), m_url(std::move(url))
+    {
+        setFixedSize(190, 250);
+        if (m_covers && m_url)
+            connect(m_covers, &CoverCache::coverChanged, this, [this](const QString &changed) {
+                if (changed == *m_url)
+                    update();
+            });
+        if (m_covers && m_url)
+            m_covers->request(*m_url);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 14, 14);
+        painter.setClipPath(clip);
+        painter.fillRect(rect(), colors::warmSurface());
+        const CoverCache::State state =
+            m_covers && m_url ? m_covers->state(*m_url) : CoverCache::State::Failed;
+        if (state == CoverCache::State::Loaded) {
+            const QPixmap pixmap = m_covers->pixmap(*m_url);
+            const QSize scaled = pixmap.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+            const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
+            painter.drawPixmap(target, pixmap);
+        } else if (state == CoverCache::State::Failed) {
+            const QPixmap book = iconPixmap(IconKind::MenuBook, colors::orange(), 48, devicePixelRatioF());
+            painter.drawPixmap(QPoint((width() - 48) / 2, (height() - 48) / 2), book);
+        }
+    }
+
+private:
+    CoverCache *m_covers;
+    std::optional<QString> m_url;
+};
+
+QLabel *chipLabel(const QString &text)
+{
+    auto *chip = new QLabel(text);
+    chip->setTextFormat(Qt::PlainText);
+    chip->setFont(uiFont(12, QFont::Bold));
+    chip->setStyleSheet(QStringLiteral("QLabel { color: #2B2B2B; background: #FFF6F2; border: 1px solid #E9D8D0;"
+                                       " border-radius: 13px; padding: 4px 10px; }"));
+    return chip;
+}
+
+QString messageHtml(const QString &message)
+{
+    QString html = message.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<div style=\"line-height:135%;\">") + html + QStringLiteral("</div>");
+}
+
+} // namespace
+
+BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::shared_ptr<BookDownloader> downloader,
+                                   std::function<void()> onInstalled, CoverCache *covers, QString supportEmail)
+    : ModalOverlay(context, 760, 18),
+      m_book(std::move(book)),
+      m_downloader(std::move(downloader)),
+      m_onInstalled(std::move(onInstalled)),
+      m_covers(covers),
+      m_supportEmail(supportEmail.isEmpty() ? platform::Settings::current().supportEmail : std::move(supportEmail))
+{
+    auto *header = new HeaderStrip(18);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(22, 10, 10, 10);
+    headerRow->setSpacing(8);
+    auto *title = new ElidedLabel(m_book.title);
+    styleLabel(title, 18, QFont::Black, Qt::white);
+    headerRow->addWidget(title, 1);
+    m_close = new QToolButton;
+    m_close->setIcon(tintedIcon(IconKind::Close, Qt::white, colors::withOpacity(Qt::white, 0.45)));
+    m_close->setIconSize(QSize(22, 22));
+    m_close->setAutoRaise(true);
+    m_close->setToolTip(QStringLiteral("Kapat"));
+    m_close->setAccessibleName(QStringLiteral("Kapat"));
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; padding: 6px; }"
+                                          "QToolButton:hover { background: rgba(255,255,255,0.18); }"));
+    headerRow->addWidget(m_close);
+    cardLayout()->addWidget(header);
+
+    auto *body = new QWidget;
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(16);
+    m_cover = new CoverView(m_covers, m_book.coverUrl);
+    row->addWidget(m_cover, 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *chipBox = new QWidget;
+    auto *flow = new FlowLayout(8, chipBox);
+    for (const QString &chip : chips(m_book))
+        flow->addWidget(chipLabel(chip));
+    column->addWidget(chipBox);
+    column->addSpacing(18);
+
+    m_progressView = new QWidget;
+    auto *progress = new QVBoxLayout(m_progressView);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(0);
+    auto *progressLine = new QHBoxLayout;
+    progressLine->setSpacing(12);
+    m_progressLabel = new QLabel;
+    styleLabel(m_progressLabel, 15, QFont::ExtraBold, colors::textDark());
+    m_progressAmount = new QLabel;
+    styleLabel(m_progressAmount, 13, QFont::Normal, colors::textGrey());
+    progressLine->addWidget(m_progressLabel);
+    progressLine->addStretch(1);
+    progressLine->addWidget(m_progressAmount);
+    progress->addLayout(progressLine);
+    progress->addSpacing(10);
+    m_bar = new RoundedProgressBar(10, buttonGreen);
+    progress->addWidget(m_bar);
+    m_copyWarning = new QWidget;
+    auto *warning = new QVBoxLayout(m_copyWarning);
+    warning->setContentsMargins(0, 8, 0, 0);
+    auto *warningText = new QLabel(copyWarning());
+    QFont warningFont = uiFont(13);
+    warningFont.setPointSizeF(12.5 * 72.0 / std::max(1, logicalDpiY()));
+    warningText->setFont(warningFont);
+    QPalette warningPalette = warningText->palette();
+    warningPalette.setColor(QPalette::WindowText, colors::red());
+    warningText->setPalette(warningPalette);
+    warningText->setWordWrap(true);
+    warning->addWidget(warningText);
+    progress->addWidget(m_copyWarning);
+    column->addWidget(m_progressView);
+
+    m_messageView = new QWidget;
+    auto *messageRow = new QHBoxLayout(m_messageView);
+    messageRow->setContentsMargins(0, 0, 0, 0);
+    messageRow->setSpacing(10);
+    m_messageIcon = new QLabel;
+    m_messageIcon->setFixedSize(24, 24);
+    messageRow->addWidget(m_messageIcon, 0, Qt::AlignTop);
+    m_message = new QLabel;
+    m_message->setTextFormat(Qt::RichText);
+    m_message->setWordWrap(true);
+    m_message->setFont(uiFont(14));
+    QPalette messagePalette = m_message->palette();
+    messagePalette.setColor(QPalette::WindowText, messageDark);
+    m_message->setPalette(messagePalette);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    messageRow->addWidget(m_message, 1);
+    column->addWidget(m_messageView);
+
+    m_actionGap = new QWidget;
+    m_actionGap->setFixedHeight(18);
+    column->addWidget(m_actionGap);
+
+    m_go = makeFilledButton(QString(), IconKind::Upload, buttonGreen);
+    m_go->setFont(uiFont(15, QFont::Bold));
+    m_go->setMinimumHeight(46);
+    m_go->setStyleSheet(m_go->styleSheet().replace(QStringLiteral("border-radius: 19px"),
+                                                   QStringLiteral("border-radius: 12px")));
+    column->addWidget(m_go);
+    m_stop = makeOutlinedButton(QStringLiteral("Durdur"), IconKind::Close, colors::scheme().primary);
+    m_stop->setIcon(QIcon());
+    column->addWidget(m_stop, 0, Qt::AlignRight);
+    column->addStretch(1);
+    row->addLayout(column, 1);
+    cardLayout()->addWidget(body);
+    cardLayout()->addSpacing(6);
+
+    connect(m_close, &QToolButton::clicked, this, [this] {
+        if (!m_state.busy())
+            closeDialog();
+    });
+    connect(m_go, &QPushButton::clicked, this, [this] {
+        if (!m_state.busy())
+            _run();
+    });
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        if (m_state.cancelToken)
+            m_state.cancelToken->cancel();
+    });
+    rebuild();
+}
+
+BookDetailDialog::~BookDetailDialog()
+{
+    if (!isClosed())
+        onClosing();
+}
+
+void BookDetailDialog::onClosing()
+{
+    // Taken down mid-flow (the page went away): stop the transfer; the flow
+    // then sees the dialog gone and drops its results.
+    if (m_state.cancelToken)
+        m_state.cancelToken->cancel();
+}
+
+bool BookDetailDialog::dismissible(Dismissal) const
+{
+    return !m_state.busy();
+}
+
+QString BookDetailDialog::shownMessage() const
+{
+    return m_messageView->isVisibleTo(this) ? m_state.message.value_or(QString()) : QString();
+}
+
+void BookDetailDialog::showPreview(State state)
+{
+    m_state = std::move(state);
+    rebuild();
+}
+
+void BookDetailDialog::_progress(qint64 received, std::optional<qint64> total)
+{
+    if (m_state.progress(received, total) && !isClosed())
+        rebuild();
+}
+
+void BookDetailDialog::_finish(const Outcome &outcome)
+{
+    if (isClosed())
+        return;
+    m_state.finish(outcome);
+    rebuild();
+}
+
+QCoro::Task<> BookDetailDialog::_run()
+{
+    if (m_state.busy())
+        co_return;
+    const QPointer<BookDetailDialog> self(this);
+    const auto open = [&self] { return self && !self->isClosed(); };
+    const auto token = std::make_shared<CancelToken>();
+    m_state.startRun(token);
+    rebuild();
+
+    // The flow keeps its own copies: the dialog may go while it waits.
+    const RemoteBook book = m_book;
+    const std::shared_ptr<BookDownloader> downloader = m_downloader;
+    const std::function<void()> onInstalled = m_onInstalled;
+    const QString supportEmail = m_supportEmail;
+    const TransferProgress progress = [self](qint64 received, std::optional<qint64> total) {
+        if (self)
+            self->_progress(received, total);
+    };
+
+    // Unexpected errors end the flow with a message like any failure: the
+    // dialog never hands an error to the page.
+    DownloadResult downloaded = DownloadFailed{DownloadError::fileSystem, QString()};
+    try {
+        downloaded = co_await downloader->download(book, progress, token);
+    } catch (const std::exception &error) {
+        downloaded = DownloadFailed{DownloadError::fileSystem, QString::fromLocal8Bit(error.what())};
+    }
+    if (!open())
+        co_return;
+    if (const auto *failed = std::get_if<DownloadFailed>(&downloaded)) {
+        _finish(downloadFailed(*failed, supportEmail));
+        co_return;
+    }
+    const DownloadDone done = std::get<DownloadDone>(downloaded);
+
+    QList<DetectedZuvoDevice> pens;
+    try {
+        pens = co_await DeviceDetector::scanWindows();
+    } catch (const std::exception &) {
+        // A scan that fails as a whole has found no pen.
+    }
+    if (!open())
+        co_return;
+    if (pens.isEmpty()) {
+        _finish(noPenFound());
+        co_return;
+    }
+
+    m_state.startCopy(done.header.size);
+    rebuild();
+    PenInstallResult result = PenInstallFailed{PenInstallError::copyFailed, QString()};
+    try {
+        result = co_await PenInstaller::install(book.id, done.header, progress, pens.constFirst().root, done.file, token);
+    } catch (const std::exception &error) {
+        result = PenInstallFailed{PenInstallError::copyFailed, QString::fromLocal8Bit(error.what())};
+    }
+    if (!open())
+        co_return;
+    if (const auto *failed = std::get_if<PenInstallFailed>(&result)) {
+        _finish(installFailed(*failed));
+        co_return;
+    }
+    const PenInstalled ok = std::get<PenInstalled>(result);
+    if (!ok.alreadyOnPen && onInstalled) {
+        onInstalled();
+        if (!open())
+            co_return;
+    }
+    _finish(installed(ok, book.title));
+}
+
+void BookDetailDialog::rebuild()
+{
+    ++m_redraws;
+    const State &s = m_state;
+    const bool busy = s.busy();
+    m_close->setEnabled(!busy);
+
+    m_progressView->setVisible(busy);
+    if (busy) {
+        m_progressLabel->setText(progressLabel(s.phase));
+        m_progressAmount->setText(progressAmount(s.received, s.total));
+        m_bar->setFraction(progressFraction(s.received, s.total));
+        m_copyWarning->setVisible(s.phase == Phase::copying);
+    }
+
+    m_messageView->setVisible(s.message.has_value());
+    if (s.message) {
+        const ToneIcon icon = toneIcon(s.tone);
+        m_messageIcon->setPixmap(iconPixmap(icon.icon, icon.color, 24, devicePixelRatioF()));
+        m_message->setText(messageHtml(*s.message));
+    }
+    m_actionGap->setVisible(busy || s.message.has_value());
+
+    const Action a = action(s);
+    m_stop->setVisible(a == Action::stop);
+    m_go->setVisible(a == Action::install || a == Action::retry);
+    if (a == Action::install) {
+        m_go->setText(QStringLiteral("Kaleme Yükle"));
+        m_go->setIcon(tintedIcon(IconKind::Upload, Qt::white, colors::textFaint()));
+    } else if (a == Action::retry) {
+        m_go->setText(QStringLiteral("Tekrar dene"));
+        m_go->setIcon(tintedIcon(IconKind::Refresh, Qt::white, colors::textFaint()));
+    }
+    // Focus must not stay on a button that has just been hidden.
+    if (isVisible() && (!QApplication::focusWidget() || !QApplication::focusWidget()->isVisible()))
+        setFocus(Qt::OtherFocusReason);
+    emit redrawn();
+}
+
+} // namespace ui

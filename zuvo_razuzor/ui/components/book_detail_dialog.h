@@ -1,0 +1,169 @@
+#pragma once
+
+#include "catalog/book_api.h"
+#include "install/book_downloader.h"
+#include "install/pen_installer.h"
+#include "ui/components/modal_overlay.h"
+#include "ui/theme/icons.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace ui {
+
+class CoverCache;
+class RoundedProgressBar;
+
+// What the book detail dialog shows and how its flow moves, as plain values
+// and functions that tests check without drawing.
+namespace book_detail {
+
+enum class Phase { idle, downloading, copying, done };
+// In this order: success (0), info (1), error (2).
+enum class Tone { success, info, error };
+
+struct Outcome
+{
+    QString message;
+    Tone tone = Tone::info;
+    bool canRetry = false;
+
+    friend bool operator==(const Outcome &, const Outcome &) = default;
+};
+
+// The dialog's own state, alive while it is open.
+struct State
+{
+    Phase phase = Phase::idle;
+    qint64 received = 0;
+    std::optional<qint64> total;
+    qint64 lastPercent = -1;
+    std::shared_ptr<CancelToken> cancelToken;
+    std::optional<QString> message;
+    Tone tone = Tone::info;
+    bool canRetry = false;
+
+    bool busy() const { return phase == Phase::downloading || phase == Phase::copying; }
+    // A run begins: the download phase with this token; the old message goes.
+    void startRun(std::shared_ptr<CancelToken> token);
+    // The copy phase begins with the book's size as its total.
+    void startCopy(qint64 size);
+    // The flow has ended; the token is let go.
+    void finish(const Outcome &outcome);
+    // One progress report. True when the view must be redrawn: at most once per
+    // whole percent while the total is known, at every report while it is not.
+    bool progress(qint64 received, std::optional<qint64> total);
+};
+
+QString _downloadMessage(DownloadError error, const QString &detail, const QString &supportEmail);
+QString _penMessage(PenInstallError error, const QString &detail);
+Outcome downloadFailed(const DownloadFailed &failed, const QString &supportEmail);
+Outcome noPenFound();
+Outcome installed(const PenInstalled &installed, const QString &title);
+Outcome installFailed(const PenInstallFailed &failed);
+
+// A catalog size: no decimals when whole, else one decimal (halves away from zero).
+QString _mb(double sizeMb);
+// The facts chips, each "label: value", in order and only where they apply.
+QStringList chips(const RemoteBook &book);
+
+QString progressLabel(Phase phase);
+// The amount at the right of the progress line, e.g. "36%  •  11 MB / 30 MB".
+QString progressAmount(qint64 received, std::optional<qint64> total);
+// The bar's fill, or none for the moving bar.
+std::optional<double> progressFraction(qint64 received, std::optional<qint64> total);
+QString copyWarning();
+
+struct ToneIcon
+{
+    IconKind icon;
+    QColor color;
+};
+ToneIcon toneIcon(Tone tone);
+
+enum class Action { none, stop, install, retry };
+Action action(const State &state);
+
+} // namespace book_detail
+
+// The one place where a catalog book gets onto the pen: its cover and facts,
+// and "Kaleme Yükle", which downloads the book, finds the pen again, copies the
+// book onto it and reports the outcome. While the download or the copy runs it
+// shows the progress and "Durdur", and it cannot be closed.
+class BookDetailDialog : public ModalOverlay
+{
+    Q_OBJECT
+public:
+    // `downloader` is the page's one downloader, kept alive by every run that
+    // uses it. `onInstalled` is called after a book was newly copied onto the
+    // pen. Covers come from `covers` when given.
+    BookDetailDialog(QWidget *context, RemoteBook book, std::shared_ptr<BookDownloader> downloader,
+                     std::function<void()> onInstalled, CoverCache *covers = nullptr,
+                     QString supportEmail = QString());
+    ~BookDetailDialog() override;
+
+    const book_detail::State &state() const { return m_state; }
+    // Redraws of the view so far (the progress throttle keeps them few).
+    int redraws() const { return m_redraws; }
+
+    // The green "Kaleme Yükle" / "Tekrar dene" button and the "Durdur" button;
+    // the state decides which one shows.
+    QPushButton *goButton() const { return m_go; }
+    QPushButton *stopButton() const { return m_stop; }
+    QToolButton *closeButton() const { return m_close; }
+    QString shownMessage() const;
+
+    // Shows a given state without running the flow, for pictures of each state.
+    void showPreview(book_detail::State state);
+
+    // Starts `_run` (what "Kaleme Yükle" and "Tekrar dene" do).
+    QCoro::Task<> _run();
+
+signals:
+    // The view has been redrawn from the state.
+    void redrawn();
+
+protected:
+    bool dismissible(Dismissal how) const override;
+    void onClosing() override;
+
+private:
+    void _progress(qint64 received, std::optional<qint64> total);
+    void _finish(const book_detail::Outcome &outcome);
+    void rebuild();
+
+    RemoteBook m_book;
+    std::shared_ptr<BookDownloader> m_downloader;
+    std::function<void()> m_onInstalled;
+    CoverCache *m_covers;
+    QString m_supportEmail;
+    book_detail::State m_state;
+    int m_redraws = 0;
+
+    QWidget *m_cover;
+    QToolButton *m_close;
+    QWidget *m_progressView;
+    QLabel *m_progressLabel;
+    QLabel *m_progressAmount;
+    RoundedProgressBar *m_bar;
+    QWidget *m_copyWarning;
+    QWidget *m_messageView;
+    QLabel *m_messageIcon;
+    QLabel *m_message;
+    QWidget *m_statusGap;
+    QWidget *m_actionGap;
+    QPushButton *m_go;
+    QPushButton *m_stop;
+};
+
+} // namespace ui

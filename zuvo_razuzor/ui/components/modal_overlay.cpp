@@ -1,0 +1,155 @@
+#include "ui/components/modal_overlay.h"
+
+#include "ui/theme/shadow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+// The white rounded card; children that reach its corners are clipped by it.
+class DialogCard : public QWidget
+{
+public:
+    DialogCard(int radius, QWidget *parent) : QWidget(parent), m_radius(radius)
+    {
+        setAttribute(Qt::WA_StyledBackground, false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    int m_radius;
+};
+
+} // namespace
+
+ModalOverlay::ModalOverlay(QWidget *context, int maxCardWidth, int radius)
+    : QWidget(context->window()), m_maxCardWidth(maxCardWidth), m_radius(radius), m_card(new DialogCard(radius, this)),
+      m_cardLayout(new QVBoxLayout(m_card))
+{
+    m_cardLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardLayout->setSpacing(0);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoMousePropagation);
+    hide();
+    parentWidget()->installEventFilter(this);
+    m_card->installEventFilter(this);
+}
+
+// A dialog taken down without being closed (its window went away) does its
+// own closing work in its destructor; the base cannot call into it any more.
+ModalOverlay::~ModalOverlay() = default;
+
+QRect ModalOverlay::cardGeometry() const
+{
+    return m_card->geometry();
+}
+
+void ModalOverlay::open()
+{
+    m_previousFocus = QApplication::focusWidget();
+    setGeometry(parentWidget()->rect());
+    placeCard();
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ModalOverlay::closeDialog()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    onClosing();
+    hide();
+    if (m_previousFocus)
+        m_previousFocus->setFocus(Qt::OtherFocusReason);
+    emit closed();
+    deleteLater();
+}
+
+void ModalOverlay::placeCard()
+{
+    const int width = std::max(0, std::min(m_maxCardWidth, this->width() - 2 * margin));
+    const int wanted = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : m_card->sizeHint().height();
+    const int height = std::max(0, std::min(wanted, this->height() - 2 * margin));
+    m_card->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    update();
+}
+
+bool ModalOverlay::event(QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        placeCard();
+    return QWidget::event(event);
+}
+
+bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    else if (watched == m_card && event->type() == QEvent::LayoutRequest)
+        placeCard();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ModalOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+    paintSoftShadow(painter, QRectF(m_card->geometry()), m_radius, QColor(0, 0, 0, 0x50), 24, QPointF(0, 8));
+}
+
+void ModalOverlay::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (dismissible(Dismissal::escape))
+            closeDialog();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ModalOverlay::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton && !m_card->geometry().contains(event->position().toPoint())
+        && dismissible(Dismissal::outsideClick))
+        closeDialog();
+}
+
+bool ModalOverlay::focusNextPrevChild(bool next)
+{
+    // The page under the layer must not take the focus: Tab goes round the card.
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+    }
+    if (chain.isEmpty()) {
+        setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    const qsizetype count = chain.size();
+    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    chain.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+} // namespace ui

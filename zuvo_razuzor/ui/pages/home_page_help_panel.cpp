@@ -1,0 +1,137 @@
+#include "ui/pages/home_page_help_panel.h"
+
+#include "ui/components/buttons.h"
+#include "ui/components/panel_card.h"
+#include "ui/pages/home_page_catalog_panels.h"
+#include "ui/theme/colors.h"
+#include "ui/theme/icons.h"
+#include "ui/theme/scroll_bars.h"
+#include "ui/theme/typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace help {
+
+QString manualLabel()
+{
+    return QStringLiteral("Kullanım Kılavuzu");
+}
+
+QUrl mailTarget(const QString &supportEmail)
+{
+    return QUrl(QStringLiteral("mailto:") + supportEmail);
+}
+
+QUrl websiteTarget(const QString &siteHost)
+{
+    return QUrl(QStringLiteral("https://") + siteHost);
+}
+
+QString versionText()
+{
+    return QStringLiteral("ZUVO Vodavir v0.1");
+}
+
+} // namespace help
+
+namespace {
+
+// An icon and an underlined orange text that opens a link.
+QPushButton *linkButton(IconKind icon, const QString &text)
+{
+    auto *link = new QPushButton(text);
+    link->setIcon(tintedIcon(icon, colors::orange(), colors::textFaint()));
+    link->setIconSize(QSize(18, 18));
+    link->setCursor(Qt::PointingHandCursor);
+    QFont font = uiFont(14, QFont::DemiBold);
+    font.setUnderline(true);
+    link->setFont(font);
+    link->setStyleSheet(QStringLiteral("QPushButton { color: #E8673F; background: transparent; border: none;"
+                                       " padding: 4px 6px; text-align: left; }"
+                                       "QPushButton:hover { color: #C9502C; }"));
+    return link;
+}
+
+} // namespace
+
+HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUrl, FaqSection::Load loadFaq,
+                     QWidget *parent)
+    : QWidget(parent), m_links(std::move(links)), m_openUrl(std::move(openUrl)), m_loadFaq(std::move(loadFaq))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new PanelCard(24);
+    outer->addWidget(card);
+    QVBoxLayout *content = card->content();
+    content->addWidget(makeSectionTitle(QStringLiteral("Yardım")));
+    content->addSpacing(6);
+    content->addWidget(makeGreyLine(QStringLiteral("Kullanım kılavuzu ve sık sorulan sorular.")));
+    content->addSpacing(14);
+
+    auto *scrolled = new QWidget;
+    m_scrollContent = new QVBoxLayout(scrolled);
+    m_scrollContent->setContentsMargins(0, 0, 8, 8);
+    m_scrollContent->setSpacing(18);
+    m_manual = makeFilledButton(help::manualLabel(), IconKind::Description, colors::scheme().primary);
+    m_scrollContent->addWidget(m_manual, 0, Qt::AlignLeft);
+    m_scrollContent->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(scrolled);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    styleSlimScrollBar(scroll);
+    content->addWidget(scroll, 1);
+
+    auto *footer = new QWidget;
+    footer->setObjectName(QStringLiteral("helpFooter"));
+    footer->setAttribute(Qt::WA_StyledBackground);
+    footer->setStyleSheet(QStringLiteral("#helpFooter { border-top: 1px solid #F1E4DE; }"));
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 10, 0, 0);
+    row->setSpacing(18);
+    m_mail = linkButton(IconKind::Mail, m_links.supportEmail);
+    m_website = linkButton(IconKind::Help, m_links.siteHost);
+    row->addWidget(m_mail);
+    row->addWidget(m_website);
+    row->addStretch(1);
+    auto *version = new QLabel(help::versionText());
+    styleLabel(version, 12, QFont::Normal, colors::textFaint());
+    row->addWidget(version);
+    content->addWidget(footer);
+
+    connect(m_manual, &QPushButton::clicked, this, [this] { _launchUrl(m_links.manual); });
+    connect(m_mail, &QPushButton::clicked, this, [this] { _launchUrl(help::mailTarget(m_links.supportEmail)); });
+    connect(m_website, &QPushButton::clicked, this, [this] { _launchUrl(help::websiteTarget(m_links.siteHost)); });
+}
+
+void HelpPanel::_launchUrl(const QUrl &url)
+{
+    // Whether the launcher managed is not checked: nothing would be shown anyway.
+    if (m_openUrl)
+        m_openUrl(url);
+}
+
+void HelpPanel::showFaq()
+{
+    if (m_faq)
+        return;
+    m_faq = new FaqSection(m_loadFaq);
+    m_scrollContent->insertWidget(1, m_faq);
+}
+
+void HelpPanel::discardFaq()
+{
+    delete m_faq;
+    m_faq = nullptr;
+}
+
+} // namespace ui

@@ -1,0 +1,111 @@
+#include "ui/pages/home_page.h"
+
+#include "device/factory_reset.h"
+#include "device/pen_ops.h"
+#include "platform/settings.h"
+#include "ui/components/book_detail_dialog.h"
+#include "ui/components/pen_actions.h"
+#include "ui/components/snack_bar.h"
+#include "ui/pages/home_page_screen.h"
+
+#include <QPointer>
+
+namespace ui {
+
+namespace {
+
+// The factory reset on one pen with the page's catalog and downloader. The
+// functions hold their services, so the reset may outlive the page.
+QCoro::Task<FactoryResetResult> resetPen(FactoryReset::LoadCatalog loadCatalog,
+                                         std::shared_ptr<BookDownloader> downloader, QString root,
+                                         FactoryReset::OnProgress onProgress)
+{
+    FactoryReset::Download download = [downloader](RemoteBook book, TransferProgress progress) {
+        return downloader->download(std::move(book), std::move(progress));
+    };
+    co_return co_await FactoryReset::run(std::move(loadCatalog), std::move(download), std::move(onProgress),
+                                         std::make_shared<IoPenOps>(std::move(root)));
+}
+
+} // namespace
+
+void HomePage::_openBookDetail(const RemoteBook &book)
+{
+    const QPointer<HomePageState> state(m_state);
+    auto *dialog = new BookDetailDialog(
+        this, book, m_state->_downloader,
+        [state] {
+            if (state)
+                state->_loadPenBooks();
+        },
+        m_screen->covers(), m_supportEmail);
+    dialog->open();
+}
+
+QCoro::Task<> HomePage::_deletePenBook(PenBook book)
+{
+    const QPointer<HomePage> self(this);
+    if (!m_state->_device || !m_state->_library)
+        co_return;
+    const auto *loaded = std::get_if<PenLibraryLoaded>(&*m_state->_library);
+    if (!loaded)
+        co_return;
+    // The pen of this moment, whatever the scans see while the user decides.
+    const QString root = m_state->_device->root;
+
+    QList<PenBook> candidates;
+    if (!book.bookId) {
+        candidates = {book};
+    } else {
+        for (const PenBook &other : loaded->books)
+            if (other.bookId == book.bookId)
+                candidates << other;
+    }
+    if (candidates.size() > 1) {
+        const std::optional<PenBook> chosen = co_await pickDuplicateBook(this, candidates);
+        if (!chosen || !self)
+            co_return;
+        book = *chosen;
+    }
+
+    const bool confirmed = co_await confirmDeleteBook(this, m_state->_titleFor(book), book.name);
+    if (!confirmed || !self)
+        co_return;
+
+    IoPenOps pen(root);
+    const std::optional<QString> failure = co_await pen.deleteBook(book.name);
+    if (!self)
+        co_return;
+    _snack(failure.value_or(m_state->_titleFor(book) + QStringLiteral(" kalemden silindi.")));
+    co_await m_state->_loadPenBooks();
+}
+
+QCoro::Task<> HomePage::_factoryReset()
+{
+    const QPointer<HomePage> self(this);
+    const std::optional<DetectedZuvoDevice> device = m_state->_device;
+    if (!device) {
+        _snack(QStringLiteral("Önce kalemi takın."));
+        co_return;
+    }
+    const bool confirmed = co_await confirmFactoryReset(this);
+    if (!confirmed || !self)
+        co_return;
+
+    const FactoryReset::LoadCatalog loadCatalog = m_state->services().loadCatalog;
+    const std::shared_ptr<BookDownloader> downloader = m_state->_downloader;
+    const QString root = device->root;
+    co_await showFactoryResetProgress(this, [loadCatalog, downloader, root](FactoryReset::OnProgress onProgress) {
+        return resetPen(loadCatalog, downloader, root, std::move(onProgress));
+    });
+    if (!self)
+        co_return;
+    co_await m_state->_loadPenBooks();
+}
+
+void HomePage::_snack(const QString &text)
+{
+    m_snack->showMessage(text);
+}
+
+} // namespace ui
