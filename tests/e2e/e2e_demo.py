@@ -248,7 +248,10 @@ def run(args):
     try:
         display = start_x(processes, out_dir)
         screen = Screen(display, out_dir)
-        env = dict(os.environ, DISPLAY=display)
+        # A runtime folder of its own, so that the accessibility bus's socket is too.
+        runtime = os.path.join(work, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime)
         processes.start("the accessibility bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                         os.path.join(out_dir, "at-spi.log"), env=env)
         os.environ["DISPLAY"] = display
