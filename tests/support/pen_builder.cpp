@@ -1,9 +1,10 @@
 #include "pen_builder.h"
 
+#include "pen_list_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <stdexcept>
 
@@ -66,25 +67,10 @@ PenBuilder &PenBuilder::listed(const QStringList &names)
 
 QByteArray PenBuilder::oprFiles(const QStringList &names, std::optional<quint32> count)
 {
-    QByteArray out(13, '\0');
-    out[0] = 'z';
-    out[1] = 'h';
-    qToLittleEndian<quint32>(count.value_or(quint32(names.size())), out.data() + 4);
-    for (const QString &name : names) {
-        QByteArray record(162, '\0');
-        // Recognisable filler in the unread part of the record.
-        record.replace(0, 12, QByteArray(12, '\x5A'));
-        const QString stored = name.left(75);
-        for (qsizetype i = 0; i < stored.size(); ++i)
-            qToLittleEndian<quint16>(stored.at(i).unicode(), record.data() + 12 + 2 * i);
-        out.append(record);
-    }
-    return out;
+    return penlist::bytes(names, count);
 }
 
 QByteArray PenBuilder::emptyOprFiles()
 {
-    QByteArray out(13, '\0');
-    out[12] = '\xFF';
-    return out;
+    return penlist::empty();
 }

@@ -1,0 +1,386 @@
+#!/usr/bin/python3
+"""End-to-end test of the program in a real window.
+
+Runs the program as its own process under Xvfb against the demo site and the
+demo's simulated drives, and drives it as a user does, with the mouse and the
+keyboard (xdotool): installs a book from the catalog, deletes one of the two
+files that carry one book number, runs a factory reset. After each step it
+checks the simulated pen's files and takes a screenshot. Widgets are found by
+what the accessibility interface (AT-SPI) says of them: their role, their name
+and where they are on the screen.
+
+Run it inside a D-Bus session (dbus-run-session), as tests/CMakeLists.txt does.
+"""
+
+import argparse
+import hashlib
+import os
+import shutil
+import signal
+import ssl
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+SCREEN = (1280, 800)
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print("e2e: " + text, flush=True)
+
+
+class Processes:
+    """Every process the test starts, stopped in reverse order at the end."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, name, command, log_path=None, env=None, **kwargs):
+        out = open(log_path, "wb") if log_path else subprocess.DEVNULL
+        process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, env=env, **kwargs)
+        self.started.append((name, process))
+        return process
+
+    def check(self):
+        for name, process in self.started:
+            if process.poll() is not None:
+                raise Failure(f"{name} ended early with status {process.returncode}")
+
+    def stop_all(self):
+        for _, process in reversed(self.started):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def wait_for(what, condition, processes, timeout=30.0, interval=0.2):
+    end = time.monotonic() + timeout
+    while True:
+        processes.check()
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Screen:
+    """The X display: the mouse, the keyboard and screenshots."""
+
+    def __init__(self, display, out_dir):
+        self.env = dict(os.environ, DISPLAY=display)
+        self.out_dir = out_dir
+        self.count = 0
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True)
+
+    def click(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.15)
+        self.xdotool("click", "1")
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "80", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "40", text)
+
+    def shot(self, name):
+        self.count += 1
+        path = os.path.join(self.out_dir, f"{self.count:02d}-{name}.png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+        log("screenshot " + path)
+        return path
+
+
+class Window:
+    """The program's widgets as the accessibility interface shows them."""
+
+    def __init__(self, pyatspi, app_name, processes):
+        self.pyatspi = pyatspi
+        self.app_name = app_name
+        self.processes = processes
+
+    def _app(self):
+        for app in self.pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == self.app_name:
+                return app
+        return None
+
+    def _visible(self, node, showing=True):
+        try:
+            if showing and not node.getState().contains(self.pyatspi.STATE_SHOWING):
+                return None
+            box = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        except Exception:
+            return None
+        if box.width <= 0 or box.height <= 0:
+            return None
+        return (box.x, box.y, box.width, box.height)
+
+    def all(self, role, match, showing=True):
+        """Nodes of this role whose name passes `match`, in tree order, with their
+        boxes; only those shown unless `showing` is false (rows scrolled away)."""
+        found = []
+        app = self._app()
+        if app is None:
+            return found
+
+        def walk(node, depth):
+            if node is None or depth > 40:
+                return
+            try:
+                if node.getRoleName() == role and match(node.name or ""):
+                    box = self._visible(node, showing)
+                    if box:
+                        found.append((node, box))
+                count = node.childCount
+            except Exception:
+                return
+            for i in range(count):
+                try:
+                    child = node.getChildAtIndex(i)
+                except Exception:
+                    continue
+                walk(child, depth + 1)
+
+        walk(app, 0)
+        return found
+
+    def find(self, role, name, timeout=30.0, starts=False):
+        match = (lambda text: text.startswith(name)) if starts else (lambda text: text == name)
+        return wait_for(f"{role} {name!r}", lambda: (self.all(role, match) or [None])[0], self.processes, timeout)[1]
+
+    def has(self, role, name, starts=False):
+        match = (lambda text: text.startswith(name)) if starts else (lambda text: text == name)
+        return bool(self.all(role, match))
+
+
+def centre(box, within=None):
+    """The middle of a box, or of its part inside `within` (a scrolled view)."""
+    x, y, w, h = box
+    if within:
+        left, top = max(x, within[0]), max(y, within[1])
+        right, bottom = min(x + w, within[0] + within[2]), min(y + h, within[1] + within[3])
+        if right <= left or bottom <= top:
+            raise Failure(f"{box} lies outside its view {within}")
+        x, y, w, h = left, top, right - left, bottom - top
+    return x + w // 2, y + h // 2
+
+
+def scroll_to_row(window, screen, name, attempts=40):
+    """Scrolls the pen's book list with the mouse wheel until the row is in view; its box."""
+    for _ in range(attempts):
+        view = window.find("list", "", timeout=10)
+        rows = window.all("list item", lambda text: text == name, showing=False)
+        if not rows:
+            raise Failure(f"the pen's book list has no row {name!r}")
+        x, y, w, h = rows[0][1]
+        if y >= view[1] and y + h <= view[1] + view[3]:
+            return rows[0][1]
+        screen.xdotool("mousemove", "--sync", str(view[0] + view[2] // 2), str(view[1] + view[3] // 2))
+        screen.xdotool("click", "5" if y > view[1] else "4")
+        time.sleep(0.3)
+    raise Failure(f"the row {name!r} did not come into view")
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def book_files(pen):
+    ebook = os.path.join(pen, "EBOOK")
+    return sorted(name for name in os.listdir(ebook) if name.lower().endswith(".bnf"))
+
+
+def book_number(path):
+    with open(path, "rb") as file:
+        head = file.read(280)
+    if len(head) < 280 or b"GernealOIDDataLinker" not in head[:32]:
+        raise Failure(f"{path} has no book header")
+    return struct.unpack_from("<I", head, 124)[0]
+
+
+def fetch(url, cafile):
+    context = ssl.create_default_context(cafile=cafile)
+    with urllib.request.urlopen(url, context=context, timeout=30) as answer:
+        return answer.read()
+
+
+def start_x(processes, out_dir):
+    read_end, write_end = os.pipe()
+    processes.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                             "-nolisten", "tcp"], os.path.join(out_dir, "xvfb.log"), pass_fds=[write_end])
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 30
+    while not number.endswith(b"\n"):
+        if time.monotonic() > deadline:
+            raise Failure("Xvfb did not start")
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise Failure("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return ":" + number.decode().strip()
+
+
+def run(args):
+    out_dir = os.path.abspath(args.out)
+    shutil.rmtree(out_dir, ignore_errors=True)
+    os.makedirs(out_dir)
+    work = tempfile.mkdtemp(prefix="zuvo-e2e-")
+    processes = Processes()
+    screen = None
+    try:
+        display = start_x(processes, out_dir)
+        screen = Screen(display, out_dir)
+        # A runtime folder of its own, so that the accessibility bus's socket is too.
+        runtime = os.path.join(work, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime)
+        processes.start("the accessibility bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                        os.path.join(out_dir, "at-spi.log"), env=env)
+        os.environ["DISPLAY"] = display
+        import pyatspi  # only now: it finds the accessibility bus through the display and the session
+
+        drives = os.path.join(work, "drives")
+        pen = os.path.join(drives, "E")
+        subprocess.run([args.drives, drives], check=True, stdout=subprocess.DEVNULL)
+        files_before = book_files(pen)
+
+        ca = os.path.join(work, "site-ca.pem")
+        ready = os.path.join(work, "site-host")
+        processes.start("the demo site", [args.site, "--good-books-only", "--rate", "3072", "--ca-file", ca,
+                                          "--ready-file", ready], os.path.join(out_dir, "site.log"))
+        host = wait_for("the demo site", lambda: os.path.exists(ready) and open(ready).read().strip(), processes)
+
+        program_env = dict(env, ZUVO_SITE_HOST=host, ZUVO_CA_BUNDLE=ca, ZUVO_DRIVES_DIR=drives,
+                           LOCALAPPDATA=os.path.join(work, "data"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                           QT_ACCESSIBILITY="1")
+        program_env.pop("QT_QPA_PLATFORM", None)
+        processes.start("the program", [args.program], os.path.join(out_dir, "program.log"), env=program_env)
+        window = Window(pyatspi, "ZUVO Vodavir", processes)
+
+        # The dashboard with the catalog's covers.
+        window.find("frame", "ZUVO Vodavir", timeout=60)
+        window.find("table cell", "Orman Dostları", timeout=60)
+        site_log = os.path.join(out_dir, "site.log")
+        wait_for("the first covers", lambda: open(site_log).read().count("/covers/") >= 8, processes)
+        time.sleep(1.0)
+        screen.shot("dashboard")
+
+        # Install a book the pen does not have.
+        grid = window.find("table", "")
+        screen.click(*centre(window.find("table cell", "Uzay Yolculuğu"), within=grid))
+        screen.click(*centre(window.find("push button", "Kaleme Yükle")))
+        window.find("label", "İndiriliyor", timeout=20)
+        time.sleep(0.4)
+        screen.shot("book-detail-downloading")
+        installed = os.path.join(pen, "EBOOK", "tuq-106.bnf")
+        wait_for("the book on the pen", lambda: os.path.exists(installed), processes, timeout=60)
+        window.find("label", "Uzay Yolculuğu", starts=True, timeout=20)
+        time.sleep(0.5)
+        screen.shot("book-detail-installed")
+        served = fetch(f"https://{host}/wp-content/uploads/zuvo/books/tuq-106.bnf", ca)
+        with open(installed, "rb") as file:
+            if sha256(file.read()) != sha256(served):
+                raise Failure("the installed book differs from the served one")
+        if book_files(pen) != sorted(files_before + ["tuq-106.bnf"]):
+            raise Failure(f"after the install the pen holds {book_files(pen)}")
+        screen.key("Escape")
+        wait_for("the dialog to close", lambda: not window.has("push button", "Kaleme Yükle")
+                 and not window.has("label", "Uzay Yolculuğu", starts=True), processes, timeout=10)
+
+        # Delete one of the two files with the farm book's number, choosing which.
+        screen.click(*centre(window.find("push button", "Kalem & İçerik")))
+        row = scroll_to_row(window, screen, "Çiftlikte Bir Gün")
+        screen.click(row[0] + 40, row[1] + row[3] // 2)
+        screen.key("Delete")
+        choice = window.find("push button", "tuq-104.bnf", starts=True)
+        window.find("push button", "Çiftlik Yedek.bnf", starts=True)
+        screen.shot("choose-duplicate")
+        screen.click(*centre(choice))
+        screen.click(*centre(window.find("push button", "Sil")))
+        wait_for("the chosen file to go", lambda: "tuq-104.bnf" not in book_files(pen), processes)
+        expected = sorted(set(files_before + ["tuq-106.bnf"]) - {"tuq-104.bnf"})
+        wait_for("the farm book's row to go", lambda: not window.has("list item", "Çiftlikte Bir Gün"), processes)
+        if book_files(pen) != expected:
+            raise Failure(f"after the delete the pen holds {book_files(pen)}, not {expected}")
+        time.sleep(0.5)
+        screen.shot("pen-after-delete")
+
+        # Factory reset: the maker's books go and come back; the user's files stay.
+        screen.click(*centre(window.find("push button", "Fabrika Ayarlarına Dön")))
+        screen.click(*centre(window.find("push button", "Devam")))
+        window.find("label", "Kalem kuruluyor", timeout=20)
+        time.sleep(1.0)
+        screen.shot("factory-reset-running")
+        ok = window.find("push button", "Tamam", timeout=120)
+        window.find("label", "Kalem başarıyla kuruldu! ✓", timeout=5)
+        screen.shot("factory-reset-done")
+        screen.click(*centre(ok))
+        # The farm book is there already as the user's copy, under its own name.
+        expected = sorted(["Ninniler.bnf", "Çiftlik Yedek.bnf"]
+                          + [f"tuq-{n}.bnf" for n in range(101, 111) if n != 104])
+        if book_files(pen) != expected:
+            raise Failure(f"after the reset the pen holds {book_files(pen)}, not {expected}")
+        for name in expected:
+            if name.startswith("tuq-") and book_number(os.path.join(pen, "EBOOK", name)) != int(name[4:7]):
+                raise Failure(f"{name} carries another book number")
+        for folder in ("EBOOK", "LST", "MP3", "RECORD", "REMINDER"):
+            if not os.path.isdir(os.path.join(pen, folder)):
+                raise Failure(f"the pen lacks {folder} after the reset")
+        window.find("list item", "Denizin Altında", timeout=20)
+        scroll_to_row(window, screen, "Ninniler")
+        time.sleep(0.5)
+        screen.shot("pen-content")
+        log("passed: install, delete between duplicates, factory reset")
+    except Failure:
+        if screen is not None:
+            try:
+                screen.shot("failure")
+            except subprocess.CalledProcessError:
+                pass
+        raise
+    finally:
+        processes.stop_all()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    # Stopped from outside (a test time-out): end every process started, then go.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(3))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--drives", required=True)
+    parser.add_argument("--out", required=True, help="folder for the screenshots and the logs")
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            print(f"e2e: {tool} is missing; scripts/setup.sh installs it", file=sys.stderr)
+            return 1
+    try:
+        run(args)
+    except Failure as failure:
+        print(f"e2e: FAILED: {failure} (screenshots and logs in {args.out})", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
