@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything the build, the program and the tests need on Debian 12.
+# Installs everything the build, the program and the tests need on Debian 12,
+# and any further packages named as arguments (the benchmarks name their own).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
     xvfb xauth fonts-noto-color-emoji fonts-dejavu-core fonts-open-sans
     # The end-to-end test: input, screenshots and the accessibility bus that finds the widgets.
     xdotool imagemagick dbus-daemon at-spi2-core python3 python3-pyatspi
+    "$@"
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "wait_for_task.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -154,6 +155,25 @@ private slots:
         QCOMPARE(m_server->requests().size(), 2);
         QCOMPARE(m_server->requests().last().path(), QByteArray("/moved.bnf"));
         QVERIFY(contentOf(cached("42.json")).contains("moved.bnf"));
+    }
+
+    void progressFollowsASlowBody()
+    {
+        // Pieces are gathered only briefly: a body that trickles in is reported as it comes.
+        Response slow = Response::fromFile({.content = bookfile::bytes(bookfile::wellFormed(7, 280)), .etag = "\"v1\""});
+        slow.pieceSize = 456;
+        slow.pieceDelay = 150ms;
+        m_server->route("/slow.bnf", slow);
+        Progress progress;
+        QElapsedTimer clock;
+        QList<qint64> seenAt;
+        progress.onCall = [&](qint64, std::optional<qint64>) { seenAt.append(clock.elapsed()); };
+        clock.start();
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book("/slow.bnf"), &progress)));
+        QCOMPARE(progress.calls.last().first, qint64(2280));
+        // Five pieces 150 ms apart: at least four reports, none waiting for the next piece.
+        QVERIFY2(progress.calls.size() >= 5, qPrintable(QString::number(progress.calls.size())));
+        QVERIFY2(seenAt[1] < seenAt.last() - 300, qPrintable(QString::number(seenAt.last() - seenAt[1])));
     }
 
     void resumesWhereItStopped_data()

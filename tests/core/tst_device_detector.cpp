@@ -54,10 +54,12 @@ private:
     steady_clock::time_point m_now = steady_clock::time_point(hours(1000));
     std::optional<DriveFacts> m_facts;
     int m_queries = 0;
+    QStringList m_asked;
 
-    QCoro::Task<std::optional<DriveFacts>> answerFacts(QString)
+    QCoro::Task<std::optional<DriveFacts>> answerFacts(QString path)
     {
         ++m_queries;
+        m_asked << path;
         // QCoro 0.8 moves from a non-const lvalue given to co_return.
         const std::optional<DriveFacts> answer = m_facts;
         co_return answer;
@@ -93,6 +95,7 @@ private slots:
         m_now += hours(1);
         m_facts = DriveFacts {true, "FAT32", 4 * gib};
         m_queries = 0;
+        m_asked.clear();
         useScriptedFacts();
     }
 
@@ -254,6 +257,22 @@ private slots:
         QCOMPARE(idsOf(pens), (QStringList {"P-1", "G-ZUVO-PEN"}));
         QCOMPARE(pens[0].root, root('E'));
         QCOMPARE(pens[1].root, root('G'));
+    }
+
+    void setupCandidatesBetweenOtherDrives()
+    {
+        // Each freshly formatted pen's facts are asked in its turn, and the
+        // drives after it are still examined.
+        m_drives->drive(QLatin1Char('C'));
+        put('D', "zuvo/device.json", identity("P-4"));
+        m_drives->drive(QLatin1Char('E'));
+        put('F', "photo.jpg", "not a pen");
+        m_drives->drive(QLatin1Char('G'));
+        put('H', "LST/oprfiles.lst", emptyList());
+        const QList<DetectedZuvoDevice> pens = scan();
+        QCOMPARE(idsOf(pens), (QStringList {"FORMAT-PEN", "P-4", "FORMAT-PEN", "FORMAT-PEN", "H-ZUVO-PEN"}));
+        QCOMPARE(pens[3].root, root('G'));
+        QCOMPARE(m_asked, (QStringList {root('C'), root('E'), root('G')}));
     }
 
     void driveGoneMidScanIsNoPen()

@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <exception>
 
 using std::chrono::steady_clock;
 
@@ -132,6 +133,30 @@ Probe probeDrive(const QString &root, bool askExists)
     return probe;
 }
 
+struct ProbeRun
+{
+    QList<Probe> probes;
+    // What ended the run early: an error that ends the whole scan.
+    std::exception_ptr error;
+};
+
+// Probes the drives from `first` on, stopping after the first whose facts must
+// be asked (the facts query belongs to the event loop) or at a failing drive.
+ProbeRun probeDrives(const QList<platform::DriveRoot> &drives, qsizetype first)
+{
+    ProbeRun run;
+    try {
+        for (qsizetype i = first; i < drives.size(); ++i) {
+            run.probes.append(probeDrive(drives[i].root, true));
+            if (run.probes.last().finding == Finding::SetupCandidate)
+                break;
+        }
+    } catch (...) {
+        run.error = std::current_exception();
+    }
+    return run;
+}
+
 QCoro::Task<std::optional<DeviceInfo>> conclude(Probe probe, QString root, QChar letter)
 {
     for (const QString &line : std::as_const(probe.diagnostics))
@@ -191,13 +216,22 @@ QCoro::Task<QList<DetectedZuvoDevice>> DeviceDetector::scanWindows()
 {
     QList<DetectedZuvoDevice> pens;
     const QList<platform::DriveRoot> drives = co_await platform::currentDrives();
-    for (const platform::DriveRoot &drive : drives) {
-        const QString root = drive.root;
-        Probe probe = co_await platform::runOffLoop([root] { return probeDrive(root, true); });
-        if (probe.finding == Finding::NoDrive)
-            continue;
-        if (std::optional<DeviceInfo> info = co_await conclude(std::move(probe), root, drive.letter))
-            pens.append(DetectedZuvoDevice {root, std::move(*info)});
+    qsizetype next = 0;
+    while (next < drives.size()) {
+        // One trip off the loop covers the drives up to the next one whose facts
+        // must be asked, so that a scan costs a couple of trips instead of 26,
+        // and the drives are still examined strictly one after another.
+        ProbeRun run = co_await platform::runOffLoop([drives, next] { return probeDrives(drives, next); });
+        for (Probe &probe : run.probes) {
+            const platform::DriveRoot &drive = drives[next++];
+            if (probe.finding == Finding::NoDrive)
+                continue;
+            if (std::optional<DeviceInfo> info = co_await conclude(std::move(probe), drive.root, drive.letter))
+                pens.append(DetectedZuvoDevice {drive.root, std::move(*info)});
+        }
+        // The drives before the failing one have had their say (and their diagnostics).
+        if (run.error)
+            std::rethrow_exception(run.error);
     }
     co_return pens;
 }

@@ -37,22 +37,28 @@ std::pair<std::optional<BnfHeader>, qint64> inspectBook(const QString &path)
 
 QList<PenBook> readBooks(const QString &bookFolder, const QSet<QString> &listed)
 {
-    QList<PenBook> books;
+    // Each book with its lower-cased name, made once: the list lookup and the
+    // sort both need it, and a thousand books make ten thousand comparisons.
+    QList<std::pair<QString, PenBook>> keyed;
     for (const platform::DirEntry &entry : platform::listDirectory(bookFolder)) {
-        if (entry.type != platform::EntryType::File || !entry.path.toLower().endsWith(QLatin1String(".bnf")))
+        if (entry.type != platform::EntryType::File || !entry.path.endsWith(QLatin1String(".bnf"), Qt::CaseInsensitive))
             continue;
         const auto [header, length] = inspectBook(entry.path);
-        books.append(PenBook {
+        QString key = entry.name.toLower();
+        const bool isListed = listed.contains(key);
+        keyed.append({std::move(key), PenBook {
             entry.path,
             entry.name,
             length,
             header ? std::optional(header->bookId) : std::nullopt,
-            listed.contains(entry.name.toLower()),
-        });
+            isListed,
+        }});
     }
-    std::stable_sort(books.begin(), books.end(), [](const PenBook &a, const PenBook &b) {
-        return a.name.toLower() < b.name.toLower();
-    });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<PenBook> books;
+    books.reserve(keyed.size());
+    for (auto &[key, book] : keyed)
+        books.append(std::move(book));
     return books;
 }
 

@@ -36,6 +36,12 @@ namespace {
 
 const QString stopped = QStringLiteral("Durduruldu");
 
+// The network hands the body over in pieces of tens of kilobytes, and each piece
+// written costs a trip off the event loop: a piece gathers what arrives within a
+// few milliseconds, which keeps progress and cancelling prompt all the same.
+constexpr qint64 gatherBytes = 512 * 1024;
+constexpr std::chrono::milliseconds gatherTime {20};
+
 DownloadFailed fileSystemFailure(const FileSystemError &error)
 {
     return {error.isDiskFull() ? DownloadError::diskFull : DownloadError::fileSystem, error.message()};
@@ -209,6 +215,7 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::_transfer(RemoteBoo
     platform::HttpHeaders headers;
     if (offset > 0)
         headers = {{"range", "bytes=" + QByteArray::number(offset) + "-"}, {"if-range", validator}};
+    co_await platform::loadTlsTrust(m_extraCaCertificates);
     auto stream = std::make_unique<platform::HttpsStream>(uri, headers, m_timeout, m_extraCaCertificates);
     std::shared_ptr<platform::NativeFile> file;
     // Every way out closes the file, clears the hook and closes the connection.
@@ -273,7 +280,7 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::_transfer(RemoteBoo
                 });
                 onProgress(offset, total);
                 while (!isCancelled()) {
-                    std::variant<QByteArray, platform::HttpsFailure> piece = co_await stream->nextPiece();
+                    std::variant<QByteArray, platform::HttpsFailure> piece = co_await stream->nextPiece(gatherBytes, gatherTime);
                     if (auto *failed = std::get_if<platform::HttpsFailure>(&piece)) {
                         networkFailure = *failed;
                         break;

@@ -5,6 +5,8 @@
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
 
+#include <QElapsedTimer>
+
 using platform::FileSystemError;
 using platform::NativeFile;
 using platform::runOffLoop;
@@ -50,6 +52,30 @@ struct Copy
     std::shared_ptr<NativeFile> target;
 };
 
+// A trip off the event loop costs about as much as copying a piece that the
+// system has cached, so one trip moves a run of pieces: at most 64 of them, and
+// no more than about 50 ms of copying, so that the loop still hears of every
+// piece soon and a cancel takes effect within one run.
+constexpr int piecesPerStep = 64;
+constexpr qint64 stepBudgetMs = 50;
+
+// The sizes of the pieces copied, with a final 0 when the source has ended.
+QList<qint64> copyPieces(const Copy &copy)
+{
+    QList<qint64> moved;
+    QElapsedTimer clock;
+    clock.start();
+    while (moved.size() < piecesPerStep && clock.elapsed() < stepBudgetMs) {
+        const QByteArray piece = copy.source->read(PenInstaller::pieceSize);
+        if (!piece.isEmpty())
+            copy.target->write(piece);
+        moved.append(piece.size());
+        if (piece.isEmpty())
+            break;
+    }
+    return moved;
+}
+
 } // namespace
 
 QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader header, TransferProgress onProgress,
@@ -84,18 +110,18 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
         });
         onProgress(0, size);
         qint64 copied = 0;
-        while (!cancelled()) {
-            // Reading and writing one piece is a single file step: the loop waits
-            // for no more than one piece at a time.
-            const qint64 moved = co_await runOffLoop([copy] {
-                const QByteArray piece = copy.source->read(pieceSize);
-                copy.target->write(piece);
-                return qint64(piece.size());
-            });
-            if (moved == 0)
-                break;
-            copied += moved;
-            onProgress(copied, size);
+        bool ended = false;
+        while (!ended && !cancelled()) {
+            const QList<qint64> moved = co_await runOffLoop([copy] { return copyPieces(copy); });
+            for (const qint64 piece : moved) {
+                // Pieces copied after a cancel are not reported: the copy is thrown away.
+                if (piece == 0 || cancelled()) {
+                    ended = piece == 0;
+                    break;
+                }
+                copied += piece;
+                onProgress(copied, size);
+            }
         }
         co_await runOffLoop([copy] {
             copy.source->close();

@@ -1,5 +1,7 @@
 #include "https_get.h"
 
+#include "off_loop.h"
+
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QNetworkAccessManager>
@@ -7,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -61,7 +64,23 @@ HttpsFailureKind kindOf(Error error)
     }
 }
 
+// The system's certificate authorities, read once; touched only on the event loop.
+std::optional<QList<QSslCertificate>> &systemAuthorities()
+{
+    static std::optional<QList<QSslCertificate>> authorities;
+    return authorities;
+}
+
 } // namespace
+
+QCoro::Task<void> loadTlsTrust(QList<QSslCertificate> extraCaCertificates)
+{
+    if (extraCaCertificates.isEmpty() || systemAuthorities())
+        co_return;
+    QList<QSslCertificate> system = co_await runOffLoop([] { return QSslConfiguration::systemCaCertificates(); });
+    if (!systemAuthorities())
+        systemAuthorities() = std::move(system);
+}
 
 QSslConfiguration tlsConfiguration(const QList<QSslCertificate> &extraCaCertificates)
 {
@@ -69,9 +88,10 @@ QSslConfiguration tlsConfiguration(const QList<QSslCertificate> &extraCaCertific
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (!extraCaCertificates.isEmpty()) {
         // Setting any CA list stops Qt from consulting the system's on demand, so
-        // the system's are listed explicitly; read once, they are many.
-        static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
-        tls.setCaCertificates(system + extraCaCertificates);
+        // the system's are listed explicitly.
+        if (!systemAuthorities())
+            systemAuthorities() = QSslConfiguration::systemCaCertificates();
+        tls.setCaCertificates(*systemAuthorities() + extraCaCertificates);
     }
     return tls;
 }
@@ -94,6 +114,7 @@ QString httpsFailureKindName(HttpsFailureKind kind)
 
 QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits limits, QList<QSslCertificate> extraCaCertificates)
 {
+    co_await loadTlsTrust(extraCaCertificates);
     QNetworkAccessManager manager;
     manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkRequest request(url);

@@ -36,6 +36,10 @@ inline constexpr int maximumRedirects = 5;
 // The TLS setup of every request: peer verification on, the system's certificate
 // authorities plus the given ones.
 QSslConfiguration tlsConfiguration(const QList<QSslCertificate> &extraCaCertificates);
+// With extra authorities, the system's must be listed too: reading them takes a
+// hundred milliseconds and more, so await this before tlsConfiguration to do it
+// once, off the event loop, instead of stalling the loop on the first request.
+QCoro::Task<void> loadTlsTrust(QList<QSslCertificate> extraCaCertificates);
 
 // Why an exchange brought no complete response, in the order the callers test them.
 enum class HttpsFailureKind { timeout, socket, protocol, other };

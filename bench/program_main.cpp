@@ -1,0 +1,174 @@
+// The desktop program as a user starts it (its application object, window and
+// page), watched from inside: when its window is first painted, what it holds
+// once idle, and, when asked, its event loop and memory while the user installs
+// the first book of the dashboard: a click on its card, then on "Kaleme Yükle"
+// in the book dialog, which downloads the book and copies it onto the pen.
+// Its settings come from the environment, as the program's do. Appends one line
+// to the report and ends.
+//
+//     zuvo_bench_program <report> [install]
+
+#include "loop_probe.h"
+#include "ui/components/book_detail_dialog.h"
+#include "ui/components/book_grid.h"
+#include "ui/zuvo_razuzor_app.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr std::chrono::milliseconds settleTime {2500};
+constexpr std::chrono::seconds giveUpAfter {60};
+
+qint64 wallClockNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Notes the moment the first paint of any window has been handed to the screen.
+class FirstPaint : public QObject
+{
+public:
+    std::function<void(qint64 ns)> onPainted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            m_seen = true;
+            // After this paint cycle has flushed the window's backing store.
+            QTimer::singleShot(0, this, [this] { onPainted(wallClockNs()); });
+        }
+        return false;
+    }
+
+private:
+    bool m_seen = false;
+};
+
+// Follows the book dialog through its phases, with the loop watched in each.
+class InstallWatch : public QObject
+{
+public:
+    InstallWatch(ui::BookDetailDialog *dialog, QJsonObject *line, std::function<void(QString)> done)
+        : m_dialog(dialog), m_line(line), m_done(std::move(done))
+    {
+        connect(dialog, &ui::BookDetailDialog::redrawn, this, &InstallWatch::redrawn);
+        m_probe.start();
+        m_clock.start();
+        QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
+    }
+
+private:
+    void redrawn()
+    {
+        const ui::book_detail::State &state = m_dialog->state();
+        if (state.phase == ui::book_detail::Phase::copying && !m_copying) {
+            m_copying = true;
+            note(QStringLiteral("download"));
+        } else if (state.phase == ui::book_detail::Phase::done && !m_finished) {
+            m_finished = true;
+            note(m_copying ? QStringLiteral("install") : QStringLiteral("download"));
+            const bool installed = m_copying && state.tone == ui::book_detail::Tone::success;
+            m_done(installed ? QString() : QStringLiteral("the dialog says: ") + m_dialog->shownMessage());
+        }
+    }
+
+    void note(const QString &prefix)
+    {
+        m_probe.stop();
+        m_line->insert(prefix + QStringLiteral("Seconds"), m_clock.nsecsElapsed() / 1e9);
+        m_line->insert(prefix + QStringLiteral("LongestGapMs"), m_probe.longestGapMs());
+        m_line->insert(prefix + QStringLiteral("PeakGrowthBytes"), double(m_probe.peakGrowthBytes()));
+        m_probe.start();
+        m_clock.restart();
+    }
+
+    ui::BookDetailDialog *m_dialog;
+    QJsonObject *m_line;
+    std::function<void(QString)> m_done;
+    LoopProbe m_probe;
+    QElapsedTimer m_clock;
+    bool m_copying = false;
+    bool m_finished = false;
+};
+
+// Clicks the dashboard's first card; returns the dialog it opened, or none.
+ui::BookDetailDialog *openFirstBook(QWidget *window)
+{
+    ui::BookGrid *grid = nullptr;
+    for (ui::BookGrid *candidate : window->findChildren<ui::BookGrid *>())
+        if (candidate->isVisible())
+            grid = candidate;
+    if (!grid || grid->model()->rowCount() == 0)
+        return nullptr;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    return window->findChild<ui::BookDetailDialog *>();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    ZuvoRazuzorApp app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.size() > 2 || (args.size() == 2 && args[1] != QLatin1String("install"))) {
+        std::fprintf(stderr, "zuvo_bench_program <report> [install]\n");
+        return 1;
+    }
+    const QString reportPath = args[0];
+    const bool install = args.size() == 2;
+
+    QJsonObject line;
+    int status = 0;
+    bool finished = false;
+    const auto finish = [&](const QString &error) {
+        if (finished)
+            return;
+        finished = true;
+        if (!error.isEmpty()) {
+            line.insert(QStringLiteral("error"), error);
+            status = 1;
+        }
+        QFile report(reportPath);
+        if (!report.open(QIODevice::Append) || report.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n') <= 0)
+            status = 1;
+        QCoreApplication::quit();
+    };
+
+    std::unique_ptr<InstallWatch> watch;
+    FirstPaint firstPaint;
+    firstPaint.onPainted = [&](qint64 ns) {
+        line.insert(QStringLiteral("firstPaintNs"), QString::number(ns));
+        // Idle: the start-up scan and catalog load have ended and the page is built.
+        QTimer::singleShot(settleTime, &app, [&] {
+            line.insert(QStringLiteral("idleBytes"), double(processMemoryBytes("VmRSS")));
+            if (!install) {
+                finish(QString());
+                return;
+            }
+            QWidget *window = QApplication::activeWindow() ? QApplication::activeWindow() : QApplication::topLevelWidgets().value(0);
+            ui::BookDetailDialog *dialog = window ? openFirstBook(window) : nullptr;
+            if (!dialog) {
+                finish(QStringLiteral("no book card to open"));
+                return;
+            }
+            watch = std::make_unique<InstallWatch>(dialog, &line, finish);
+        });
+    };
+    app.installEventFilter(&firstPaint);
+    QTimer::singleShot(giveUpAfter, &app, [&] { finish(QStringLiteral("gave up waiting")); });
+    const int exitCode = app.run();
+    return status != 0 ? status : exitCode;
+}
