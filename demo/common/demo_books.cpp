@@ -44,22 +44,22 @@ const QList<Book> &all()
 
 } // namespace
 
-bookfile::Spec Book::spec() const
+bookfile::Recipe Book::recipe() const
 {
-    bookfile::Spec spec = bookfile::wellFormed(number, quint32(length - 2000));
+    bookfile::Recipe made = bookfile::wellFormed(number, quint32(length - 2000));
     if (file == File::NotABook)
-        spec.signature = "PK\x03\x04 not a book ";
-    return spec;
+        made.signature = "PK\x03\x04 not a book ";
+    return made;
 }
 
 QByteArray Book::etag() const
 {
-    const bookfile::Spec recipe = spec();
+    const bookfile::Recipe made = recipe();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(id.toUtf8());
-    hash.addData(recipe.signature);
-    hash.addData(QByteArray::number(recipe.bookId) + ' ' + QByteArray::number(recipe.dataEnd) + ' '
-                 + QByteArray::number(recipe.length) + ' ' + QByteArray::number(recipe.fill));
+    hash.addData(made.signature);
+    hash.addData(QByteArray::number(made.bookId) + ' ' + QByteArray::number(made.dataEnd) + ' '
+                 + QByteArray::number(made.length) + ' ' + QByteArray::number(made.fill));
     return '"' + hash.result().toHex().left(16) + '"';
 }
 

@@ -30,7 +30,7 @@ struct Book
     QColor to;
 
     // The generator's recipe for this book's file (a wrong signature for NotABook).
-    bookfile::Spec spec() const;
+    bookfile::Recipe recipe() const;
     // A strong tag that changes whenever the recipe does.
     QByteArray etag() const;
     // A fixed HTTP date, so that resumes across restarts of the site still match.

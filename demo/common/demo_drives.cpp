@@ -27,21 +27,21 @@ void writeFile(const QString &path, const QByteArray &content)
 }
 
 // A book that is not in the catalog: the user's own, or one the maker withdrew.
-bookfile::Spec offCatalogBook(quint32 number, qint64 length)
+bookfile::Recipe offCatalogBook(quint32 number, qint64 length)
 {
-    bookfile::Spec spec = bookfile::wellFormed(number, quint32(length - 2000));
-    spec.fill = quint8(number * 13 + 5);
-    return spec;
+    bookfile::Recipe recipe = bookfile::wellFormed(number, quint32(length - 2000));
+    recipe.fill = quint8(number * 13 + 5);
+    return recipe;
 }
 
 // A second copy of the farm book under another name, an older edition of it.
-bookfile::Spec olderFarmBook()
+bookfile::Recipe olderFarmBook()
 {
-    bookfile::Spec spec = book(QStringLiteral("tuq-104")).spec();
-    spec.dataEnd -= 300 * 1024;
-    spec.length -= 300 * 1024;
-    spec.fill = 0x3c;
-    return spec;
+    bookfile::Recipe recipe = book(QStringLiteral("tuq-104")).recipe();
+    recipe.dataEnd -= 300 * 1024;
+    recipe.length -= 300 * 1024;
+    recipe.fill = 0x3c;
+    return recipe;
 }
 
 } // namespace
@@ -84,7 +84,7 @@ void layOutDrives(const QString &folder, PenState state)
         makeFolder(pen + QLatin1Char('/') + QLatin1String(name));
     const QString ebook = pen + QStringLiteral("/EBOOK/");
     for (const char *id : {"tuq-101", "tuq-103", "tuq-104"})
-        bookfile::write(ebook + QLatin1String(id) + QStringLiteral(".bnf"), book(QLatin1String(id)).spec());
+        bookfile::write(ebook + QLatin1String(id) + QStringLiteral(".bnf"), book(QLatin1String(id)).recipe());
     bookfile::write(ebook + QStringLiteral("Çiftlik Yedek.bnf"), olderFarmBook());
     // Once in the catalog, since withdrawn: a factory reset removes it.
     bookfile::write(ebook + QStringLiteral("tuq-099.bnf"), offCatalogBook(99, 1800 * 1024));

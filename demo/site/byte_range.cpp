@@ -11,13 +11,13 @@ ByteRangeAnswer whole(qint64 length)
 }
 
 // "first-last", "first-" or "-suffix", resolved against the length; none when malformed.
-std::optional<std::pair<qint64, qint64>> bounds(const QByteArray &spec, qint64 length)
+std::optional<std::pair<qint64, qint64>> bounds(const QByteArray &rangeText, qint64 length)
 {
-    const qsizetype dash = spec.indexOf('-');
+    const qsizetype dash = rangeText.indexOf('-');
     if (dash < 0)
         return std::nullopt;
-    const QByteArray firstText = spec.left(dash).trimmed();
-    const QByteArray lastText = spec.mid(dash + 1).trimmed();
+    const QByteArray firstText = rangeText.left(dash).trimmed();
+    const QByteArray lastText = rangeText.mid(dash + 1).trimmed();
     bool firstOk = false;
     bool lastOk = false;
     const qint64 first = firstText.toLongLong(&firstOk);
@@ -37,9 +37,9 @@ std::optional<std::pair<qint64, qint64>> bounds(const QByteArray &spec, qint64 l
 ByteRangeAnswer answerByteRange(const QByteArray &range, const QByteArray &ifRange, qint64 length,
                                 const QByteArray &etag, const QByteArray &lastModified)
 {
-    const QByteArray spec = range.trimmed();
+    const QByteArray rangeText = range.trimmed();
     // Several ranges would need a multipart body; serving the whole file is allowed instead.
-    if (!spec.startsWith("bytes=") || spec.contains(','))
+    if (!rangeText.startsWith("bytes=") || rangeText.contains(','))
         return whole(length);
     if (!ifRange.isEmpty()) {
         const QByteArray validator = ifRange.trimmed();
@@ -48,7 +48,7 @@ ByteRangeAnswer answerByteRange(const QByteArray &range, const QByteArray &ifRan
         if (!strongTag && !sameDate)
             return whole(length);
     }
-    const auto wanted = bounds(spec.mid(6).trimmed(), length);
+    const auto wanted = bounds(rangeText.mid(6).trimmed(), length);
     if (!wanted)
         return whole(length);
     const auto [first, last] = *wanted;

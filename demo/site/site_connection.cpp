@@ -161,7 +161,7 @@ void SiteConnection::sendHead(int status, const QList<std::pair<QByteArray, QByt
 QByteArray SiteConnection::nextPiece(qint64 max)
 {
     const qint64 size = std::min(max, m_remaining);
-    QByteArray piece = m_resource.bookFile ? bookfile::bytes(m_resource.bookFile->spec(), m_position, size)
+    QByteArray piece = m_resource.bookFile ? bookfile::bytes(m_resource.bookFile->recipe(), m_position, size)
                                            : m_resource.bytes.mid(m_position, size);
     m_position += size;
     m_remaining -= size;

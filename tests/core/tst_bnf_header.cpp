@@ -27,24 +27,24 @@ private slots:
         QTest::addColumn<qint64>("length");
         QTest::addColumn<Header>("expected");
 
-        bookfile::Spec spec;
-        spec.length = 280;
-        const QByteArray base = bookfile::bytes(spec);
+        bookfile::Recipe recipe;
+        recipe.length = 280;
+        const QByteArray base = bookfile::bytes(recipe);
 
         QTest::addRow("exactly 280 bytes") << base << qint64(280) << Header(BnfHeader {1, 0, 280});
         QTest::addRow("length 279 even with the bytes") << base << qint64(279) << Header();
         QTest::addRow("fewer than 280 bytes given") << base.first(279) << qint64(5000) << Header();
         QTest::addRow("empty") << QByteArray() << qint64(0) << Header();
 
-        spec.signatureOffset = 12;
-        QTest::addRow("signature ending at byte 31") << bookfile::bytes(spec) << qint64(280) << Header(BnfHeader {1, 0, 280});
-        spec.signatureOffset = 13;
-        QTest::addRow("signature spilling into byte 32") << bookfile::bytes(spec) << qint64(280) << Header();
-        spec.signatureOffset = 0;
-        spec.signature = "GeneralOIDDataLinker";
-        QTest::addRow("usual spelling rejected") << bookfile::bytes(spec) << qint64(280) << Header();
-        spec.signature = "gernealOIDDataLinker";
-        QTest::addRow("case matters") << bookfile::bytes(spec) << qint64(280) << Header();
+        recipe.signatureOffset = 12;
+        QTest::addRow("signature ending at byte 31") << bookfile::bytes(recipe) << qint64(280) << Header(BnfHeader {1, 0, 280});
+        recipe.signatureOffset = 13;
+        QTest::addRow("signature spilling into byte 32") << bookfile::bytes(recipe) << qint64(280) << Header();
+        recipe.signatureOffset = 0;
+        recipe.signature = "GeneralOIDDataLinker";
+        QTest::addRow("usual spelling rejected") << bookfile::bytes(recipe) << qint64(280) << Header();
+        recipe.signature = "gernealOIDDataLinker";
+        QTest::addRow("case matters") << bookfile::bytes(recipe) << qint64(280) << Header();
 
         QTest::addRow("book id little-endian")
             << withBytes(base, 124, QByteArray::fromHex("01020000")) << qint64(9000) << Header(BnfHeader {513, 0, 9000});
@@ -69,7 +69,7 @@ private slots:
         bookfile::write(book, bookfile::wellFormed(77, 300000));
         QCOMPARE(waitForTask(BnfHeader::read(book)), Header(BnfHeader {77, 300000, 302000}));
 
-        bookfile::Spec shortBook;
+        bookfile::Recipe shortBook;
         shortBook.length = 279;
         const QString tooShort = dir.filePath(QStringLiteral("short.bnf"));
         bookfile::write(tooShort, shortBook);

@@ -308,7 +308,7 @@ private slots:
 
     void aBookBreakingTheSizeRuleIsAccepted()
     {
-        bookfile::Spec odd = bookfile::wellFormed(9, 1000);
+        bookfile::Recipe odd = bookfile::wellFormed(9, 1000);
         odd.length = 5000;
         m_server->route("/book.bnf", Response::fromFile({.content = bookfile::bytes(odd)}));
         QCOMPARE(std::get<DownloadDone>(download(book())).header, (BnfHeader {9, 1000, 5000}));

@@ -49,10 +49,10 @@ private:
     QTemporaryDir m_downloads;
 
     // A source book in the download folder with its header as the downloader gives it.
-    std::pair<QString, BnfHeader> source(const QString &name, const bookfile::Spec &spec)
+    std::pair<QString, BnfHeader> source(const QString &name, const bookfile::Recipe &recipe)
     {
         const QString path = m_downloads.filePath(name);
-        bookfile::write(path, spec);
+        bookfile::write(path, recipe);
         return {path, *BnfHeader::readBlocking(path)};
     }
 
@@ -79,10 +79,10 @@ private slots:
 
     void findsTheSameBookUnderAnyName()
     {
-        const bookfile::Spec spec = bookfile::wellFormed(12, 70000);
-        const auto [path, header] = source(QStringLiteral("12.bnf"), spec);
+        const bookfile::Recipe recipe = bookfile::wellFormed(12, 70000);
+        const auto [path, header] = source(QStringLiteral("12.bnf"), recipe);
         PenBuilder pen;
-        pen.book("Book 1.bnf", spec).book("other length.bnf", 12, 70000, 9000);
+        pen.book("Book 1.bnf", recipe).book("other length.bnf", 12, 70000, 9000);
 
         Progress progress;
         QCOMPARE(std::get<PenInstalled>(install("12", header, pen.root(), path, progress.callback())).alreadyOnPen, true);
@@ -93,8 +93,8 @@ private slots:
 
     void copiesVerifiesAndReplacesAnOlderFileOfThatName()
     {
-        const bookfile::Spec spec = bookfile::wellFormed(7, 200000); // a little over three pieces
-        const auto [path, header] = source(QStringLiteral("7.bnf"), spec);
+        const bookfile::Recipe recipe = bookfile::wellFormed(7, 200000); // a little over three pieces
+        const auto [path, header] = source(QStringLiteral("7.bnf"), recipe);
         PenBuilder pen;
         pen.book("7.bnf", 99, 1000, 3000);
 
@@ -142,8 +142,8 @@ private slots:
 
     void aCutShortSourceFailsVerification()
     {
-        const bookfile::Spec spec = bookfile::wellFormed(5, 100000);
-        const auto [path, header] = source(QStringLiteral("5.bnf"), spec);
+        const bookfile::Recipe recipe = bookfile::wellFormed(5, 100000);
+        const auto [path, header] = source(QStringLiteral("5.bnf"), recipe);
         QVERIFY(QFile::resize(path, 50000));
         PenBuilder pen;
         const PenInstallFailed failed = failedWith(install("5", header, pen.root(), path));

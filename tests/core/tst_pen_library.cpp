@@ -103,7 +103,7 @@ private slots:
     void booksCarryHeaderSizeAndListing()
     {
         PenBuilder pen;
-        bookfile::Spec unsigned_;
+        bookfile::Recipe unsigned_;
         unsigned_.signature = "not a book at all...";
         pen.book("Masal.bnf", 513, 4000, 6000)
             .book("MASAL2.BNF", 9, 100, 2100)

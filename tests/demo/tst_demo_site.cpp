@@ -222,7 +222,7 @@ private slots:
         QVERIFY(std::holds_alternative<DownloadDone>(result));
         const DownloadDone done = std::get<DownloadDone>(result);
         QCOMPARE(done.header.bookId, demo::book(id).number);
-        QCOMPARE(contentOf(done.file), bookfile::bytes(demo::book(id).spec()));
+        QCOMPARE(contentOf(done.file), bookfile::bytes(demo::book(id).recipe()));
     }
 
     // The validator the site sends lets an interrupted download go on where it
@@ -245,7 +245,7 @@ private slots:
         const auto book = std::find_if(books.begin(), books.end(), [](const RemoteBook &entry) { return entry.id == "tuq-107"; });
         QVERIFY(book != books.end());
         const demo::Book &source = demo::book(book->id);
-        const QByteArray whole = bookfile::bytes(source.spec());
+        const QByteArray whole = bookfile::bytes(source.recipe());
 
         // What an earlier run left: the first bytes and the side file with the validator.
         writeFile(cache.filePath(QStringLiteral("tuq-107.bnf.part")), whole.left(700000));

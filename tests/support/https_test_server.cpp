@@ -86,10 +86,10 @@ bool hasHeader(const HttpsTestServer::Headers &headers, QByteArrayView name)
 std::optional<std::pair<qint64, qint64>> singleRange(const QByteArray &header, qint64 length, bool &unsatisfiable)
 {
     unsatisfiable = false;
-    const QByteArray spec = header.trimmed();
-    if (!spec.startsWith("bytes=") || spec.contains(','))
+    const QByteArray rangeText = header.trimmed();
+    if (!rangeText.startsWith("bytes=") || rangeText.contains(','))
         return std::nullopt;
-    const QByteArray range = spec.mid(6).trimmed();
+    const QByteArray range = rangeText.mid(6).trimmed();
     const qsizetype dash = range.indexOf('-');
     if (dash < 0)
         return std::nullopt;

@@ -33,14 +33,14 @@ QString PenBuilder::bookPath(const QString &name) const
 
 PenBuilder &PenBuilder::book(const QString &name, quint32 bookId, quint32 dataEnd, qint64 length)
 {
-    bookfile::Spec spec = bookfile::wellFormed(bookId, dataEnd);
-    spec.length = length;
-    return book(name, spec);
+    bookfile::Recipe recipe = bookfile::wellFormed(bookId, dataEnd);
+    recipe.length = length;
+    return book(name, recipe);
 }
 
-PenBuilder &PenBuilder::book(const QString &name, const bookfile::Spec &spec)
+PenBuilder &PenBuilder::book(const QString &name, const bookfile::Recipe &recipe)
 {
-    bookfile::write(bookPath(name), spec);
+    bookfile::write(bookPath(name), recipe);
     return *this;
 }
 

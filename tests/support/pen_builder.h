@@ -23,7 +23,7 @@ public:
 
     // Writes EBOOK/<name> as a book with the given header fields and length.
     PenBuilder &book(const QString &name, quint32 bookId, quint32 dataEnd, qint64 length);
-    PenBuilder &book(const QString &name, const bookfile::Spec &spec);
+    PenBuilder &book(const QString &name, const bookfile::Recipe &recipe);
     // Writes an arbitrary file relative to the root.
     PenBuilder &file(const QString &relativePath, const QByteArray &content);
     PenBuilder &folder(const QString &relativePath);

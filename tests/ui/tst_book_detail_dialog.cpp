@@ -61,7 +61,7 @@ private:
     std::unique_ptr<HttpsTestServer> m_server;
     std::unique_ptr<QTemporaryDir> m_cache;
     std::unique_ptr<QWidget> m_window;
-    const bookfile::Spec m_spec = bookfile::wellFormed(42, 300000);
+    const bookfile::Recipe m_spec = bookfile::wellFormed(42, 300000);
     const QByteArray m_bytes = bookfile::bytes(m_spec);
     int m_installedCalls = 0;
 

@@ -85,13 +85,13 @@ private:
     std::unique_ptr<HomePage> m_page;
     QList<QUrl> m_opened;
     int m_faqLoads = 0;
-    const bookfile::Spec m_masal = bookfile::wellFormed(12, 120000);
-    const bookfile::Spec m_renkler = bookfile::wellFormed(7, 90000);
+    const bookfile::Recipe m_masal = bookfile::wellFormed(12, 120000);
+    const bookfile::Recipe m_renkler = bookfile::wellFormed(7, 90000);
 
-    void serve(const QByteArray &path, const bookfile::Spec &spec)
+    void serve(const QByteArray &path, const bookfile::Recipe &recipe)
     {
         HttpsTestServer::File file;
-        file.content = bookfile::bytes(spec);
+        file.content = bookfile::bytes(recipe);
         file.etag = "\"1\"";
         m_server->route(path, Response::fromFile(file));
     }
