@@ -1,8 +1,8 @@
 #include "https_stream.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <coroutine>
