@@ -3,6 +3,7 @@
 #include "catalog_text.h"
 #include "https_test_server.h"
 #include "stdout_capture.h"
+#include "file_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,14 +23,6 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 Server::Response offline()

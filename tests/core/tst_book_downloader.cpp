@@ -4,6 +4,7 @@
 #include "https_test_server.h"
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
+#include "file_contents.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,19 +22,6 @@ Q_DECLARE_METATYPE(std::optional<QByteArray>)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 struct Progress
 {

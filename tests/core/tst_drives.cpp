@@ -2,6 +2,7 @@
 #include "platform/drive_list.h"
 #include "platform/mount_table.h"
 #include "platform/volume_facts.h"
+#include "file_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,14 +25,6 @@ QString lettersOf(const QList<DriveRoot> &drives)
     for (const DriveRoot &drive : drives)
         letters += drive.letter;
     return letters;
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
 }
 
 // A small tmpfs of a known size, mounted for one test (root only).

@@ -4,6 +4,7 @@
 #include "pen_builder.h"
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
+#include "file_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,6 @@ struct Progress
         return [this](qint64 done, std::optional<qint64> total) { calls.append({done, total}); };
     }
 };
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList ebookFiles(const QString &root)
 {

@@ -14,6 +14,7 @@
 #include "book_file.h"
 #include "simulated_drives.h"
 #include "wait_for_task.h"
+#include "file_contents.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,23 +26,6 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-} // namespace
 
 // The demo site and drives, checked with the program's own services: what they
 // serve and lay out must be what the program expects of the maker's site and pen.

@@ -3,6 +3,7 @@
 #include "book_file.h"
 #include "https_test_server.h"
 #include "simulated_drives.h"
+#include "file_contents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,12 +23,6 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 namespace {
 
 const QString email = QStringLiteral("destek@zuvo.example.com");
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A state after the given steps, as the flow would leave it.
 State stateWith(Phase phase, bool canRetry = false)

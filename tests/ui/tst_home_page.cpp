@@ -361,17 +361,17 @@ private slots:
         p.world->catalog = CatalogSnapshot{BookListLoaded{books(200)}, false, std::nullopt};
         p.open();
         p.state().chooseCatalog();
-        QTRY_VERIFY(p.screen().catalog()->area()->showsGrid());
+        QTRY_VERIFY(p.screen().catalog()->area()->showsContent());
         BookGrid *grid = p.screen().catalog()->area()->grid();
         QCOMPARE(grid->gridModel()->cards().size(), 200);
 
         p.world->catalogGate.held = true;
         QTest::mouseClick(p.screen().catalog()->refreshButton(), Qt::LeftButton);
-        QVERIFY(!p.screen().catalog()->area()->showsGrid());
+        QVERIFY(!p.screen().catalog()->area()->showsContent());
         QCOMPARE(p.screen().catalog()->area()->message()->model().title, QStringLiteral("Kitaplar yükleniyor…"));
         QVERIFY(!p.screen().catalog()->refreshButton()->isEnabled());
         p.world->catalogGate.release();
-        QTRY_VERIFY(p.screen().catalog()->area()->showsGrid());
+        QTRY_VERIFY(p.screen().catalog()->area()->showsContent());
         QCOMPARE(p.world->catalogLoads, 2);
     }
 
@@ -380,7 +380,7 @@ private slots:
         Page p;
         p.world->catalog = CatalogSnapshot{BookListLoaded{books(40)}, false, std::nullopt};
         p.open();
-        QTRY_VERIFY(p.screen().dashboard()->area()->showsGrid());
+        QTRY_VERIFY(p.screen().dashboard()->area()->showsContent());
         QLineEdit *field = p.screen().dashboard()->header()->searchField();
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("masal 1"));
@@ -477,7 +477,7 @@ private slots:
         p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{{penBook("a.bnf")}});
         p.open();
         p.state().choosePenBooks();
-        QTRY_VERIFY(p.screen().penBooks()->area()->showsList());
+        QTRY_VERIFY(p.screen().penBooks()->area()->showsContent());
         QVERIFY(p.screen().penBooks()->refreshButton()->isVisible());
         p.world->pens.clear();
         p.world->libraryGate.held = true;
@@ -493,7 +493,7 @@ private slots:
         p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{{penBook("a.bnf"), penBook("b.bnf")}});
         p.world->catalog = CatalogSnapshot{BookListLoaded{books(10)}, false, std::nullopt};
         p.open();
-        QTRY_VERIFY(p.screen().dashboard()->area()->showsGrid());
+        QTRY_VERIFY(p.screen().dashboard()->area()->showsContent());
         QSignalSpy opened(p.page.get(), &HomePage::openBookRequested);
         QTest::keyClicks(p.screen().dashboard()->header()->searchField(), QStringLiteral("masal"));
         BookGrid *grid = p.screen().dashboard()->area()->grid();
@@ -502,7 +502,7 @@ private slots:
         QCOMPARE(opened.at(0).at(0).value<RemoteBook>().id, QStringLiteral("3"));
 
         p.state().choosePenBooks();
-        QTRY_VERIFY(p.screen().penBooks()->area()->showsList());
+        QTRY_VERIFY(p.screen().penBooks()->area()->showsContent());
         QSignalSpy deleted(p.page.get(), &HomePage::deleteBookRequested);
         emit p.screen().penBooks()->area()->list()->deleteRequested(1);
         QCOMPARE(deleted.count(), 1);

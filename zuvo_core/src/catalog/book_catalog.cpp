@@ -4,7 +4,6 @@
 #include "cache_file.h"
 #include "json_text.h"
 #include "platform/diagnostics.h"
-#include "platform/file_system.h"
 #include "platform/off_loop.h"
 #include "platform/settings.h"
 
@@ -25,18 +24,10 @@ struct CacheRead
 // Runs on a file thread: a large catalog is decoded there too, not on the event loop.
 CacheRead readCacheBlocking(const QString &path)
 {
-    if (!platform::fileExists(path))
-        return {};
-    QByteArray bytes;
-    try {
-        bytes = platform::readWholeFile(path);
-    } catch (const platform::FileSystemError &error) {
-        return {std::nullopt, error.toString()};
-    }
-    const std::variant<QString, Utf8Error> text = decodeUtf8Strictly(bytes);
-    if (const auto *error = std::get_if<Utf8Error>(&text))
-        return {std::nullopt, error->message};
-    const std::variant<QJsonValue, JsonError> decoded = decodeJson(bytes);
+    const CacheContent content = readCacheFile(path);
+    if (!content.utf8)
+        return {std::nullopt, content.error};
+    const std::variant<QJsonValue, JsonError> decoded = decodeJson(*content.utf8);
     if (const auto *error = std::get_if<JsonError>(&decoded))
         return {std::nullopt, error->message};
 

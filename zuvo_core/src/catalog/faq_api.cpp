@@ -4,7 +4,6 @@
 #include "cache_file.h"
 #include "json_text.h"
 #include "platform/diagnostics.h"
-#include "platform/file_system.h"
 #include "platform/off_loop.h"
 #include "platform/settings.h"
 
@@ -42,18 +41,10 @@ struct CacheRead
 QCoro::Task<FaqOffline> offlineFrom(QString path)
 {
     CacheRead read = co_await platform::runOffLoop([path]() -> CacheRead {
-        if (!platform::fileExists(path))
-            return {};
-        QByteArray bytes;
-        try {
-            bytes = platform::readWholeFile(path);
-        } catch (const platform::FileSystemError &error) {
-            return {std::nullopt, error.toString()};
-        }
-        std::variant<QString, Utf8Error> text = decodeUtf8Strictly(bytes);
-        if (const auto *error = std::get_if<Utf8Error>(&text))
-            return {std::nullopt, error->message};
-        return {FaqSource::parse(std::get<QString>(text)), {}};
+        const CacheContent content = readCacheFile(path);
+        if (!content.utf8)
+            return {std::nullopt, content.error};
+        return {FaqSource::parse(content.text), {}};
     });
     if (!read.error.isEmpty())
         diagnostic(component, QStringLiteral("önbellek okunamadı: ") + read.error);

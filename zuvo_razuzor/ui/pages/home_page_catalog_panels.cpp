@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -47,30 +46,16 @@ QWidget *withTopGap(QWidget *child, int gap)
     return box;
 }
 
-CatalogArea::CatalogArea(BookGrid *grid, QWidget *parent)
-    : QWidget(parent), m_stack(new QStackedWidget), m_message(new CatalogMessage), m_grid(grid)
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_stack);
-    m_stack->addWidget(m_message);
-    m_stack->addWidget(m_grid);
-}
+CatalogArea::CatalogArea(BookGrid *grid, QWidget *parent) : MessageOrContent(grid, parent), m_grid(grid) {}
 
 void CatalogArea::setBody(const ListArea<BookCardView> &body)
 {
     if (const auto *message = std::get_if<CatalogMessageModel>(&body)) {
-        m_message->setModel(*message);
-        m_stack->setCurrentWidget(m_message);
+        showMessage(*message);
     } else {
         m_grid->setCards(std::get<QList<BookCardView>>(body));
-        m_stack->setCurrentWidget(m_grid);
+        showContent();
     }
-}
-
-bool CatalogArea::showsGrid() const
-{
-    return m_stack->currentWidget() == m_grid;
 }
 
 DashboardPanel::DashboardPanel(CoverCache *covers, QWidget *parent)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui/components/message_or_content.h"
 #include "ui/pages/home_page_view_models.h"
 
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace ui {
 
@@ -18,20 +18,15 @@ class OfflineBanner;
 class PanelCard;
 
 // A catalog list area: the message card of the catalog's state, or the grid.
-class CatalogArea : public QWidget
+class CatalogArea : public MessageOrContent
 {
-    Q_OBJECT
 public:
     CatalogArea(BookGrid *grid, QWidget *parent = nullptr);
 
     void setBody(const ListArea<BookCardView> &body);
-    bool showsGrid() const;
-    CatalogMessage *message() const { return m_message; }
     BookGrid *grid() const { return m_grid; }
 
 private:
-    QStackedWidget *m_stack;
-    CatalogMessage *m_message;
     BookGrid *m_grid;
 };
 

@@ -15,35 +15,22 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace ui {
 
-PenListArea::PenListArea(QWidget *parent)
-    : QWidget(parent), m_stack(new QStackedWidget), m_message(new CatalogMessage), m_list(new PenBookList)
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_stack);
-    m_stack->addWidget(m_message);
-    m_stack->addWidget(m_list);
-}
+PenListArea::PenListArea(QWidget *parent) : PenListArea(new PenBookList, parent) {}
+
+PenListArea::PenListArea(PenBookList *list, QWidget *parent) : MessageOrContent(list, parent), m_list(list) {}
 
 void PenListArea::setBody(const ListArea<PenRowView> &body)
 {
     if (const auto *message = std::get_if<CatalogMessageModel>(&body)) {
-        m_message->setModel(*message);
-        m_stack->setCurrentWidget(m_message);
+        showMessage(*message);
     } else {
         m_list->setRows(std::get<QList<PenRowView>>(body));
-        m_stack->setCurrentWidget(m_list);
+        showContent();
     }
-}
-
-bool PenListArea::showsList() const
-{
-    return m_stack->currentWidget() == m_list;
 }
 
 PenStatusCard::PenStatusCard(QWidget *parent) : QWidget(parent), m_icon(new QLabel), m_heading(new QLabel)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui/components/message_or_content.h"
 #include "ui/pages/home_page_view_models.h"
 
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace ui {
 
@@ -15,20 +15,17 @@ class PenBookList;
 class SetupBanner;
 
 // A pen list area: a message card, or the list of the pen's books.
-class PenListArea : public QWidget
+class PenListArea : public MessageOrContent
 {
-    Q_OBJECT
 public:
     explicit PenListArea(QWidget *parent = nullptr);
 
     void setBody(const ListArea<PenRowView> &body);
-    bool showsList() const;
-    CatalogMessage *message() const { return m_message; }
     PenBookList *list() const { return m_list; }
 
 private:
-    QStackedWidget *m_stack;
-    CatalogMessage *m_message;
+    PenListArea(PenBookList *list, QWidget *parent);
+
     PenBookList *m_list;
 };
 
