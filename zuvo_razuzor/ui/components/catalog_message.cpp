@@ -66,14 +66,7 @@ CatalogMessage::CatalogMessage(QWidget *parent)
     row->addStretch(1);
     centred->addLayout(row);
     centred->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    styleSlimScrollBar(scroll);
+    auto *scroll = makeVerticalScrollArea(page);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);

@@ -81,14 +81,7 @@ HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUr
     m_manual = makeFilledButton(help::manualLabel(), IconKind::Description, colors::scheme().primary);
     m_scrollContent->addWidget(m_manual, 0, Qt::AlignLeft);
     m_scrollContent->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(scrolled);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    styleSlimScrollBar(scroll);
+    auto *scroll = makeVerticalScrollArea(scrolled);
     content->addWidget(scroll, 1);
 
     auto *footer = new QWidget;

@@ -1,6 +1,7 @@
 #include "ui/theme/scroll_bars.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QScrollBar>
 
 namespace ui {
@@ -13,6 +14,19 @@ void styleSlimScrollBar(QAbstractScrollArea *area)
         "QScrollBar::handle:vertical:hover { background: #D4B8AC; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+}
+
+QScrollArea *makeVerticalScrollArea(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    styleSlimScrollBar(scroll);
+    return scroll;
 }
 
 } // namespace ui
