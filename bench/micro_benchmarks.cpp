@@ -28,7 +28,7 @@ namespace {
 // A wrong answer would make a fast row meaningless: check each operation once.
 void checkFixtures(const PenBuilder &pen, const QString &catalog)
 {
-    const QList<DetectedZuvoDevice> pens = waitForTask(DeviceDetector::scanWindows());
+    const QList<DetectedZuvoDevice> pens = waitForTask(DeviceDetector::scanDrives());
     if (pens.size() != 3 || pens[0].info.deviceId != QLatin1String("P-17")
         || pens[1].info.deviceId != QLatin1String("F-ZUVO-PEN") || !pens[2].needsSetup())
         fixtureBroken("the scan does not find the pens on E, F and G");
@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     const std::string ebook = QFile::encodeName(pen.ebook()).toStdString();
     const QString penRoot = pen.root();
 
-    add("scan_26_drives/ours", [] { benchmark::DoNotOptimize(waitForTask(DeviceDetector::scanWindows())); });
+    add("scan_26_drives/ours", [] { benchmark::DoNotOptimize(waitForTask(DeviceDetector::scanDrives())); });
     add("scan_26_drives/minimal", [drivesFolder] { benchmark::DoNotOptimize(baselines::scanDrives(drivesFolder)); });
     add("pen_library_1000/ours", [penRoot] { benchmark::DoNotOptimize(waitForTask(PenLibrary::read(penRoot))); });
     add("pen_library_1000/minimal", [ebook] { benchmark::DoNotOptimize(baselines::readPenBooks(ebook)); });

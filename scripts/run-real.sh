@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build/release -- zuvo_vodavir
 unset ZUVO_DRIVES_DIR
-exec build/release/zuvo_razuzor/zuvo_vodavir
+exec build/release/app/zuvo_vodavir

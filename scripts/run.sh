@@ -57,4 +57,4 @@ ZUVO_SITE_HOST=$(cat "$demo/site-host") \
 ZUVO_CA_BUNDLE=$demo/site-ca.pem \
 ZUVO_DRIVES_DIR=$demo/drives \
 LOCALAPPDATA=$demo/data \
-    build/release/zuvo_razuzor/zuvo_vodavir
+    build/release/app/zuvo_vodavir

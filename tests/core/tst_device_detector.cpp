@@ -70,7 +70,7 @@ private:
         DeviceDetector::_setFactsQuery([this](QString path) { return answerFacts(path); });
     }
 
-    static QList<DetectedZuvoDevice> scan() { return QCoro::waitFor(DeviceDetector::scanWindows()); }
+    static QList<DetectedZuvoDevice> scan() { return QCoro::waitFor(DeviceDetector::scanDrives()); }
     static std::optional<DriveFacts> cached(const QString &path, QChar letter)
     {
         return QCoro::waitFor(DeviceDetector::_cachedWindowsFacts(path, letter));

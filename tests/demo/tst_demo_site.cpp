@@ -271,7 +271,7 @@ private slots:
     {
         m_drives.clear();
         demo::layOutDrives(m_drives.folder(), demo::PenState::Stocked);
-        const QList<DetectedZuvoDevice> pens = waitForTask(DeviceDetector::scanWindows());
+        const QList<DetectedZuvoDevice> pens = waitForTask(DeviceDetector::scanDrives());
         QCOMPARE(pens.size(), 1);
         QCOMPARE(QDir(pens.first().root).canonicalPath(), QDir(demo::penRoot(m_drives.folder())).canonicalPath());
         QVERIFY(!pens.first().needsSetup());
@@ -310,7 +310,7 @@ private slots:
         const std::optional<qint64> free = waitForTask(DiskSpace::freeBytes(m_drives.folder()));
         if (free && *free < DeviceDetector::setupFreeBytes)
             QSKIP("less than 1 GiB free here: a fresh pen needs that much to be recognised");
-        const QList<DetectedZuvoDevice> pens = waitForTask(DeviceDetector::scanWindows());
+        const QList<DetectedZuvoDevice> pens = waitForTask(DeviceDetector::scanDrives());
         QCOMPARE(pens.size(), 1);
         QVERIFY(pens.first().needsSetup());
     }

@@ -212,7 +212,7 @@ steady_clock::time_point now()
 
 } // namespace
 
-QCoro::Task<QList<DetectedZuvoDevice>> DeviceDetector::scanWindows()
+QCoro::Task<QList<DetectedZuvoDevice>> DeviceDetector::scanDrives()
 {
     QList<DetectedZuvoDevice> pens;
     const QList<platform::DriveRoot> drives = co_await platform::currentDrives();

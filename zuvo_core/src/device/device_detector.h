@@ -26,7 +26,7 @@ public:
 
     // Every pen on the drives, in letter order. Errors other than file-system
     // errors end the scan and reach the caller, which counts it as failed.
-    static QCoro::Task<QList<DetectedZuvoDevice>> scanWindows();
+    static QCoro::Task<QList<DetectedZuvoDevice>> scanDrives();
     // The identity of the pen on the drive `letter` whose root is `root`, or
     // none when the drive is not a pen.
     static QCoro::Task<std::optional<DeviceInfo>> classify(QString root, QChar letter);

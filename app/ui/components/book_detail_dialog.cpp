@@ -534,7 +534,7 @@ QCoro::Task<> BookDetailDialog::_run()
 
     QList<DetectedZuvoDevice> pens;
     try {
-        pens = co_await DeviceDetector::scanWindows();
+        pens = co_await DeviceDetector::scanDrives();
     } catch (const std::exception &) {
         // A scan that fails as a whole has found no pen.
     }

@@ -20,7 +20,7 @@ namespace ui {
 // give fakes that they hold and release at will.
 struct HomePageServices
 {
-    // DeviceDetector::scanWindows: the pens in drive order; may fail as a whole.
+    // DeviceDetector::scanDrives: the pens in drive order; may fail as a whole.
     std::function<QCoro::Task<QList<DetectedZuvoDevice>>()> scan;
     // BookCatalog::load of the controller's catalog; never fails.
     std::function<QCoro::Task<CatalogSnapshot>()> loadCatalog;

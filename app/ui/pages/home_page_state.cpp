@@ -12,7 +12,7 @@ namespace ui {
 HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> catalog)
 {
     HomePageServices services;
-    services.scan = [] { return DeviceDetector::scanWindows(); };
+    services.scan = [] { return DeviceDetector::scanDrives(); };
     // The catalog's load keeps its own copy of the settings, so the task may
     // outlive the controller.
     services.loadCatalog = [catalog] { return catalog->load(); };
