@@ -12,13 +12,13 @@ namespace {
 
 bool isDirectory(const std::string &path)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool isFile(const std::string &path)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -86,7 +86,7 @@ long long readPenBooks(const std::string &ebookFolder)
             continue;
         char header[280];
         const ssize_t got = ::read(fd, header, sizeof header);
-        struct stat info {};
+        struct stat info = {};
         ::fstat(fd, &info);
         ::close(fd);
         total += info.st_size + (got > 0 ? got : 0);

@@ -36,7 +36,7 @@ EntryType typeOf(mode_t mode)
 
 bool statIs(const QString &path, EntryType wanted)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::stat(encoded(path).constData(), &info) == 0 && typeOf(info.st_mode) == wanted;
 }
 
@@ -70,7 +70,7 @@ bool directoryExists(const QString &path)
 
 qint64 fileLength(const QString &path)
 {
-    struct stat info {};
+    struct stat info = {};
     if (::stat(encoded(path).constData(), &info) != 0)
         throwErrno(QStringLiteral("Dosya boyutu okunamadı"), path);
     if (S_ISDIR(info.st_mode))
@@ -106,7 +106,7 @@ QList<DirEntry> listDirectory(const QString &path)
         case DT_LNK: type = EntryType::Link; break;
         case DT_UNKNOWN: {
             // Some file systems leave the type to a separate query.
-            struct stat info {};
+            struct stat info = {};
             if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
                 type = typeOf(info.st_mode);
             break;
@@ -179,7 +179,7 @@ void NativeFile::fail(const QString &message) const
 
 qint64 NativeFile::length() const
 {
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(int(m_handle), &info) != 0)
         fail(QStringLiteral("Dosya boyutu okunamadı"));
     return info.st_size;
