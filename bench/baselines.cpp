@@ -42,7 +42,8 @@ long long countEntries(const std::string &path)
         return 0;
     long long count = 0;
     while (const dirent *entry = ::readdir(dir))
-        count += entry->d_name[0] != '.' || (entry->d_name[1] != '\0' && (entry->d_name[1] != '.' || entry->d_name[2] != '\0'));
+        count += entry->d_name[0] != '.'
+            || (entry->d_name[1] != '\0' && (entry->d_name[1] != '.' || entry->d_name[2] != '\0'));
     ::closedir(dir);
     return count;
 }

@@ -13,16 +13,13 @@ void fillDrives(SimulatedDrives &drives)
         const QChar drive(letter);
         switch (letter) {
         case u'E':
-            drives.file(drive, QStringLiteral("zuvo/device.json"),
-                        R"({"deviceId":"P-17","model":"ZUVO OID Kalem","fwVersion":"OID-V2.05","createdAt":"2024-03-01T10:00:00Z"})");
+            drives.file(
+                drive, QStringLiteral("zuvo/device.json"),
+                R"({"deviceId":"P-17","model":"ZUVO OID Kalem","fwVersion":"OID-V2.05","createdAt":"2024-03-01T10:00:00Z"})");
             drives.folder(drive, QStringLiteral("EBOOK"));
             break;
-        case u'F':
-            drives.pen(drive).listed({QStringLiteral("Masal.bnf")});
-            break;
-        case u'G':
-            drives.drive(drive);
-            break;
+        case u'F': drives.pen(drive).listed({QStringLiteral("Masal.bnf")}); break;
+        case u'G': drives.drive(drive); break;
         default:
             drives.folder(drive, QStringLiteral("Belgeler"));
             drives.folder(drive, QStringLiteral("Fotoğraflar"));
@@ -46,27 +43,32 @@ void fillPen(PenBuilder &pen, int count)
 QByteArray catalogJson(int count, bool withCovers, const QString &firstBookUrl)
 {
     static const QStringList subjects {
-        QStringLiteral("Orman"), QStringLiteral("Deniz"), QStringLiteral("Uzay"), QStringLiteral("Çiftlik"),
-        QStringLiteral("Şehir"), QStringLiteral("Dağ"), QStringLiteral("Göl"), QStringLiteral("Kış"),
+        QStringLiteral("Orman"),    QStringLiteral("Deniz"),     QStringLiteral("Uzay"),    QStringLiteral("Çiftlik"),
+        QStringLiteral("Şehir"),    QStringLiteral("Dağ"),       QStringLiteral("Göl"),     QStringLiteral("Kış"),
         QStringLiteral("İlkbahar"), QStringLiteral("Gökkuşağı"), QStringLiteral("Dinozor"), QStringLiteral("Müzik"),
     };
     static const QStringList kinds {
-        QStringLiteral("Masalları"), QStringLiteral("Hikâyeleri"), QStringLiteral("Sözlüğü"), QStringLiteral("Şarkıları"),
-        QStringLiteral("Bilmeceleri"), QStringLiteral("Atlası"), QStringLiteral("Oyunları"),
+        QStringLiteral("Masalları"), QStringLiteral("Hikâyeleri"),  QStringLiteral("Sözlüğü"),
+        QStringLiteral("Şarkıları"), QStringLiteral("Bilmeceleri"), QStringLiteral("Atlası"),
+        QStringLiteral("Oyunları"),
     };
-    static const QStringList ages {QStringLiteral("2-4"), QStringLiteral("3-6"), QStringLiteral("5-8"), QStringLiteral("7-10")};
+    static const QStringList ages {QStringLiteral("2-4"), QStringLiteral("3-6"), QStringLiteral("5-8"),
+                                   QStringLiteral("7-10")};
     QJsonArray books;
     for (int i = 1; i <= count; ++i) {
         const QString id = QStringLiteral("kitap-%1").arg(i, 5, 10, QLatin1Char('0'));
         books.append(QJsonObject {
             {QStringLiteral("id"), id},
-            {QStringLiteral("title"), subjects[i % subjects.size()] + QLatin1Char(' ') + kinds[(i / 3) % kinds.size()]
-                                          + QStringLiteral(" %1").arg(i)},
+            {QStringLiteral("title"),
+             subjects[i % subjects.size()] + QLatin1Char(' ') + kinds[(i / 3) % kinds.size()]
+                 + QStringLiteral(" %1").arg(i)},
             {QStringLiteral("age"), ages[i % ages.size()]},
             {QStringLiteral("language"), i % 5 == 0 ? QStringLiteral("EN") : QStringLiteral("TR")},
-            {QStringLiteral("bnf_url"), i == 1 && !firstBookUrl.isEmpty() ? firstBookUrl
-                                                                          : QStringLiteral("https://zuvo.example.com/files/%1.bnf").arg(id)},
-            {QStringLiteral("cover_url"), withCovers ? QStringLiteral("https://zuvo.example.com/covers/%1.jpg").arg(id) : QString()},
+            {QStringLiteral("bnf_url"),
+             i == 1 && !firstBookUrl.isEmpty() ? firstBookUrl
+                                               : QStringLiteral("https://zuvo.example.com/files/%1.bnf").arg(id)},
+            {QStringLiteral("cover_url"),
+             withCovers ? QStringLiteral("https://zuvo.example.com/covers/%1.jpg").arg(id) : QString()},
             {QStringLiteral("size_mb"), 5 + (i % 200) * 0.75},
         });
     }

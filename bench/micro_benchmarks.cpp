@@ -35,7 +35,8 @@ void checkFixtures(const PenBuilder &pen, const QString &catalog)
 
     const PenLibraryResult library = waitForTask(PenLibrary::read(pen.root()));
     const auto *loaded = std::get_if<PenLibraryLoaded>(&library);
-    if (!loaded || loaded->books.size() != 1000 || !loaded->books.first().listed || loaded->books.last().bookId != 1000u)
+    if (!loaded || loaded->books.size() != 1000 || !loaded->books.first().listed
+        || loaded->books.last().bookId != 1000u)
         fixtureBroken("the pen does not read as 1000 listed books");
 
     const BookListResult parsed = BookApiClient::parse(catalog);
@@ -43,18 +44,23 @@ void checkFixtures(const PenBuilder &pen, const QString &catalog)
     if (!books || books->books.size() != 10000)
         fixtureBroken("the catalog does not parse as 10000 books");
     const std::optional<CatalogSnapshot> snapshot = CatalogSnapshot {parsed, false, std::nullopt};
-    if (ui::filterBooks(snapshot, QStringLiteral(" Masalx ")).size() != 0 || ui::filterBooks(snapshot, QStringLiteral("m")).size() < 3000
-        || ui::filterBooks(snapshot, QStringLiteral("KITAP-00042")).size() != 1 || ui::filterBooks(snapshot, QStringLiteral("kıtap-00042")).size() != 0)
+    if (ui::filterBooks(snapshot, QStringLiteral(" Masalx ")).size() != 0
+        || ui::filterBooks(snapshot, QStringLiteral("m")).size() < 3000
+        || ui::filterBooks(snapshot, QStringLiteral("KITAP-00042")).size() != 1
+        || ui::filterBooks(snapshot, QStringLiteral("kıtap-00042")).size() != 0)
         fixtureBroken("the search does not keep the expected books");
 }
 
 template <typename Body>
 void add(const char *name, Body body)
 {
-    benchmark::RegisterBenchmark(name, [body](benchmark::State &state) {
-        for (auto _ : state)
-            body();
-    })->UseRealTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(name,
+                                 [body](benchmark::State &state) {
+                                     for (auto _ : state)
+                                         body();
+                                 })
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
 }
 
 } // namespace
@@ -86,9 +92,11 @@ int main(int argc, char **argv)
     add("catalog_parse_10000/ours", [catalog] { benchmark::DoNotOptimize(BookApiClient::parse(catalog)); });
     // A keystroke that keeps many books ("m") and one that keeps none, which
     // must look at every title and every id.
-    const std::optional<CatalogSnapshot> snapshot = CatalogSnapshot {BookApiClient::parse(catalog), false, std::nullopt};
+    const std::optional<CatalogSnapshot> snapshot =
+        CatalogSnapshot {BookApiClient::parse(catalog), false, std::nullopt};
     add("search_10000/many", [snapshot] { benchmark::DoNotOptimize(ui::filterBooks(snapshot, QStringLiteral("m"))); });
-    add("search_10000/none", [snapshot] { benchmark::DoNotOptimize(ui::filterBooks(snapshot, QStringLiteral(" Masalx "))); });
+    add("search_10000/none",
+        [snapshot] { benchmark::DoNotOptimize(ui::filterBooks(snapshot, QStringLiteral(" Masalx "))); });
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

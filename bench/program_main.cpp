@@ -62,7 +62,9 @@ class InstallWatch : public QObject
 {
 public:
     InstallWatch(ui::BookDetailDialog *dialog, QJsonObject *line, std::function<void(QString)> done)
-        : m_dialog(dialog), m_line(line), m_done(std::move(done))
+        : m_dialog(dialog)
+        , m_line(line)
+        , m_done(std::move(done))
     {
         connect(dialog, &ui::BookDetailDialog::redrawn, this, &InstallWatch::redrawn);
         m_probe.start();
@@ -142,7 +144,8 @@ int main(int argc, char *argv[])
             status = 1;
         }
         QFile report(reportPath);
-        if (!report.open(QIODevice::Append) || report.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n') <= 0)
+        if (!report.open(QIODevice::Append)
+            || report.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n') <= 0)
             status = 1;
         QCoreApplication::quit();
     };
@@ -158,7 +161,8 @@ int main(int argc, char *argv[])
                 finish(QString());
                 return;
             }
-            QWidget *window = QApplication::activeWindow() ? QApplication::activeWindow() : QApplication::topLevelWidgets().value(0);
+            QWidget *window =
+                QApplication::activeWindow() ? QApplication::activeWindow() : QApplication::topLevelWidgets().value(0);
             ui::BookDetailDialog *dialog = window ? openFirstBook(window) : nullptr;
             if (!dialog) {
                 finish(QStringLiteral("no book card to open"));

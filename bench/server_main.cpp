@@ -1,8 +1,8 @@
 // Serves a book file over HTTPS on 127.0.0.1 until SIGTERM or SIGINT, in a
 // process of its own so that it takes no time from the client being measured;
 // with a catalog file, also the catalog at its endpoint, for the desktop
-// program, with "@BOOK_URL@" in it replaced by the book's address. Prints the book's address, the CA bundle to trust and the host with
-// its port, one per line.
+// program, with "@BOOK_URL@" in it replaced by the book's address. Prints the book's address, the CA bundle to trust
+// and the host with its port, one per line.
 //
 //     zuvo_bench_server <book file> [<catalog file>]
 
@@ -64,7 +64,8 @@ int main(int argc, char **argv)
     });
     watch.start(100);
 
-    std::printf("%s\n%s\n%s:%d\n", qPrintable(book.toString()), qPrintable(server.caBundlePath()), qPrintable(book.host()), book.port());
+    std::printf("%s\n%s\n%s:%d\n", qPrintable(book.toString()), qPrintable(server.caBundlePath()),
+                qPrintable(book.host()), book.port());
     std::fflush(stdout);
     return app.exec();
 }

@@ -92,18 +92,23 @@ int install(const QStringList &args)
     qint64 lastDone = -1;
     int progressCalls = 0;
     LoopProbe probe;
-    auto [result, seconds] = watched(probe, PenInstaller::install(QStringLiteral("bench-book"), *header,
-        [&](qint64 done, std::optional<qint64>) {
-            lastDone = done;
-            ++progressCalls;
-        }, args[1], args[0]));
+    auto [result, seconds] = watched(probe,
+                                     PenInstaller::install(
+                                         QStringLiteral("bench-book"), *header,
+                                         [&](qint64 done, std::optional<qint64>) {
+                                             lastDone = done;
+                                             ++progressCalls;
+                                         },
+                                         args[1], args[0]));
     if (auto *failed = std::get_if<PenInstallFailed>(&result))
         return fail(penInstallErrorName(failed->error) + QStringLiteral(": ") + failed->detail);
     if (std::get<PenInstalled>(result).alreadyOnPen)
         return fail(QStringLiteral("the book was already on the pen: nothing was copied"));
     if (lastDone != header->size)
         return fail(QStringLiteral("progress ended at %1 of %2 bytes").arg(lastDone).arg(header->size));
-    return appendReport(args[2], QStringLiteral("install"), seconds, probe, progressCalls) ? 0 : fail(QStringLiteral("cannot write the report"));
+    return appendReport(args[2], QStringLiteral("install"), seconds, probe, progressCalls)
+        ? 0
+        : fail(QStringLiteral("cannot write the report"));
 }
 
 int download(const QStringList &args)
@@ -121,16 +126,17 @@ int download(const QStringList &args)
     qint64 lastDone = -1;
     int progressCalls = 0;
     LoopProbe probe;
-    auto [result, seconds] = watched(probe, downloader.download(book,
-        [&](qint64 done, std::optional<qint64>) {
-            lastDone = done;
-            ++progressCalls;
-        }));
+    auto [result, seconds] = watched(probe, downloader.download(book, [&](qint64 done, std::optional<qint64>) {
+        lastDone = done;
+        ++progressCalls;
+    }));
     if (auto *failed = std::get_if<DownloadFailed>(&result))
         return fail(downloadErrorName(failed->error) + QStringLiteral(": ") + failed->detail);
     if (lastDone != std::get<DownloadDone>(result).header.size)
         return fail(QStringLiteral("a cached file was reused: nothing was downloaded"));
-    return appendReport(args[3], QStringLiteral("download"), seconds, probe, progressCalls) ? 0 : fail(QStringLiteral("cannot write the report"));
+    return appendReport(args[3], QStringLiteral("download"), seconds, probe, progressCalls)
+        ? 0
+        : fail(QStringLiteral("cannot write the report"));
 }
 
 } // namespace

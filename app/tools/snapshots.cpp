@@ -8,9 +8,9 @@
 #include "ui/components/faq_section.h"
 #include "ui/components/pen_actions.h"
 #include "ui/pages/home_page.h"
-#include "ui/pages/home_page_help_panel.h"
 #include "ui/pages/home_page_catalog_panels.h"
 #include "ui/pages/home_page_frame.h"
+#include "ui/pages/home_page_help_panel.h"
 #include "ui/pages/home_page_screen.h"
 #include "ui/zuvo_razuzor_app.h"
 
@@ -80,7 +80,8 @@ private:
             head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n";
             body = cover(path.mid(7).section(QLatin1Char('.'), 0, 0).toInt());
         }
-        socket->write(head + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->write(head + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n"
+                      + body);
         socket->disconnectFromHost();
     }
     QTcpServer m_server;
@@ -100,12 +101,12 @@ struct World
     bool scanHeld = false;
     QList<DetectedZuvoDevice> pens;
     bool catalogHeld = false;
-    CatalogSnapshot catalog{BookListEmpty{}, false, std::nullopt};
+    CatalogSnapshot catalog {BookListEmpty {}, false, std::nullopt};
     bool libraryHeld = false;
-    PenLibraryResult library = PenLibraryLoaded{};
+    PenLibraryResult library = PenLibraryLoaded {};
     std::optional<qint64> freeBytes = qint64(8053063680);
     bool faqHeld = false;
-    std::optional<FaqResult> faq = FaqOffline{FaqSource::builtInItems(), true};
+    std::optional<FaqResult> faq = FaqOffline {FaqSource::builtInItems(), true};
     Gate gate;
 };
 
@@ -132,7 +133,7 @@ QCoro::Task<FaqResult> loadFaq(std::shared_ptr<World> w)
 {
     if (w->faqHeld)
         co_await qCoro(&w->gate, &Gate::opened);
-    co_return FaqResult(w->faq.value_or(FaqError{QStringLiteral("yok")}));
+    co_return FaqResult(w->faq.value_or(FaqError {QStringLiteral("yok")}));
 }
 QCoro::Task<std::optional<qint64>> freeSpace(std::shared_ptr<World> w)
 {
@@ -141,14 +142,23 @@ QCoro::Task<std::optional<qint64>> freeSpace(std::shared_ptr<World> w)
 
 DetectedZuvoDevice pen(const QString &id, const QString &model)
 {
-    return DetectedZuvoDevice{QStringLiteral("E:\\"), DeviceInfo{id, model, QStringLiteral("OID-V2.05"), Instant{}}};
+    return DetectedZuvoDevice {QStringLiteral("E:\\"), DeviceInfo {id, model, QStringLiteral("OID-V2.05"), Instant {}}};
 }
 
 QList<RemoteBook> catalogBooks(const CoverServer &server, int count)
 {
-    static const char *titles[] = {"Masal Ormanı", "Renkler ve Şekiller", "Uzay Yolculuğu", "Çiftlik Hayvanları",
-                                   "İlk Kelimelerim", "Sayılar Ülkesi", "Deniz Altında Büyük Bir Macera Başlıyor",
-                                   "Mevsimler", "Dinozorlar", "Müzik Kutusu", "Şehirde Bir Gün", "Gece Masalları"};
+    static const char *titles[] = {"Masal Ormanı",
+                                   "Renkler ve Şekiller",
+                                   "Uzay Yolculuğu",
+                                   "Çiftlik Hayvanları",
+                                   "İlk Kelimelerim",
+                                   "Sayılar Ülkesi",
+                                   "Deniz Altında Büyük Bir Macera Başlıyor",
+                                   "Mevsimler",
+                                   "Dinozorlar",
+                                   "Müzik Kutusu",
+                                   "Şehirde Bir Gün",
+                                   "Gece Masalları"};
     QList<RemoteBook> books;
     for (int i = 0; i < count; ++i) {
         RemoteBook b;
@@ -196,9 +206,11 @@ int main(int argc, char *argv[])
     QDir().mkpath(folder);
     CoverServer server;
 
-    const Instant savedAt{std::chrono::seconds(1741172820)};
-    const auto booksOf = [&](int n) { return CatalogSnapshot{BookListLoaded{catalogBooks(server, n)}, false, std::nullopt}; };
-    const PenLibraryResult penBooks = PenLibraryLoaded{{
+    const Instant savedAt {std::chrono::seconds(1741172820)};
+    const auto booksOf = [&](int n) {
+        return CatalogSnapshot {BookListLoaded {catalogBooks(server, n)}, false, std::nullopt};
+    };
+    const PenLibraryResult penBooks = PenLibraryLoaded {{
         penBook(QStringLiteral("kitap-1.bnf"), 10485760, 7, true),
         penBook(QStringLiteral("kitap-3.BNF"), 25690112, 12, true),
         penBook(QStringLiteral("eski_kayit.bnf"), 3565158, std::nullopt, false),
@@ -206,7 +218,8 @@ int main(int argc, char *argv[])
         penBook(QStringLiteral("kitap-5.bnf"), 52428800, 3, true),
     }};
     const DetectedZuvoDevice listedPen = pen(QStringLiteral("P-17"), QStringLiteral("ZUVO OID Kalem"));
-    const DetectedZuvoDevice setupPen = pen(QStringLiteral("FORMAT-PEN"), QStringLiteral("ZUVO OID Kalem (Kurulum Gerekli)"));
+    const DetectedZuvoDevice setupPen =
+        pen(QStringLiteral("FORMAT-PEN"), QStringLiteral("ZUVO OID Kalem (Kurulum Gerekli)"));
 
     struct Shot
     {
@@ -216,35 +229,145 @@ int main(int argc, char *argv[])
         QString search;
     };
     const QList<Shot> shots = {
-        {"dashboard_loading", 0, [](World &w) { w.scanHeld = true; w.catalogHeld = true; }, {}},
-        {"dashboard_books", 0, [&](World &w) { w.catalog = booksOf(14); w.pens = {listedPen}; }, {}},
+        {"dashboard_loading",
+         0,
+         [](World &w) {
+             w.scanHeld = true;
+             w.catalogHeld = true;
+         },
+         {}},
+        {"dashboard_books",
+         0,
+         [&](World &w) {
+             w.catalog = booksOf(14);
+             w.pens = {listedPen};
+         },
+         {}},
         {"dashboard_search", 0, [&](World &w) { w.catalog = booksOf(14); }, QStringLiteral("  MASAL ")},
         {"dashboard_no_match", 0, [&](World &w) { w.catalog = booksOf(14); }, QStringLiteral("zürafa")},
-        {"dashboard_offline", 0, [&](World &w) { w.catalog = booksOf(6); w.catalog.fromCache = true; w.catalog.savedAt = savedAt; }, {}},
-        {"dashboard_network_error", 0, [](World &w) { w.catalog = {BookListNetworkError{QStringLiteral("Connection refused")}, false, {}}; }, {}},
-        {"dashboard_format_error", 0, [](World &w) { w.catalog = {BookListFormatError{QStringLiteral("Liste bekleniyordu, nesne geldi")}, false, {}}; }, {}},
-        {"dashboard_empty", 0, [](World &w) { w.catalog = {BookListEmpty{}, false, {}}; }, {}},
+        {"dashboard_offline",
+         0,
+         [&](World &w) {
+             w.catalog = booksOf(6);
+             w.catalog.fromCache = true;
+             w.catalog.savedAt = savedAt;
+         },
+         {}},
+        {"dashboard_network_error",
+         0,
+         [](World &w) {
+             w.catalog = {BookListNetworkError {QStringLiteral("Connection refused")}, false, {}};
+         },
+         {}},
+        {"dashboard_format_error",
+         0,
+         [](World &w) {
+             w.catalog = {BookListFormatError {QStringLiteral("Liste bekleniyordu, nesne geldi")}, false, {}};
+         },
+         {}},
+        {"dashboard_empty",
+         0,
+         [](World &w) {
+             w.catalog = {BookListEmpty {}, false, {}};
+         },
+         {}},
         {"catalog_loading", 2, [](World &w) { w.catalogHeld = true; }, {}},
-        {"catalog_books", 2, [&](World &w) { w.catalog = booksOf(30); w.pens = {listedPen}; }, {}},
-        {"catalog_offline_no_time", 2, [&](World &w) { w.catalog = booksOf(8); w.catalog.fromCache = true; }, {}},
-        {"catalog_offline_empty", 2, [&](World &w) { w.catalog = {BookListEmpty{}, true, savedAt}; }, {}},
-        {"catalog_network_error", 2, [](World &w) { w.catalog = {BookListNetworkError{QStringLiteral("Zaman aşımı")}, false, {}}; }, {}},
-        {"catalog_format_error", 2, [](World &w) { w.catalog = {BookListFormatError{QStringLiteral("3 kaydın hiçbiri geçerli değil")}, false, {}}; }, {}},
-        {"catalog_empty", 2, [](World &w) { w.catalog = {BookListEmpty{}, false, {}}; }, {}},
+        {"catalog_books",
+         2,
+         [&](World &w) {
+             w.catalog = booksOf(30);
+             w.pens = {listedPen};
+         },
+         {}},
+        {"catalog_offline_no_time",
+         2,
+         [&](World &w) {
+             w.catalog = booksOf(8);
+             w.catalog.fromCache = true;
+         },
+         {}},
+        {"catalog_offline_empty",
+         2,
+         [&](World &w) {
+             w.catalog = {BookListEmpty {}, true, savedAt};
+         },
+         {}},
+        {"catalog_network_error",
+         2,
+         [](World &w) {
+             w.catalog = {BookListNetworkError {QStringLiteral("Zaman aşımı")}, false, {}};
+         },
+         {}},
+        {"catalog_format_error",
+         2,
+         [](World &w) {
+             w.catalog = {BookListFormatError {QStringLiteral("3 kaydın hiçbiri geçerli değil")}, false, {}};
+         },
+         {}},
+        {"catalog_empty",
+         2,
+         [](World &w) {
+             w.catalog = {BookListEmpty {}, false, {}};
+         },
+         {}},
     };
     QList<Shot> all = shots;
     for (int section : {1, 3}) {
         const QString prefix = section == 1 ? QStringLiteral("pen_books_") : QStringLiteral("pen_content_");
-        all += QList<Shot>{
+        all += QList<Shot> {
             {prefix + "no_pen", section, [](World &) {}, {}},
             {prefix + "checking", section, [](World &w) { w.scanHeld = true; }, {}},
-            {prefix + "reading", section, [&](World &w) { w.pens = {listedPen}; w.libraryHeld = true; }, {}},
-            {prefix + "needs_setup", section, [&](World &w) { w.pens = {setupPen}; w.library = penBooks; }, {}},
-            {prefix + "missing", section, [&](World &w) { w.pens = {listedPen}; w.library = PenLibraryMissing{}; }, {}},
-            {prefix + "error", section, [&](World &w) { w.pens = {listedPen}; w.library = PenLibraryError{QStringLiteral("EBOOK klasörü yok")}; }, {}},
-            {prefix + "empty", section, [&](World &w) { w.pens = {listedPen}; w.library = PenLibraryLoaded{}; }, {}},
-            {prefix + "books", section, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; w.catalog = booksOf(6); }, {}},
-            {prefix + "books_free_unknown", section, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; w.freeBytes.reset(); }, {}},
+            {prefix + "reading",
+             section,
+             [&](World &w) {
+                 w.pens = {listedPen};
+                 w.libraryHeld = true;
+             },
+             {}},
+            {prefix + "needs_setup",
+             section,
+             [&](World &w) {
+                 w.pens = {setupPen};
+                 w.library = penBooks;
+             },
+             {}},
+            {prefix + "missing",
+             section,
+             [&](World &w) {
+                 w.pens = {listedPen};
+                 w.library = PenLibraryMissing {};
+             },
+             {}},
+            {prefix + "error",
+             section,
+             [&](World &w) {
+                 w.pens = {listedPen};
+                 w.library = PenLibraryError {QStringLiteral("EBOOK klasörü yok")};
+             },
+             {}},
+            {prefix + "empty",
+             section,
+             [&](World &w) {
+                 w.pens = {listedPen};
+                 w.library = PenLibraryLoaded {};
+             },
+             {}},
+            {prefix + "books",
+             section,
+             [&](World &w) {
+                 w.pens = {listedPen};
+                 w.library = penBooks;
+                 w.catalog = booksOf(6);
+             },
+             {}},
+            {prefix + "books_free_unknown",
+             section,
+             [&](World &w) {
+                 w.pens = {listedPen};
+                 w.library = penBooks;
+                 w.freeBytes.reset();
+             },
+             {}},
         };
     }
     all.append({"help", 4, [](World &) {}, {}});
@@ -263,11 +386,13 @@ int main(int argc, char *argv[])
     const QList<RemoteBook> books = catalogBooks(server, 6);
     RemoteBook bare;
     bare.id = QStringLiteral("cok-uzun-kimlikli-kitap-2024");
-    bare.title = QStringLiteral("Deniz Altında Büyük Bir Macera Başlıyor: Balinaların Şarkısı ve Mercan Bahçesinin Sırları");
+    bare.title =
+        QStringLiteral("Deniz Altında Büyük Bir Macera Başlıyor: Balinaların Şarkısı ve Mercan Bahçesinin Sırları");
     const auto detail = [&](const RemoteBook &book, std::function<void(book_detail::State &)> shape) {
         return [book, shape](HomePage &page, World &) {
-            auto *dialog = new BookDetailDialog(&page, book, std::make_shared<BookDownloader>(), [] {},
-                                                page.screen()->covers(), QStringLiteral("destek@zuvo.example.com"));
+            auto *dialog = new BookDetailDialog(
+                &page, book, std::make_shared<BookDownloader>(), [] {}, page.screen()->covers(),
+                QStringLiteral("destek@zuvo.example.com"));
             dialog->open();
             if (shape) {
                 book_detail::State state;
@@ -291,26 +416,30 @@ int main(int argc, char *argv[])
         };
     };
     const QString email = QStringLiteral("destek@zuvo.example.com");
-    const auto reset = [](std::function<QCoro::Task<FactoryResetResult>(FactoryReset::OnProgress, std::shared_ptr<World>)> run) {
-        return [run](HomePage &page, World &w) {
-            std::shared_ptr<World> world(&w, [](World *) {});
-            showFactoryResetProgress(&page, [run, world](FactoryReset::OnProgress onProgress) { return run(onProgress, world); });
+    const auto reset =
+        [](std::function<QCoro::Task<FactoryResetResult>(FactoryReset::OnProgress, std::shared_ptr<World>)> run) {
+            return [run](HomePage &page, World &w) {
+                std::shared_ptr<World> world(&w, [](World *) {});
+                showFactoryResetProgress(
+                    &page, [run, world](FactoryReset::OnProgress onProgress) { return run(onProgress, world); });
+            };
         };
-    };
     const auto resetResult = [](FactoryResetResult result) {
         return [result](FactoryReset::OnProgress, std::shared_ptr<World>) -> QCoro::Task<FactoryResetResult> {
             co_return FactoryResetResult(result);
         };
     };
     const auto resetHeldAt = [](ResetProgress progress) {
-        return [progress](FactoryReset::OnProgress onProgress, std::shared_ptr<World> w) -> QCoro::Task<FactoryResetResult> {
+        return [progress](FactoryReset::OnProgress onProgress,
+                          std::shared_ptr<World> w) -> QCoro::Task<FactoryResetResult> {
             onProgress(progress);
             co_await qCoro(&w->gate, &Gate::opened);
-            co_return FactoryResetResult{};
+            co_return FactoryResetResult {};
         };
     };
     FactoryResetResult resetDone;
-    resetDone.installed = {QStringLiteral("Masal Ormanı"), QStringLiteral("Renkler ve Şekiller"), QStringLiteral("Uzay Yolculuğu")};
+    resetDone.installed = {QStringLiteral("Masal Ormanı"), QStringLiteral("Renkler ve Şekiller"),
+                           QStringLiteral("Uzay Yolculuğu")};
     resetDone.alreadyPresent = {QStringLiteral("Çiftlik Hayvanları")};
     FactoryResetResult resetUntouched;
     resetUntouched.penUntouched = true;
@@ -318,19 +447,23 @@ int main(int argc, char *argv[])
     FactoryResetResult resetPartial;
     resetPartial.installed = {QStringLiteral("Masal Ormanı")};
     resetPartial.errors = {QStringLiteral("Renkler ve Şekiller: Kalemde yer yok (12 MB gerekli, 3.1 MB boş).")};
-    const QList<PenBook> duplicates{penBook(QStringLiteral("kitap-3.BNF"), 25690112, 12, true),
-                                    penBook(QStringLiteral("Masal Ormanı (kopya).bnf"), 25690112, 12, false),
-                                    penBook(QStringLiteral("yedek_12.bnf"), 3565158, 12, false)};
-    const QList<FaqItem> questions{
+    const QList<PenBook> duplicates {penBook(QStringLiteral("kitap-3.BNF"), 25690112, 12, true),
+                                     penBook(QStringLiteral("Masal Ormanı (kopya).bnf"), 25690112, 12, false),
+                                     penBook(QStringLiteral("yedek_12.bnf"), 3565158, 12, false)};
+    const QList<FaqItem> questions {
         {QStringLiteral("Kalemi nasıl şarj ederim?"),
-         QStringLiteral("Kalemi USB kablosuyla bilgisayara ya da bir şarj adaptörüne tak. Işık yeşile dönünce şarj tamamlanmıştır; "
+         QStringLiteral("Kalemi USB kablosuyla bilgisayara ya da bir şarj adaptörüne tak. Işık yeşile dönünce şarj "
+                        "tamamlanmıştır; "
                         "bu yaklaşık iki saat sürer.")},
         {QStringLiteral("Yeni bir kitabı kaleme nasıl yüklerim?"),
-         QStringLiteral("Kalemi bilgisayara tak, Katalog'dan kitabı seç ve \"Kaleme Yükle\"ye bas. Kopyalama bitene kadar "
-                        "kalemi çıkarma.")},
+         QStringLiteral(
+             "Kalemi bilgisayara tak, Katalog'dan kitabı seç ve \"Kaleme Yükle\"ye bas. Kopyalama bitene kadar "
+             "kalemi çıkarma.")},
         {QStringLiteral("Kalem kitabı tanımıyor, ne yapmalıyım?"),
-         QStringLiteral("Kitabın kapağındaki başlangıç noktasına dokun. Olmazsa kitabı Kalem & İçerik bölümünden silip yeniden yükle.")},
-        {QStringLiteral("Kalemdeki kitapları silersem geri gelir mi?"), QStringLiteral("Evet, katalogdan istediğin zaman yeniden yükleyebilirsin.")},
+         QStringLiteral("Kitabın kapağındaki başlangıç noktasına dokun. Olmazsa kitabı Kalem & İçerik bölümünden silip "
+                        "yeniden yükle.")},
+        {QStringLiteral("Kalemdeki kitapları silersem geri gelir mi?"),
+         QStringLiteral("Evet, katalogdan istediğin zaman yeniden yükleyebilirsin.")},
     };
     // The first question opened, as a click would.
     const auto openFirst = [](HomePage &page, World &) {
@@ -354,43 +487,111 @@ int main(int argc, char *argv[])
         {"book_detail_no_pen", 2, [&](World &w) { w.catalog = booksOf(14); },
          detail(books.at(1), finished(book_detail::noPenFound())), false},
         {"book_detail_stopped", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(books.at(1), finished(book_detail::downloadFailed({DownloadError::cancelled, QStringLiteral("Durduruldu")}, email))), false},
+         detail(books.at(1),
+                finished(book_detail::downloadFailed({DownloadError::cancelled, QStringLiteral("Durduruldu")}, email))),
+         false},
         {"book_detail_http_503", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(books.at(1), finished(book_detail::downloadFailed({DownloadError::http, QStringLiteral("HTTP 503")}, email))), false},
+         detail(books.at(1),
+                finished(book_detail::downloadFailed({DownloadError::http, QStringLiteral("HTTP 503")}, email))),
+         false},
         {"book_detail_unreachable", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(books.at(2), finished(book_detail::downloadFailed({DownloadError::unreachable, QStringLiteral("Connection refused")}, email))), false},
+         detail(books.at(2),
+                finished(book_detail::downloadFailed({DownloadError::unreachable, QStringLiteral("Connection refused")},
+                                                     email))),
+         false},
         {"book_detail_no_url", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(books.at(1), finished(book_detail::downloadFailed({DownloadError::noUrl, QStringLiteral("Geçerli adres yok")}, email))), false},
+         detail(
+             books.at(1),
+             finished(book_detail::downloadFailed({DownloadError::noUrl, QStringLiteral("Geçerli adres yok")}, email))),
+         false},
         {"book_detail_pen_removed", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(books.at(1), finished(book_detail::installFailed({PenInstallError::penRemoved, QStringLiteral("No such file")}))), true},
-        {"confirm_delete", 1, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
-         [](HomePage &page, World &) { confirmDeleteBook(&page, QStringLiteral("Masal Ormanı"), QStringLiteral("kitap-3.BNF")); }, true},
-        {"pick_duplicate", 1, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+         detail(books.at(1),
+                finished(book_detail::installFailed({PenInstallError::penRemoved, QStringLiteral("No such file")}))),
+         true},
+        {"confirm_delete", 1,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
+         [](HomePage &page, World &) {
+             confirmDeleteBook(&page, QStringLiteral("Masal Ormanı"), QStringLiteral("kitap-3.BNF"));
+         },
+         true},
+        {"pick_duplicate", 1,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
          [&](HomePage &page, World &) { pickDuplicateBook(&page, duplicates); }, true},
-        {"confirm_factory_reset", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+        {"confirm_factory_reset", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
          [](HomePage &page, World &) { confirmFactoryReset(&page); }, true},
-        {"reset_preparing", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+        {"reset_preparing", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
          reset(resetHeldAt({QStringLiteral("Kitap listesi alınıyor…"), std::nullopt, std::nullopt})), false},
-        {"reset_transfer", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+        {"reset_transfer", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
          reset(resetHeldAt({QStringLiteral("Renkler ve Şekiller indiriliyor... 2/4"), 5242880, 12582912})), true},
-        {"reset_done", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; }, reset(resetResult(resetDone)), true},
-        {"reset_pen_untouched", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; }, reset(resetResult(resetUntouched)), false},
-        {"reset_partly_failed", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; }, reset(resetResult(resetPartial)), false},
-        {"reset_crashed", 3, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+        {"reset_done", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
+         reset(resetResult(resetDone)), true},
+        {"reset_pen_untouched", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
+         reset(resetResult(resetUntouched)), false},
+        {"reset_partly_failed", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
+         reset(resetResult(resetPartial)), false},
+        {"reset_crashed", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
          reset([](FactoryReset::OnProgress, std::shared_ptr<World>) -> QCoro::Task<FactoryResetResult> {
              throw platform::FileSystemError(QStringLiteral("Klasör oluşturulamadı"), QStringLiteral("E:\\MP3"), 2,
                                              QStringLiteral("No such file or directory"));
-             co_return FactoryResetResult{};
-         }), false},
-        {"snack_deleted", 1, [&](World &w) { w.pens = {listedPen}; w.library = penBooks; },
+             co_return FactoryResetResult {};
+         }),
+         false},
+        {"snack_deleted", 1,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
          [](HomePage &page, World &) { page._snack(QStringLiteral("Masal Ormanı kalemden silindi.")); }, true},
         {"snack_no_pen", 3, [](World &) {}, [](HomePage &page, World &) { page._factoryReset(); }, false},
         {"help_faq_loading", 4, [](World &w) { w.faqHeld = true; }, {}, true},
-        {"help_faq_list", 4, [&](World &w) { w.faq = FaqLoaded{questions}; }, openFirst, true},
-        {"help_faq_offline_built_in", 4, [](World &w) { w.faq = FaqOffline{FaqSource::builtInItems(), true}; },
-         {}, false},
-        {"help_faq_offline_cached", 4, [&](World &w) { w.faq = FaqOffline{questions, false}; }, openFirst, false},
-        {"help_faq_error", 4, [](World &w) { w.faq = FaqError{QStringLiteral("HTTP 500")}; }, {}, true},
+        {"help_faq_list", 4, [&](World &w) { w.faq = FaqLoaded {questions}; }, openFirst, true},
+        {"help_faq_offline_built_in",
+         4,
+         [](World &w) {
+             w.faq = FaqOffline {FaqSource::builtInItems(), true};
+         },
+         {},
+         false},
+        {"help_faq_offline_cached", 4,
+         [&](World &w) {
+             w.faq = FaqOffline {questions, false};
+         },
+         openFirst, false},
+        {"help_faq_error", 4, [](World &w) { w.faq = FaqError {QStringLiteral("HTTP 500")}; }, {}, true},
     };
 
     QTextStream out(stdout);

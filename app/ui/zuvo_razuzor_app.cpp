@@ -8,7 +8,8 @@
 #include <QMainWindow>
 #include <QStyleFactory>
 
-ZuvoRazuzorApp::ZuvoRazuzorApp(int &argc, char **argv) : QApplication(argc, argv)
+ZuvoRazuzorApp::ZuvoRazuzorApp(int &argc, char **argv)
+    : QApplication(argc, argv)
 {
     applyAppearance(*this);
 }

@@ -16,6 +16,6 @@ public:
     int run();
 
     // The window opens at a size that shows the four-column grid.
-    static constexpr QSize initialSize{1280, 800};
-    static constexpr QSize minimumSize{1024, 700};
+    static constexpr QSize initialSize {1280, 800};
+    static constexpr QSize minimumSize {1024, 700};
 };

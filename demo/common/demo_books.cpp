@@ -16,8 +16,15 @@ constexpr qint64 mib = 1024 * 1024;
 Book make(QString id, QString title, QString age, QString language, quint32 number, double mb, QColor from, QColor to,
           Book::File file = Book::File::Book)
 {
-    return Book {std::move(id), std::move(title), std::move(age), std::move(language), number,
-                 qint64(std::llround(mb * double(mib))), file, from, to};
+    return Book {std::move(id),
+                 std::move(title),
+                 std::move(age),
+                 std::move(language),
+                 number,
+                 qint64(std::llround(mb * double(mib))),
+                 file,
+                 from,
+                 to};
 }
 
 const QList<Book> &all()

@@ -53,7 +53,7 @@ QString penRoot(const QString &folder)
 
 QStringList stockedPenBooks()
 {
-    return {QStringLiteral("tuq-101.bnf"), QStringLiteral("tuq-103.bnf"), QStringLiteral("tuq-104.bnf"),
+    return {QStringLiteral("tuq-101.bnf"),       QStringLiteral("tuq-103.bnf"), QStringLiteral("tuq-104.bnf"),
             QStringLiteral("Çiftlik Yedek.bnf"), QStringLiteral("tuq-099.bnf"), QStringLiteral("Ninniler.bnf")};
 }
 

@@ -14,10 +14,12 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("zuvo_demo_drives"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Lays out the ZUVO Vodavir demo's simulated drives in an empty folder."));
+    parser.setApplicationDescription(
+        QStringLiteral("Lays out the ZUVO Vodavir demo's simulated drives in an empty folder."));
     parser.addHelpOption();
-    const QCommandLineOption freshOption(QStringLiteral("fresh-pen"),
-                                         QStringLiteral("A freshly formatted pen that needs setup instead of one with books."));
+    const QCommandLineOption freshOption(
+        QStringLiteral("fresh-pen"),
+        QStringLiteral("A freshly formatted pen that needs setup instead of one with books."));
     parser.addOption(freshOption);
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The folder to fill; missing or empty."));
     parser.process(app);

@@ -18,8 +18,8 @@ std::optional<SiteIdentity> makeThrowawayIdentity(const QString &folder, QString
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"),
                   {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                   key, "-out", cert, "-days", "7", "-subj", "/CN=ZUVO demo site",
-                   "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+                   key, "-out", cert, "-days", "7", "-subj", "/CN=ZUVO demo site", "-addext",
+                   "subjectAltName=IP:127.0.0.1,DNS:localhost"});
     if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
         *error = QStringLiteral("openssl could not make the certificate (scripts/setup.sh installs it): ")
             + openssl.errorString() + QLatin1Char(' ') + QString::fromLocal8Bit(openssl.readAll());
@@ -40,7 +40,8 @@ std::optional<SiteIdentity> makeThrowawayIdentity(const QString &folder, QString
 }
 
 DemoSite::DemoSite(SiteIdentity identity, Options options)
-    : m_identity(std::move(identity)), m_options(options)
+    : m_identity(std::move(identity))
+    , m_options(options)
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificate(m_identity.certificate);
@@ -84,11 +85,11 @@ void DemoSite::accept()
             socket->deleteLater();
             continue;
         }
-        auto *connection = new SiteConnection(
-            secure, {m_content.get(), m_options.bytesPerSecond, m_options.listDelay}, [this](const QString &line) {
-                if (onLog)
-                    onLog(line);
-            });
+        auto *connection = new SiteConnection(secure, {m_content.get(), m_options.bytesPerSecond, m_options.listDelay},
+                                              [this](const QString &line) {
+                                                  if (onLog)
+                                                      onLog(line);
+                                              });
         connection->setParent(this);
     }
 }

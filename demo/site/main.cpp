@@ -36,7 +36,9 @@ void quitOnSignals(QCoreApplication &app)
         return;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -61,7 +63,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("zuvo_demo_site"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The ZUVO Vodavir demo site: catalog, FAQ, book files and manual over HTTPS on 127.0.0.1."));
+    parser.setApplicationDescription(
+        QStringLiteral("The ZUVO Vodavir demo site: catalog, FAQ, book files and manual over HTTPS on 127.0.0.1."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
                                         QStringLiteral("port"), QStringLiteral("0"));
@@ -75,8 +78,9 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Answers slowly: book files at 512 KiB/s, lists after 1.5 s."));
     const QCommandLineOption rateOption(QStringLiteral("rate"), QStringLiteral("Book files at this many KiB/s."),
                                         QStringLiteral("kib"));
-    const QCommandLineOption goodOption(QStringLiteral("good-books-only"),
-                                        QStringLiteral("Leaves out the book without a file and the one whose file is not a book."));
+    const QCommandLineOption goodOption(
+        QStringLiteral("good-books-only"),
+        QStringLiteral("Leaves out the book without a file and the one whose file is not a book."));
     parser.addOptions({portOption, caOption, readyOption, slowOption, rateOption, goodOption});
     parser.process(app);
 
@@ -121,8 +125,8 @@ int main(int argc, char *argv[])
         say(QStringLiteral("cannot write ") + parser.value(readyOption));
         return 1;
     }
-    say(QStringLiteral("https://") + site.host() + QStringLiteral(" (book list ") + QString::fromUtf8(demo::SiteContent::booksPath())
-        + QLatin1Char(')'));
+    say(QStringLiteral("https://") + site.host() + QStringLiteral(" (book list ")
+        + QString::fromUtf8(demo::SiteContent::booksPath()) + QLatin1Char(')'));
 
     quitOnSignals(app);
     return app.exec();

@@ -72,14 +72,16 @@ QByteArray manualPdf()
             painter.setFont(heading);
             painter.setPen(QColor(0x263238));
             const QString headingText = QString::fromUtf8(section.heading);
-            const QRect headingBox = painter.boundingRect(QRect(0, y, page.width(), page.height()), Qt::TextWordWrap, headingText);
+            const QRect headingBox =
+                painter.boundingRect(QRect(0, y, page.width(), page.height()), Qt::TextWordWrap, headingText);
             painter.drawText(headingBox, Qt::TextWordWrap, headingText);
             y = headingBox.bottom() + 12;
 
             painter.setFont(body);
             painter.setPen(QColor(0x37474f));
             const QString bodyText = QString::fromUtf8(section.text);
-            const QRect bodyBox = painter.boundingRect(QRect(0, y, page.width(), page.height()), Qt::TextWordWrap, bodyText);
+            const QRect bodyBox =
+                painter.boundingRect(QRect(0, y, page.width(), page.height()), Qt::TextWordWrap, bodyText);
             painter.drawText(bodyBox, Qt::TextWordWrap, bodyText);
             y = bodyBox.bottom() + 36;
         }

@@ -39,7 +39,9 @@ QByteArray header(const QList<QByteArray> &lines, QByteArrayView name)
 } // namespace
 
 SiteConnection::SiteConnection(QSslSocket *socket, Settings settings, std::function<void(const QString &)> log)
-    : m_socket(socket), m_settings(settings), m_log(std::move(log))
+    : m_socket(socket)
+    , m_settings(settings)
+    , m_log(std::move(log))
 {
     socket->setParent(this);
     connect(socket, &QSslSocket::readyRead, this, [this] { readRequest(); });
@@ -117,9 +119,9 @@ void SiteConnection::respond(const QByteArray &method, const QByteArray &path, c
     qint64 length = m_resource.bytes.size();
     if (m_resource.bookFile) {
         const Book &book = *m_resource.bookFile;
-        const ByteRangeAnswer answer =
-            range.isEmpty() ? ByteRangeAnswer {200, 0, book.length, {}}
-                            : answerByteRange(range, ifRange, book.length, book.etag(), book.lastModified());
+        const ByteRangeAnswer answer = range.isEmpty()
+            ? ByteRangeAnswer {200, 0, book.length, {}}
+            : answerByteRange(range, ifRange, book.length, book.etag(), book.lastModified());
         status = answer.status;
         m_position = answer.first;
         length = answer.size;
@@ -153,7 +155,8 @@ void SiteConnection::sendHead(int status, const QList<std::pair<QByteArray, QByt
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
     for (const auto &[name, value] : headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(length) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+    head +=
+        "Content-Length: " + QByteArray::number(length) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
     // Written by pump, so that the list delay holds back the whole answer, as a slow site would.
     m_head = head;
 }

@@ -31,8 +31,7 @@ const Question questions[] = {
      "kez açıp kapatmanız yeterlidir."},
     {"Fabrika ayarlarına dönmek kendi dosyalarımı siler mi?",
      "Hayır. Yalnızca ZUVO kitapları silinip yeniden yüklenir; kendi eklediğiniz dosyalar kalır."},
-    {"İndirme yarıda kaldı, baştan mı başlar?",
-     "Hayır. Bir sonraki denemede indirme kaldığı yerden devam eder."},
+    {"İndirme yarıda kaldı, baştan mı başlar?", "Hayır. Bir sonraki denemede indirme kaldığı yerden devam eder."},
 };
 
 QByteArray homePage()

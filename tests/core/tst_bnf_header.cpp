@@ -37,7 +37,8 @@ private slots:
         QTest::addRow("empty") << QByteArray() << qint64(0) << Header();
 
         recipe.signatureOffset = 12;
-        QTest::addRow("signature ending at byte 31") << bookfile::bytes(recipe) << qint64(280) << Header(BnfHeader {1, 0, 280});
+        QTest::addRow("signature ending at byte 31")
+            << bookfile::bytes(recipe) << qint64(280) << Header(BnfHeader {1, 0, 280});
         recipe.signatureOffset = 13;
         QTest::addRow("signature spilling into byte 32") << bookfile::bytes(recipe) << qint64(280) << Header();
         recipe.signatureOffset = 0;
@@ -46,10 +47,10 @@ private slots:
         recipe.signature = "gernealOIDDataLinker";
         QTest::addRow("case matters") << bookfile::bytes(recipe) << qint64(280) << Header();
 
-        QTest::addRow("book id little-endian")
-            << withBytes(base, 124, QByteArray::fromHex("01020000")) << qint64(9000) << Header(BnfHeader {513, 0, 9000});
-        QTest::addRow("data end big-endian")
-            << withBytes(base, 132, QByteArray::fromHex("00000201")) << qint64(9000) << Header(BnfHeader {1, 513, 9000});
+        QTest::addRow("book id little-endian") << withBytes(base, 124, QByteArray::fromHex("01020000")) << qint64(9000)
+                                               << Header(BnfHeader {513, 0, 9000});
+        QTest::addRow("data end big-endian") << withBytes(base, 132, QByteArray::fromHex("00000201")) << qint64(9000)
+                                             << Header(BnfHeader {1, 513, 9000});
         QTest::addRow("all ones never negative")
             << withBytes(withBytes(base, 124, QByteArray(4, '\xFF')), 132, QByteArray(4, '\xFF')) << qint64(280)
             << Header(BnfHeader {4294967295u, 4294967295u, 280});

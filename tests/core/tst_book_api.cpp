@@ -26,9 +26,11 @@ class BookApiTest : public QObject
 
     Server m_server;
 
-    BookListResult fetch(const QString &path, HttpsLimits limits = HttpsLimits::each(std::chrono::seconds(5)), bool trusted = true)
+    BookListResult fetch(const QString &path, HttpsLimits limits = HttpsLimits::each(std::chrono::seconds(5)),
+                         bool trusted = true)
     {
-        const BookApiClient client(m_server.url(path), limits, trusted ? m_server.caCertificates() : QList<QSslCertificate>());
+        const BookApiClient client(m_server.url(path), limits,
+                                   trusted ? m_server.caCertificates() : QList<QSslCertificate>());
         return QCoro::waitFor(client.fetchBooks());
     }
 
@@ -41,21 +43,38 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("diagnostics");
 
-        QTest::addRow("empty array") << "[]" << "empty" << "";
-        QTest::addRow("object") << "{\"id\":\"b1\"}" << "format: Liste bekleniyordu, nesne geldi" << "";
-        QTest::addRow("string") << "\"kitaplar\"" << "format: Liste bekleniyordu, metin geldi" << "";
-        QTest::addRow("number") << " 12 " << "format: Liste bekleniyordu, sayı geldi" << "";
-        QTest::addRow("truth value") << "true" << "format: Liste bekleniyordu, doğruluk değeri geldi" << "";
-        QTest::addRow("null") << "null" << "format: Liste bekleniyordu, null geldi" << "";
+        QTest::addRow("empty array") << "[]"
+                                     << "empty"
+                                     << "";
+        QTest::addRow("object") << "{\"id\":\"b1\"}"
+                                << "format: Liste bekleniyordu, nesne geldi"
+                                << "";
+        QTest::addRow("string") << "\"kitaplar\""
+                                << "format: Liste bekleniyordu, metin geldi"
+                                << "";
+        QTest::addRow("number") << " 12 "
+                                << "format: Liste bekleniyordu, sayı geldi"
+                                << "";
+        QTest::addRow("truth value") << "true"
+                                     << "format: Liste bekleniyordu, doğruluk değeri geldi"
+                                     << "";
+        QTest::addRow("null") << "null"
+                              << "format: Liste bekleniyordu, null geldi"
+                              << "";
         QTest::addRow("one valid of three")
             << QString::fromUtf8(json("[{'id':'b1','title':'Masal'},{'id':7,'title':'Sayı'},'metin']")) << "loaded 1"
             << "BookApiClient: 2 kayıt geçersiz, atlandı\n";
-        QTest::addRow("none valid") << QString::fromUtf8(json("[{'id':'a'},{'id':'b'}]")) << "format: 2 kaydın hiçbiri geçerli değil"
+        QTest::addRow("none valid") << QString::fromUtf8(json("[{'id':'a'},{'id':'b'}]"))
+                                    << "format: 2 kaydın hiçbiri geçerli değil"
                                     << "BookApiClient: 2 kayıt geçersiz, atlandı\n";
         QTest::addRow("every wrong type")
-            << QString::fromUtf8(json("[null,true,1,'x',[],{'id':1,'title':'t'},{'id':'a','title':null},{'id':'  ','title':'t'},{'id':'a','title':{}}]"))
-            << "format: 9 kaydın hiçbiri geçerli değil" << "BookApiClient: 9 kayıt geçersiz, atlandı\n";
-        QTest::addRow("duplicates kept") << QString::fromUtf8(json("[{'id':'b','title':'x'},{'id':'b','title':'x'}]")) << "loaded 2" << "";
+            << QString::fromUtf8(json("[null,true,1,'x',[],{'id':1,'title':'t'},{'id':'a','title':null},{'id':'  "
+                                      "','title':'t'},{'id':'a','title':{}}]"))
+            << "format: 9 kaydın hiçbiri geçerli değil"
+            << "BookApiClient: 9 kayıt geçersiz, atlandı\n";
+        QTest::addRow("duplicates kept") << QString::fromUtf8(json("[{'id':'b','title':'x'},{'id':'b','title':'x'}]"))
+                                         << "loaded 2"
+                                         << "";
     }
     void parse()
     {
@@ -85,7 +104,8 @@ private slots:
         const auto *error = std::get_if<BookListFormatError>(&result);
         QVERIFY(error);
         QVERIFY(!error->message.isEmpty());
-        QCOMPARE(output.text(), QStringLiteral("BookApiClient: JSON ayrıştırılamadı: ") + error->message + QLatin1Char('\n'));
+        QCOMPARE(output.text(),
+                 QStringLiteral("BookApiClient: JSON ayrıştırılamadı: ") + error->message + QLatin1Char('\n'));
     }
 
     void entryFields_data()
@@ -96,17 +116,28 @@ private slots:
         QTest::addColumn<std::optional<QString>>("cover");
         QTest::addColumn<double>("sizeMb");
 
-        const auto entry = [](const QByteArray &extra) { return json("{'id':' b1 ','title':'  Masal ',") + extra + '}'; };
-        QTest::addRow("trimmed texts, number size") << entry(json("'age':' 3-5 ','cover_url':' https://c/x.png ','size_mb':12"))
-                                                    << "Masal" << "3-5" << std::optional<QString>("https://c/x.png") << 12.0;
-        QTest::addRow("size as text") << entry(json("'size_mb':' 12.5 '")) << "Masal" << "" << std::optional<QString>() << 12.5;
-        QTest::addRow("size with exponent") << entry(json("'size_mb':'-2e1'")) << "Masal" << "" << std::optional<QString>() << -20.0;
-        QTest::addRow("comma decimal") << entry(json("'size_mb':'1,5'")) << "Masal" << "" << std::optional<QString>() << 0.0;
-        QTest::addRow("unreadable size") << entry(json("'size_mb':'abc'")) << "Masal" << "" << std::optional<QString>() << 0.0;
-        QTest::addRow("size true") << entry(json("'size_mb':true")) << "Masal" << "" << std::optional<QString>() << 0.0;
-        QTest::addRow("size null") << entry(json("'size_mb':null")) << "Masal" << "" << std::optional<QString>() << 0.0;
-        QTest::addRow("size infinite") << entry(json("'size_mb':'inf'")) << "Masal" << "" << std::optional<QString>() << 0.0;
-        QTest::addRow("blank cover, numeric age") << entry(json("'cover_url':'   ','age':5")) << "Masal" << "" << std::optional<QString>() << 0.0;
+        const auto entry = [](const QByteArray &extra) {
+            return json("{'id':' b1 ','title':'  Masal ',") + extra + '}';
+        };
+        QTest::addRow("trimmed texts, number size")
+            << entry(json("'age':' 3-5 ','cover_url':' https://c/x.png ','size_mb':12")) << "Masal"
+            << "3-5" << std::optional<QString>("https://c/x.png") << 12.0;
+        QTest::addRow("size as text") << entry(json("'size_mb':' 12.5 '")) << "Masal"
+                                      << "" << std::optional<QString>() << 12.5;
+        QTest::addRow("size with exponent") << entry(json("'size_mb':'-2e1'")) << "Masal"
+                                            << "" << std::optional<QString>() << -20.0;
+        QTest::addRow("comma decimal") << entry(json("'size_mb':'1,5'")) << "Masal"
+                                       << "" << std::optional<QString>() << 0.0;
+        QTest::addRow("unreadable size") << entry(json("'size_mb':'abc'")) << "Masal"
+                                         << "" << std::optional<QString>() << 0.0;
+        QTest::addRow("size true") << entry(json("'size_mb':true")) << "Masal"
+                                   << "" << std::optional<QString>() << 0.0;
+        QTest::addRow("size null") << entry(json("'size_mb':null")) << "Masal"
+                                   << "" << std::optional<QString>() << 0.0;
+        QTest::addRow("size infinite") << entry(json("'size_mb':'inf'")) << "Masal"
+                                       << "" << std::optional<QString>() << 0.0;
+        QTest::addRow("blank cover, numeric age") << entry(json("'cover_url':'   ','age':5")) << "Masal"
+                                                  << "" << std::optional<QString>() << 0.0;
     }
     void entryFields()
     {
@@ -127,8 +158,8 @@ private slots:
     void toJsonKeepsKeyOrderAndRoundTrips()
     {
         const RemoteBook plain {"b1", "Masal", "3-5", "Türkçe", "https://x/b1.bnf", std::nullopt, 12.5};
-        const QByteArray expected =
-            json("{'id':'b1','title':'Masal','age':'3-5','language':'Türkçe','bnf_url':'https://x/b1.bnf','cover_url':'','size_mb':12.5}");
+        const QByteArray expected = json("{'id':'b1','title':'Masal','age':'3-5','language':'Türkçe','bnf_url':'https:/"
+                                         "/x/b1.bnf','cover_url':'','size_mb':12.5}");
         QCOMPARE(plain.toJson(), expected);
 
         const RemoteBook awkward {"ç\"\\/\n\t\x01😀", "LED’deki", "", "", "", QStringLiteral("https://c/ğ.png"), 0.1};
@@ -149,10 +180,14 @@ private slots:
         QTest::addRow("200 empty") << Server::Response::text(200, "[]") << "empty";
         QTest::addRow("200 one book") << Server::Response::text(200, oneBook) << "loaded 1";
         QTest::addRow("200 object") << Server::Response::text(200, "{}") << "format: Liste bekleniyordu, nesne geldi";
-        QTest::addRow("200 not utf-8") << Server::Response::text(200, "[\"ok\xff\"]") << "format: Geçersiz UTF-8 verisi (bayt 4)";
-        QTest::addRow("200 utf-8 cut at the end") << Server::Response::text(200, "[\"\xc3") << "format: Geçersiz UTF-8 verisi (bayt 2)";
-        QTest::addRow("200 overlong utf-8") << Server::Response::text(200, "\xc0\xaf") << "format: Geçersiz UTF-8 verisi (bayt 0)";
-        QTest::addRow("200 encoded surrogate") << Server::Response::text(200, "\xed\xa0\x80") << "format: Geçersiz UTF-8 verisi (bayt 0)";
+        QTest::addRow("200 not utf-8") << Server::Response::text(200, "[\"ok\xff\"]")
+                                       << "format: Geçersiz UTF-8 verisi (bayt 4)";
+        QTest::addRow("200 utf-8 cut at the end")
+            << Server::Response::text(200, "[\"\xc3") << "format: Geçersiz UTF-8 verisi (bayt 2)";
+        QTest::addRow("200 overlong utf-8")
+            << Server::Response::text(200, "\xc0\xaf") << "format: Geçersiz UTF-8 verisi (bayt 0)";
+        QTest::addRow("200 encoded surrogate")
+            << Server::Response::text(200, "\xed\xa0\x80") << "format: Geçersiz UTF-8 verisi (bayt 0)";
         QTest::addRow("404 with a good list") << Server::Response::text(404, oneBook) << "network: HTTP 404";
         QTest::addRow("503 empty body") << Server::Response::text(503, "") << "network: HTTP 503";
         QTest::addRow("500 not utf-8") << Server::Response::text(500, "\xff") << "network: HTTP 500";
@@ -249,7 +284,8 @@ private slots:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        const BookApiClient client(QUrl(QStringLiteral("https://127.0.0.1:%1/books").arg(port)), HttpsLimits::each(2s), {});
+        const BookApiClient client(QUrl(QStringLiteral("https://127.0.0.1:%1/books").arg(port)), HttpsLimits::each(2s),
+                                   {});
         QCOMPARE(describe(QCoro::waitFor(client.fetchBooks())), QStringLiteral("network: Connection refused"));
     }
 
@@ -275,7 +311,9 @@ private slots:
     {
         QByteArray body = "[";
         for (int i = 0; i < 50000; ++i)
-            body += (i ? "," : "") + RemoteBook {QString::number(i), "Kitap", "3-5", "Türkçe", "https://x/b.bnf", std::nullopt, 1.5}.toJson();
+            body += (i ? "," : "")
+                + RemoteBook {QString::number(i), "Kitap", "3-5", "Türkçe", "https://x/b.bnf", std::nullopt, 1.5}
+                      .toJson();
         body += ']';
         m_server.route("/books", Server::Response::text(200, body));
         const BookListResult result = fetch("/books");

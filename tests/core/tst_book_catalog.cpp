@@ -1,9 +1,9 @@
 #include "catalog/book_catalog.h"
 
 #include "catalog_text.h"
+#include "file_contents.h"
 #include "https_test_server.h"
 #include "stdout_capture.h"
-#include "file_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +16,9 @@ using Server = HttpsTestServer;
 
 namespace {
 
-const QByteArray threeBooks = json("[{'id':'b1','title':'Bir','size_mb':'1.5'},{'id':'b2','title':'İki','cover_url':'https://c/2.png'},"
-                                   "{'id':'b3','title':'Üç','bnf_url':'https://x/3.bnf'}]");
+const QByteArray threeBooks =
+    json("[{'id':'b1','title':'Bir','size_mb':'1.5'},{'id':'b2','title':'İki','cover_url':'https://c/2.png'},"
+         "{'id':'b3','title':'Üç','bnf_url':'https://x/3.bnf'}]");
 
 QByteArray readFile(const QString &path)
 {
@@ -44,8 +45,9 @@ class BookCatalogTest : public QObject
 
     BookCatalog catalog() const
     {
-        return BookCatalog(BookApiClient(m_server.url("/books"), platform::HttpsLimits::each(std::chrono::seconds(5)), m_server.caCertificates()),
-            m_cache);
+        return BookCatalog(BookApiClient(m_server.url("/books"), platform::HttpsLimits::each(std::chrono::seconds(5)),
+                                         m_server.caCertificates()),
+                           m_cache);
     }
     CatalogSnapshot load() const { return QCoro::waitFor(catalog().load()); }
 
@@ -73,23 +75,38 @@ private slots:
 
         const QString fresh = QStringLiteral("network: Connection closed | fresh");
         QTest::addRow("no cache file") << std::optional<QByteArray>() << fresh << "";
-        QTest::addRow("saved list") << std::optional(json("{'savedAt':'2024-05-01T10:20:30.123Z','books':[{'id':'a','title':'A'},{'id':'b','title':'B'}]}"))
-                                    << "loaded 2 | cache | 2024-05-01T10:20:30.123Z" << "";
-        QTest::addRow("microseconds") << std::optional(json("{'savedAt':'2024-05-01T10:20:30.123456Z','books':[{'id':'a','title':'A'}]}"))
-                                      << "loaded 1 | cache | 2024-05-01T10:20:30.123456Z" << "";
-        QTest::addRow("offset") << std::optional(json("{'savedAt':'2024-05-01T13:20:30+03:00','books':[{'id':'a','title':'A'}]}"))
-                                << "loaded 1 | cache | 2024-05-01T10:20:30.000Z" << "";
+        QTest::addRow("saved list") << std::optional(
+            json("{'savedAt':'2024-05-01T10:20:30.123Z','books':[{'id':'a','title':'A'},{'id':'b','title':'B'}]}"))
+                                    << "loaded 2 | cache | 2024-05-01T10:20:30.123Z"
+                                    << "";
+        QTest::addRow("microseconds") << std::optional(
+            json("{'savedAt':'2024-05-01T10:20:30.123456Z','books':[{'id':'a','title':'A'}]}"))
+                                      << "loaded 1 | cache | 2024-05-01T10:20:30.123456Z"
+                                      << "";
+        QTest::addRow("offset") << std::optional(
+            json("{'savedAt':'2024-05-01T13:20:30+03:00','books':[{'id':'a','title':'A'}]}"))
+                                << "loaded 1 | cache | 2024-05-01T10:20:30.000Z"
+                                << "";
         QTest::addRow("one invalid entry dropped quietly")
             << std::optional(json("{'savedAt':'2024-05-01T10:20:30.123Z','books':[{'id':'a','title':'A'},{'id':'b'}]}"))
-            << "loaded 1 | cache | 2024-05-01T10:20:30.123Z" << "";
+            << "loaded 1 | cache | 2024-05-01T10:20:30.123Z"
+            << "";
         QTest::addRow("empty list") << std::optional(json("{'savedAt':'2024-05-01T10:20:30.123Z','books':[]}"))
-                                    << "empty | cache | 2024-05-01T10:20:30.123Z" << "";
-        QTest::addRow("no time") << std::optional(json("{'books':[{'id':'a','title':'A'}]}")) << "loaded 1 | cache" << "";
-        QTest::addRow("time as number") << std::optional(json("{'savedAt':1714558830,'books':[{'id':'a','title':'A'}]}")) << "loaded 1 | cache" << "";
-        QTest::addRow("unreadable time") << std::optional(json("{'savedAt':'dün','books':[{'id':'a','title':'A'}]}")) << "loaded 1 | cache" << "";
+                                    << "empty | cache | 2024-05-01T10:20:30.123Z"
+                                    << "";
+        QTest::addRow("no time") << std::optional(json("{'books':[{'id':'a','title':'A'}]}")) << "loaded 1 | cache"
+                                 << "";
+        QTest::addRow("time as number") << std::optional(
+            json("{'savedAt':1714558830,'books':[{'id':'a','title':'A'}]}"))
+                                        << "loaded 1 | cache"
+                                        << "";
+        QTest::addRow("unreadable time") << std::optional(json("{'savedAt':'dün','books':[{'id':'a','title':'A'}]}"))
+                                         << "loaded 1 | cache"
+                                         << "";
         QTest::addRow("array at the top") << std::optional(QByteArray("[]")) << fresh << "";
         QTest::addRow("books not a list") << std::optional(json("{'books':{}}")) << fresh << "";
-        QTest::addRow("invalid json") << std::optional(QByteArray("{\"books\":[")) << fresh << "BookCatalog: önbellek okunamadı: ";
+        QTest::addRow("invalid json") << std::optional(QByteArray("{\"books\":[")) << fresh
+                                      << "BookCatalog: önbellek okunamadı: ";
         QTest::addRow("not utf-8") << std::optional(QByteArray("{\"books\":[],\"x\":\"\xff\"}")) << fresh
                                    << "BookCatalog: önbellek okunamadı: Geçersiz UTF-8 verisi (bayt 17)";
         QTest::addRow("empty file") << std::optional(QByteArray()) << fresh << "BookCatalog: önbellek okunamadı: ";
@@ -124,8 +141,8 @@ private slots:
         QCOMPARE(describe(online), QStringLiteral("loaded 3 | fresh"));
 
         const QByteArray file = readFile(m_cache);
-        const QRegularExpression format(
-            QStringLiteral("^\\{\"savedAt\":\"(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?Z)\",\"books\":\\[(.*)\\]\\}$"));
+        const QRegularExpression format(QStringLiteral("^\\{\"savedAt\":\"(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\."
+                                                       "\\d{3}(\\d{3})?Z)\",\"books\":\\[(.*)\\]\\}$"));
         const QRegularExpressionMatch match = format.match(QString::fromUtf8(file));
         QVERIFY2(match.hasMatch(), file.constData());
         const std::optional<Instant> savedAt = parseIso8601(match.captured(1));
@@ -166,7 +183,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
         // Odd but valid bytes, so that a rewrite in the same form would still show.
-        const QByteArray cache = "{ \"books\" : [ {\"title\":\"A\",\"id\":\"a\"} ] ,\"savedAt\":\"2024-05-01T10:20:30.123Z\"}\n";
+        const QByteArray cache =
+            "{ \"books\" : [ {\"title\":\"A\",\"id\":\"a\"} ] ,\"savedAt\":\"2024-05-01T10:20:30.123Z\"}\n";
         writeFile(m_cache, cache);
         m_server.route("/books", Server::Response::text(200, body));
         QCOMPARE(describe(load()), expected);

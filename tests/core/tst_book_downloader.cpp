@@ -1,10 +1,10 @@
 #include "install/book_downloader.h"
 
 #include "book_file.h"
+#include "file_contents.h"
 #include "https_test_server.h"
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
-#include "file_contents.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -59,9 +59,9 @@ private:
     BookDownloader downloader(std::chrono::milliseconds timeout = 5s) const
     {
         const std::optional<qint64> free = m_free;
-        return BookDownloader(m_cache->filePath("books"),
-                              [free](QString) -> QCoro::Task<std::optional<qint64>> { co_return free; },
-                              timeout, m_server->caCertificates());
+        return BookDownloader(
+            m_cache->filePath("books"), [free](QString) -> QCoro::Task<std::optional<qint64>> { co_return free; },
+            timeout, m_server->caCertificates());
     }
 
     RemoteBook book(const QString &path = "/book.bnf", const QString &id = "42") const
@@ -122,7 +122,8 @@ private slots:
         QCOMPARE(done.header, (BnfHeader {42, 500000, 502000}));
         QCOMPARE(contentOf(done.file), m_book);
         QCOMPARE(contentOf(cached("42.json")),
-                 QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v1\\\"\",\"size\":502000,\"bookId\":42}"));
+                 QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8()
+                            + "\",\"validator\":\"\\\"v1\\\"\",\"size\":502000,\"bookId\":42}"));
         QVERIFY(!QFile::exists(cached("42.bnf.part")));
         QVERIFY(!QFile::exists(cached("42.part.json")));
         QCOMPARE(progress.calls.first(), std::pair(qint64(0), std::optional(qint64(502000))));
@@ -148,7 +149,8 @@ private slots:
     void progressFollowsASlowBody()
     {
         // Pieces are gathered only briefly: a body that trickles in is reported as it comes.
-        Response slow = Response::fromFile({.content = bookfile::bytes(bookfile::wellFormed(7, 280)), .etag = "\"v1\""});
+        Response slow =
+            Response::fromFile({.content = bookfile::bytes(bookfile::wellFormed(7, 280)), .etag = "\"v1\""});
         slow.pieceSize = 456;
         slow.pieceDelay = 150ms;
         m_server->route("/slow.bnf", slow);
@@ -169,9 +171,11 @@ private slots:
         QTest::addColumn<QByteArray>("etag");
         QTest::addColumn<QByteArray>("lastModified");
         QTest::addColumn<QByteArray>("validator");
-        QTest::addRow("strong etag") << QByteArray("\"abc 1\"") << QByteArray("Mon, 01 Jan 2024 10:00:00 GMT") << QByteArray("\"abc 1\"");
+        QTest::addRow("strong etag") << QByteArray("\"abc 1\"") << QByteArray("Mon, 01 Jan 2024 10:00:00 GMT")
+                                     << QByteArray("\"abc 1\"");
         QTest::addRow("weak etag falls back to last-modified")
-            << QByteArray("W/\"abc\"") << QByteArray("Mon, 01 Jan 2024 10:00:00 GMT") << QByteArray("Mon, 01 Jan 2024 10:00:00 GMT");
+            << QByteArray("W/\"abc\"") << QByteArray("Mon, 01 Jan 2024 10:00:00 GMT")
+            << QByteArray("Mon, 01 Jan 2024 10:00:00 GMT");
     }
     void resumesWhereItStopped()
     {
@@ -223,7 +227,8 @@ private slots:
         cut.cutAfterBodyBytes = 100000;
         m_server->route("/book.bnf", cut);
         QCOMPARE(failedWith(download(book())).error, DownloadError::network);
-        QCOMPARE(contentOf(cached("42.part.json")), QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":null}"));
+        QCOMPARE(contentOf(cached("42.part.json")),
+                 QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":null}"));
 
         m_server->route("/book.bnf", Response::fromFile({.content = m_book}));
         QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
@@ -234,7 +239,8 @@ private slots:
     {
         QVERIFY(QDir().mkpath(cached("")));
         writeFile(cached("42.bnf.part"), m_book.left(1000));
-        writeFile(cached("42.part.json"), QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v\\\"\"}"));
+        writeFile(cached("42.part.json"),
+                  QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v\\\"\"}"));
         int calls = 0;
         m_server->handle("/book.bnf", [&](const HttpsTestServer::Request &) {
             return ++calls == 1 ? Response::text(416, "") : Response::fromFile({.content = m_book});
@@ -274,7 +280,8 @@ private slots:
         QTest::addColumn<std::optional<qint64>>("total");
         QTest::addRow("absent") << std::optional<QByteArray>() << std::optional<qint64>();
         QTest::addRow("complete") << std::optional<QByteArray>("bytes 100-199/200") << std::optional<qint64>(200);
-        QTest::addRow("blanks around the total") << std::optional<QByteArray>("bytes 0-1/ 300 ") << std::optional<qint64>(300);
+        QTest::addRow("blanks around the total")
+            << std::optional<QByteArray>("bytes 0-1/ 300 ") << std::optional<qint64>(300);
         QTest::addRow("unknown total") << std::optional<QByteArray>("bytes 100-199/*") << std::optional<qint64>();
         QTest::addRow("no slash") << std::optional<QByteArray>("garbage") << std::optional<qint64>();
     }
@@ -393,9 +400,9 @@ private slots:
         if (!medium)
             QSKIP(qPrintable(whyNot));
         m_server->route("/book.bnf", Response::fromFile({.content = m_book}));
-        BookDownloader onSmallDisk(medium->path() + "/books",
-                                   [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s,
-                                   m_server->caCertificates());
+        BookDownloader onSmallDisk(
+            medium->path() + "/books", [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; },
+            5s, m_server->caCertificates());
         const DownloadResult result = waitForTask(onSmallDisk.download(book(), [](qint64, std::optional<qint64>) {}));
         const DownloadFailed failed = failedWith(result);
         QCOMPARE(failed.error, DownloadError::diskFull);
@@ -406,8 +413,10 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("fileName");
-        QTest::addRow("climbing") << "../../x" << ".._.._x.bnf";
-        QTest::addRow("two points") << ".." << "...bnf";
+        QTest::addRow("climbing") << "../../x"
+                                  << ".._.._x.bnf";
+        QTest::addRow("two points") << ".."
+                                    << "...bnf";
         QTest::addRow("turkish") << QString::fromUtf8("Çiçek") << "_i_ek.bnf";
     }
     void identifiersBecomeSafeNamesInsideTheCache()
@@ -416,7 +425,8 @@ private slots:
         QFETCH(QString, fileName);
         m_server->route("/book.bnf", Response::fromFile({.content = m_book}));
         QCOMPARE(std::get<DownloadDone>(download(book("/book.bnf", id))).file, cached(fileName));
-        QCOMPARE(QDir(m_cache->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {"books"});
+        QCOMPARE(QDir(m_cache->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList {"books"});
     }
 
     void aTooLongIdentifierFailsAsAFileSystemError()

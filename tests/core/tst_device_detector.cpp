@@ -20,7 +20,8 @@ constexpr qint64 gib = qint64(1) << 30;
 
 QByteArray identity(const QByteArray &deviceId, const QByteArray &createdAt = "2024-03-01T10:00:00Z")
 {
-    return R"({"deviceId": ")" + deviceId + R"(", "model": "ZV-2", "fwVersion": "1.0", "createdAt": ")" + createdAt + "\"}";
+    return R"({"deviceId": ")" + deviceId + R"(", "model": "ZV-2", "fwVersion": "1.0", "createdAt": ")" + createdAt
+        + "\"}";
 }
 
 QByteArray emptyList()
@@ -101,7 +102,9 @@ private slots:
 
     void identityFileDecidesFirst()
     {
-        m_drives->pen(QLatin1Char('E')).file("zuvo/device.json", identity(" P-17 ")).file("LST/oprfiles.lst", emptyList());
+        m_drives->pen(QLatin1Char('E'))
+            .file("zuvo/device.json", identity(" P-17 "))
+            .file("LST/oprfiles.lst", emptyList());
         const QList<DetectedZuvoDevice> pens = scan();
         QCOMPARE(pens.size(), 1);
         QCOMPARE(pens[0].root, root('E'));
@@ -113,12 +116,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("error");
-        QTest::addRow("createdAt missing") << QByteArray(R"({"deviceId": "P", "model": "M", "fwVersion": "1"})") << "\"createdAt\" eksik";
+        QTest::addRow("createdAt missing")
+            << QByteArray(R"({"deviceId": "P", "model": "M", "fwVersion": "1"})") << "\"createdAt\" eksik";
         QTest::addRow("binary garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << "UTF-8 değil";
         QTest::addRow("nested ten thousand deep") << QByteArray(10000, '[') << "JSON değil";
         QTest::addRow("not UTF-8") << identity("P-\xc3\x28") << "UTF-8 değil";
-        QTest::addRow("a member that is a number") << QByteArray(R"({"deviceId": 17, "model": "M", "fwVersion": "1", "createdAt": "2024-03-01"})")
-                                                  << "\"deviceId\" metin değil";
+        QTest::addRow("a member that is a number")
+            << QByteArray(R"({"deviceId": 17, "model": "M", "fwVersion": "1", "createdAt": "2024-03-01"})")
+            << "\"deviceId\" metin değil";
         QTest::addRow("longer than 1 MiB") << identity(QByteArray(1 << 20, 'P')) << "1048576 bayttan uzun";
     }
     void brokenIdentityMakesNoPen()
@@ -133,7 +138,8 @@ private slots:
         const QList<DetectedZuvoDevice> pens = scan();
         const QStringList lines = output.lines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith("DeviceDetector: " + root('E') + "zuvo/device.json okunamadi: " + error), qPrintable(lines[0]));
+        QVERIFY2(lines[0].startsWith("DeviceDetector: " + root('E') + "zuvo/device.json okunamadi: " + error),
+                 qPrintable(lines[0]));
         QCOMPARE(idsOf(pens), QStringList {"G-ZUVO-PEN"});
     }
 
@@ -154,7 +160,8 @@ private slots:
         const QList<DetectedZuvoDevice> pens = scan();
         const QStringList lines = output.lines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith("DeviceDetector: " + root('E') + file + " okunamadi: Dosya okunamadı"), qPrintable(lines[0]));
+        QVERIFY2(lines[0].startsWith("DeviceDetector: " + root('E') + file + " okunamadi: Dosya okunamadı"),
+                 qPrintable(lines[0]));
         QCOMPARE(idsOf(pens), QStringList {"G-ZUVO-PEN"});
         QCOMPARE(m_queries, 0);
     }
@@ -206,20 +213,28 @@ private slots:
         QTest::addColumn<bool>("isPen");
         QTest::addColumn<int>("queries");
         const std::optional<DriveFacts> ready = DriveFacts {true, "FAT32", gib};
-        const QStringList tolerated {"EBOOK", "mp3", "System Volume Information", "$RECYCLE.BIN", "LOST.DIR", ".Trashes"};
+        const QStringList tolerated {"EBOOK",        "mp3",      "System Volume Information",
+                                     "$RECYCLE.BIN", "LOST.DIR", ".Trashes"};
         QTest::addRow("empty root, 1 GiB exactly") << QStringList() << QStringList() << ready << true << 1;
-        QTest::addRow("a byte less") << QStringList() << QStringList() << std::optional(DriveFacts {true, "FAT32", gib - 1}) << false << 1;
-        QTest::addRow("lower-case fat32") << QStringList() << QStringList() << std::optional(DriveFacts {true, "fat32", gib}) << true << 1;
-        QTest::addRow("exFAT") << QStringList() << QStringList() << std::optional(DriveFacts {true, "exFAT", 8 * gib}) << false << 1;
-        QTest::addRow("NTFS") << QStringList() << QStringList() << std::optional(DriveFacts {true, "NTFS", 8 * gib}) << false << 1;
-        QTest::addRow("not removable") << QStringList() << QStringList() << std::optional(DriveFacts {false, "FAT32", 8 * gib}) << false << 1;
+        QTest::addRow("a byte less") << QStringList() << QStringList()
+                                     << std::optional(DriveFacts {true, "FAT32", gib - 1}) << false << 1;
+        QTest::addRow("lower-case fat32")
+            << QStringList() << QStringList() << std::optional(DriveFacts {true, "fat32", gib}) << true << 1;
+        QTest::addRow("exFAT") << QStringList() << QStringList() << std::optional(DriveFacts {true, "exFAT", 8 * gib})
+                               << false << 1;
+        QTest::addRow("NTFS") << QStringList() << QStringList() << std::optional(DriveFacts {true, "NTFS", 8 * gib})
+                              << false << 1;
+        QTest::addRow("not removable") << QStringList() << QStringList()
+                                       << std::optional(DriveFacts {false, "FAT32", 8 * gib}) << false << 1;
         QTest::addRow("facts unknown") << QStringList() << QStringList() << std::optional<DriveFacts>() << false << 1;
-        QTest::addRow("pen, system and hidden entries") << tolerated << QStringList {".DS_Store", "Android"} << ready << true << 1;
+        QTest::addRow("pen, system and hidden entries")
+            << tolerated << QStringList {".DS_Store", "Android"} << ready << true << 1;
         QTest::addRow("and a photo") << tolerated << QStringList {"photo.jpg"} << ready << false << 0;
         QTest::addRow("a file named EBOOK") << QStringList() << QStringList {"EBOOK"} << ready << true << 1;
         QTest::addRow("an empty LST folder") << QStringList {"LST"} << QStringList() << ready << true << 1;
         QTest::addRow("LST holding something") << QStringList() << QStringList {"LST/notes.txt"} << ready << false << 0;
-        QTest::addRow("LST holding an unrecognised list") << QStringList() << QStringList {"LST/oprfiles.lst"} << ready << false << 0;
+        QTest::addRow("LST holding an unrecognised list")
+            << QStringList() << QStringList {"LST/oprfiles.lst"} << ready << false << 0;
     }
     void needsSetup()
     {
@@ -356,7 +371,8 @@ private slots:
         }
         // The other drives show foreign files: no facts query for them.
         QCOMPARE(m_queries, 0);
-        qInfo("26 drives, 3 pens: fastest scan %.2f ms; longest event-loop stall %lld ms", double(fastest) / 1e6, longestStall);
+        qInfo("26 drives, 3 pens: fastest scan %.2f ms; longest event-loop stall %lld ms", double(fastest) / 1e6,
+              longestStall);
     }
 
     void simulatedDriveFacts()
@@ -401,7 +417,8 @@ private slots:
         QTest::addColumn<bool>("empty");
         QTest::addRow("nothing") << QStringList() << true;
         QTest::addRow("pen folders in any case") << QStringList {"ebook", "Lst", "MP3", "record", "ReMinDer"} << true;
-        QTest::addRow("system entries in any case") << QStringList {"System Volume Information", "$RECYCLE.BIN", "$TXRAJNL.DAT", "LOST.DIR", "Android"} << true;
+        QTest::addRow("system entries in any case")
+            << QStringList {"System Volume Information", "$RECYCLE.BIN", "$TXRAJNL.DAT", "LOST.DIR", "Android"} << true;
         QTest::addRow("a near miss of a system entry") << QStringList {"$TxfRJnl.dat"} << false;
         QTest::addRow("hidden names") << QStringList {".fseventsd", ".Spotlight-V100", "."} << true;
         QTest::addRow("a near miss") << QStringList {"EBOOKS"} << false;

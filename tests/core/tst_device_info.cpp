@@ -10,7 +10,8 @@ namespace {
 
 QByteArray identity(const QByteArray &createdAt, const QByteArray &deviceId = "\"P-17\"")
 {
-    return "{\"deviceId\": " + deviceId + ", \"model\": \"ZV-2\", \"fwVersion\": \"1.0\", \"createdAt\": " + createdAt + "}";
+    return "{\"deviceId\": " + deviceId + ", \"model\": \"ZV-2\", \"fwVersion\": \"1.0\", \"createdAt\": " + createdAt
+        + "}";
 }
 
 qint64 utcMicros(int y, int mo, int d, int h, int mi, int s, qint64 micros = 0)
@@ -49,7 +50,8 @@ private slots:
         QTest::addColumn<QByteArray>("createdAt");
         QTest::addColumn<QString>("utc");
         QTest::addRow("date only, local midnight") << QByteArray("\"2024-03-01\"") << "2024-02-29T15:00:00.000Z";
-        QTest::addRow("blank, comma fraction, offset") << QByteArray("\"2024-03-01 10:00:00,25+03:30\"") << "2024-03-01T06:30:00.250Z";
+        QTest::addRow("blank, comma fraction, offset")
+            << QByteArray("\"2024-03-01 10:00:00,25+03:30\"") << "2024-03-01T06:30:00.250Z";
         QTest::addRow("basic form, z") << QByteArray("\"20240301T100000z\"") << "2024-03-01T10:00:00.000Z";
         QTest::addRow("negative hour offset") << QByteArray("\"2024-03-01T10:00:00-05\"") << "2024-03-01T15:00:00.000Z";
         QTest::addRow("local time") << QByteArray("\"2024-03-01T10:00:00.000123\"") << "2024-03-01T01:00:00.000123Z";
@@ -78,7 +80,8 @@ private slots:
         QTest::addRow("nested ten thousand deep") << QByteArray(10000, '[') + QByteArray(10000, ']') << "JSON değil";
         QTest::addRow("not UTF-8") << identity("\"2024-03-01\"", "\"P-\xff\xfe\"") << "UTF-8 değil";
         QTest::addRow("an array") << QByteArray("[" + identity("\"2024-03-01\"") + "]") << "JSON nesnesi değil";
-        QTest::addRow("member missing") << QByteArray(R"({"deviceId": "P", "model": "M", "fwVersion": "1"})") << "\"createdAt\" eksik";
+        QTest::addRow("member missing") << QByteArray(R"({"deviceId": "P", "model": "M", "fwVersion": "1"})")
+                                        << "\"createdAt\" eksik";
         QTest::addRow("member a number") << identity("\"2024-03-01\"", "17") << "\"deviceId\" metin değil";
         QTest::addRow("member null") << identity("null") << "\"createdAt\" metin değil";
         QTest::addRow("date with a blank around it") << identity("\" 2024-03-01\"") << "\"createdAt\" tarih değil";

@@ -1,8 +1,8 @@
 #include "device/disk_space.h"
+#include "file_contents.h"
 #include "platform/drive_list.h"
 #include "platform/mount_table.h"
 #include "platform/volume_facts.h"
-#include "file_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +66,8 @@ private slots:
         const QList<DriveRoot> posix = platform::simulatedDriveRoots("/tmp/drives", QLatin1Char('/'));
         QCOMPARE(lettersOf(posix), lettersOf(windows));
         QCOMPARE(posix[4], (DriveRoot {QLatin1Char('E'), "/tmp/drives/E/"}));
-        QCOMPARE(platform::simulatedDriveRoots("C:\\sim\\", QLatin1Char('\\'))[6], (DriveRoot {QLatin1Char('G'), "C:\\sim\\G\\"}));
+        QCOMPARE(platform::simulatedDriveRoots("C:\\sim\\", QLatin1Char('\\'))[6],
+                 (DriveRoot {QLatin1Char('G'), "C:\\sim\\G\\"}));
     }
 
     void lettersStayWithTheirVolumes()
@@ -103,7 +104,8 @@ private slots:
             QVERIFY(drive.root.endsWith('/'));
             QVERIFY2(platform::isUserVolume(drive.root.chopped(1)), qPrintable(drive.root));
         }
-        QVERIFY(std::is_sorted(first.begin(), first.end(), [](const DriveRoot &a, const DriveRoot &b) { return a.letter < b.letter; }));
+        QVERIFY(std::is_sorted(first.begin(), first.end(),
+                               [](const DriveRoot &a, const DriveRoot &b) { return a.letter < b.letter; }));
         QCOMPARE(QCoro::waitFor(platform::currentDrives()), first);
     }
 
@@ -114,11 +116,12 @@ private slots:
                                  "broken-line\n"
                                  "/dev/sdc1 /mnt/back\\134slash exfat rw 0 0\n"
                                  "tmpfs /run tmpfs rw 0 0";
-        QCOMPARE(platform::parseMountTable(table), (QList<MountEntry> {
-                                                       {"/dev/sdb1", "/media/ayse/MY PEN", "vfat"},
-                                                       {"/dev/sdc1", "/mnt/back\\slash", "exfat"},
-                                                       {"tmpfs", "/run", "tmpfs"},
-                                                   }));
+        QCOMPARE(platform::parseMountTable(table),
+                 (QList<MountEntry> {
+                     {"/dev/sdb1", "/media/ayse/MY PEN", "vfat"},
+                     {"/dev/sdc1", "/mnt/back\\slash", "exfat"},
+                     {"tmpfs", "/run", "tmpfs"},
+                 }));
     }
 
     void userVolumes_data()
@@ -157,7 +160,8 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(std::optional<MountEntry>, expected);
-        const QList<MountEntry> table {{"/dev/vda", "/", "ext4"}, {"/dev/sdb1", "/media/a/PEN", "vfat"}, {"/dev/sdc1", "/media/a/PEN", "exfat"}};
+        const QList<MountEntry> table {
+            {"/dev/vda", "/", "ext4"}, {"/dev/sdb1", "/media/a/PEN", "vfat"}, {"/dev/sdc1", "/media/a/PEN", "exfat"}};
         QCOMPARE(platform::mountHolding(table, path), expected);
     }
 
@@ -221,7 +225,8 @@ private slots:
         writeFile(path + "/book.bnf", QByteArray(1 << 20, 'x'));
         QCOMPARE(platform::volumeFacts(path)->freeBytes, qint64(1 << 20));
         // The free space of a path not made yet is its volume's.
-        QCOMPARE(QCoro::waitFor(DiskSpace::freeBytes(path + "/cache/books/x.bnf.part")), std::optional<qint64>(1 << 20));
+        QCOMPARE(QCoro::waitFor(DiskSpace::freeBytes(path + "/cache/books/x.bnf.part")),
+                 std::optional<qint64>(1 << 20));
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(path));
         const std::optional<qint64> relative = QCoro::waitFor(DiskSpace::freeBytes("cache"));

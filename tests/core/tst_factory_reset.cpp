@@ -12,7 +12,8 @@
 
 namespace {
 
-RemoteBook remoteBook(const QString &id, const QString &title, const QString &bnfUrl = "https://books.example.com/x.bnf")
+RemoteBook remoteBook(const QString &id, const QString &title,
+                      const QString &bnfUrl = "https://books.example.com/x.bnf")
 {
     RemoteBook book;
     book.id = id;
@@ -88,7 +89,9 @@ struct Script
     Run run(std::shared_ptr<FakePenOps> pen)
     {
         Run run;
-        const auto loadCatalog = [this]() -> QCoro::Task<CatalogSnapshot> { co_return CatalogSnapshot {catalog, false, std::nullopt}; };
+        const auto loadCatalog = [this]() -> QCoro::Task<CatalogSnapshot> {
+            co_return CatalogSnapshot {catalog, false, std::nullopt};
+        };
         const auto download = [this](RemoteBook book, TransferProgress progress) -> QCoro::Task<DownloadResult> {
             downloaded << book.id;
             progress(0, 5000);
@@ -97,8 +100,8 @@ struct Script
                 co_return downloadFailures.value(book.id);
             co_return DownloadDone {"/cache/" + book.id + ".bnf", BnfHeader {bookIds.value(book.id), 3000, 5000}};
         };
-        run.result = waitForTask(FactoryReset::run(loadCatalog, download,
-                                                   [&run](const ResetProgress &event) { run.progress.append(event); }, pen));
+        run.result = waitForTask(FactoryReset::run(
+            loadCatalog, download, [&run](const ResetProgress &event) { run.progress.append(event); }, pen));
         return run;
     }
 };
@@ -116,8 +119,10 @@ private slots:
     {
         QTest::addColumn<BookListResult>("catalog");
         QTest::addColumn<QString>("error");
-        QTest::addRow("unreadable catalog") << BookListResult(BookListFormatError {"bozuk"}) << "Kitap listesi okunamadı: bozuk";
-        QTest::addRow("unreachable catalog") << BookListResult(BookListNetworkError {"Zaman aşımı"}) << "Kitap listesi alınamadı: Zaman aşımı";
+        QTest::addRow("unreadable catalog")
+            << BookListResult(BookListFormatError {"bozuk"}) << "Kitap listesi okunamadı: bozuk";
+        QTest::addRow("unreachable catalog")
+            << BookListResult(BookListNetworkError {"Zaman aşımı"}) << "Kitap listesi alınamadı: Zaman aşımı";
         const QString nothing = "Yüklenecek kitap yok (dosyası hazır kitap bulunamadı).";
         QTest::addRow("empty catalog") << BookListResult(BookListEmpty {}) << nothing;
         QTest::addRow("no book has a file")
@@ -173,17 +178,31 @@ private slots:
         QCOMPARE(run.result.installed, (QStringList {"A", "C", "D"}));
         QCOMPARE(run.result.alreadyPresent, (QStringList {"B", "E"}));
         QCOMPARE(run.result.foldersCreated, 2);
-        QCOMPARE(run.messages(), (QStringList {
-            "Kitap listesi alınıyor…",
-            "A indiriliyor... 1/5", "B indiriliyor... 2/5", "C indiriliyor... 3/5", "D indiriliyor... 4/5", "E indiriliyor... 5/5",
-            "Eski ZUVO kitapları siliniyor…",
-            "Klasörler hazırlanıyor…",
-            "A yükleniyor... 1/5", "C yükleniyor... 3/5", "D yükleniyor... 4/5",
-        }));
-        QCOMPARE(pen->calls, (QStringList {
-            "list", "delete tuq-1.bnf", "delete TUQ-2.BNF", "folders EBOOK,LST,MP3,RECORD,REMINDER", "list",
-            "copy a.bnf from /cache/a.bnf", "copy c.bnf from /cache/c.bnf", "copy d.bnf from /cache/d.bnf",
-        }));
+        QCOMPARE(run.messages(),
+                 (QStringList {
+                     "Kitap listesi alınıyor…",
+                     "A indiriliyor... 1/5",
+                     "B indiriliyor... 2/5",
+                     "C indiriliyor... 3/5",
+                     "D indiriliyor... 4/5",
+                     "E indiriliyor... 5/5",
+                     "Eski ZUVO kitapları siliniyor…",
+                     "Klasörler hazırlanıyor…",
+                     "A yükleniyor... 1/5",
+                     "C yükleniyor... 3/5",
+                     "D yükleniyor... 4/5",
+                 }));
+        QCOMPARE(pen->calls,
+                 (QStringList {
+                     "list",
+                     "delete tuq-1.bnf",
+                     "delete TUQ-2.BNF",
+                     "folders EBOOK,LST,MP3,RECORD,REMINDER",
+                     "list",
+                     "copy a.bnf from /cache/a.bnf",
+                     "copy c.bnf from /cache/c.bnf",
+                     "copy d.bnf from /cache/d.bnf",
+                 }));
         // Transfers are relayed under their step's line.
         QVERIFY(run.progress.contains(ResetProgress {"B indiriliyor... 2/5", 5000, 5000}));
         QVERIFY(run.progress.contains(ResetProgress {"C yükleniyor... 3/5", 0, 5000}));
@@ -197,7 +216,8 @@ private slots:
         Script script;
         script.catalog = BookListLoaded {{remoteBook("a", "A")}};
         const Run run = script.run(pen);
-        QCOMPARE(run.result.errors, (QStringList {"tuq-1.bnf: Silinemedi (kilitli).", "tuq-3.bnf: Silinemedi (kilitli)."}));
+        QCOMPARE(run.result.errors,
+                 (QStringList {"tuq-1.bnf: Silinemedi (kilitli).", "tuq-3.bnf: Silinemedi (kilitli)."}));
         QCOMPARE(run.result.deleted, QStringList {"tuq-2.bnf"});
         QCOMPARE(run.result.foldersCreated, 0);
         QVERIFY(!run.result.penUntouched);
@@ -230,11 +250,14 @@ private slots:
         server.route("/b.bnf", HttpsTestServer::Response::fromFile({.content = b, .etag = "\"b\""}));
         server.route("/c.bnf", HttpsTestServer::Response::fromFile({.content = c, .etag = "\"c\""}));
         const QString base = server.url("/").toString();
-        server.route("/books", HttpsTestServer::Response::text(200, json(qPrintable(
-            QStringLiteral("[{'id':'a','title':'Ay','bnf_url':'%1a.bnf'},"
-                           "{'id':'b','title':'Bulut','bnf_url':'%1b.bnf'},"
-                           "{'id':'c','title':'Ceviz','bnf_url':'%1c.bnf'},"
-                           "{'id':'d','title':'Dut','bnf_url':''}]").arg(base)))));
+        server.route("/books",
+                     HttpsTestServer::Response::text(
+                         200,
+                         json(qPrintable(QStringLiteral("[{'id':'a','title':'Ay','bnf_url':'%1a.bnf'},"
+                                                        "{'id':'b','title':'Bulut','bnf_url':'%1b.bnf'},"
+                                                        "{'id':'c','title':'Ceviz','bnf_url':'%1c.bnf'},"
+                                                        "{'id':'d','title':'Dut','bnf_url':''}]")
+                                             .arg(base)))));
 
         PenBuilder pen;
         pen.book("tuq-old.bnf", 999, 1000, 3000).book("Book 1.bnf", 102, 60000, 62000);
@@ -243,9 +266,9 @@ private slots:
         const auto limits = platform::HttpsLimits::each(std::chrono::seconds(5));
         const BookCatalog catalog(BookApiClient(server.url("/books"), limits, server.caCertificates()),
                                   data.filePath("books_cache.json"));
-        BookDownloader downloader(data.filePath("books"),
-                                  [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; },
-                                  std::chrono::seconds(5), server.caCertificates());
+        BookDownloader downloader(
+            data.filePath("books"), [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; },
+            std::chrono::seconds(5), server.caCertificates());
         QList<ResetProgress> progress;
         const FactoryResetResult result = waitForTask(FactoryReset::run(
             catalog, downloader, [&](const ResetProgress &event) { progress.append(event); },
@@ -256,7 +279,8 @@ private slots:
         QCOMPARE(result.installed, (QStringList {"Ay", "Ceviz"}));
         QCOMPARE(result.alreadyPresent, QStringList {"Bulut"});
         QCOMPARE(result.foldersCreated, 4);
-        QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList {"Book 1.bnf", "a.bnf", "c.bnf"}));
+        QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList {"Book 1.bnf", "a.bnf", "c.bnf"}));
         QFile own(pen.bookPath("Book 1.bnf"));
         QVERIFY(own.open(QIODevice::ReadOnly));
         QCOMPARE(own.readAll(), usersOwn);

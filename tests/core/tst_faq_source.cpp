@@ -1,9 +1,9 @@
 #include "catalog/faq_api.h"
 
 #include "catalog_text.h"
+#include "file_contents.h"
 #include "https_test_server.h"
 #include "stdout_capture.h"
-#include "file_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,8 @@ using Server = HttpsTestServer;
 
 namespace {
 
-const QByteArray goodCache = json("[{'question':'Önbellek sorusu','answer':'Önbellek yanıtı'},{'question':'S2','answer':'C2'}]");
+const QByteArray goodCache =
+    json("[{'question':'Önbellek sorusu','answer':'Önbellek yanıtı'},{'question':'S2','answer':'C2'}]");
 
 QByteArray readFile(const QString &path)
 {
@@ -49,8 +50,9 @@ class FaqSourceTest : public QObject
 
     FaqResult load(bool trusted = true) const
     {
-        const FaqSource source(m_server.url("/faq"), m_cache, platform::HttpsLimits::each(std::chrono::milliseconds(400)),
-            trusted ? m_server.caCertificates() : QList<QSslCertificate>());
+        const FaqSource source(m_server.url("/faq"), m_cache,
+                               platform::HttpsLimits::each(std::chrono::milliseconds(400)),
+                               trusted ? m_server.caCertificates() : QList<QSslCertificate>());
         return QCoro::waitFor(source.load());
     }
 
@@ -80,7 +82,8 @@ private slots:
         QVERIFY(items[1].answer.startsWith(QStringLiteral("Kalem üzerindeki + tuşuna")));
         QVERIFY(items[2].answer.contains(QStringLiteral("ekranından \"Fabrika ayarlarına dön\"ü çalıştırın.")));
         for (const FaqItem &item : items)
-            QCOMPARE(FaqItem::tryParse(QJsonDocument::fromJson("[" + item.toJson() + "]").array().first()), std::optional(item));
+            QCOMPARE(FaqItem::tryParse(QJsonDocument::fromJson("[" + item.toJson() + "]").array().first()),
+                     std::optional(item));
     }
 
     void online_data()
@@ -91,20 +94,25 @@ private slots:
         QTest::addColumn<QByteArray>("cacheAfter");
 
         QTest::addRow("usable, trimmed and cached")
-            << Server::Response::text(200, json("[{'question':'  Soru 1 ','answer':'\\tYanıt 1 ','extra':1},{'question':2,'answer':'x'},"
-                                                "{'question':'Soru 2','answer':'Yanıt 2'}]"))
-            << true << "loaded 2" << json("[{'question':'Soru 1','answer':'Yanıt 1'},{'question':'Soru 2','answer':'Yanıt 2'}]");
-        QTest::addRow("blank question only") << Server::Response::text(200, json("[{'question':'   ','answer':'x'}]")) << true
-                                             << "error: Yanıt okunamadı" << goodCache;
-        QTest::addRow("object") << Server::Response::text(200, json("{'question':'a','answer':'b'}")) << true << "error: Yanıt okunamadı"
-                                << goodCache;
-        QTest::addRow("not json") << Server::Response::text(200, "<html>") << true << "error: Yanıt okunamadı" << goodCache;
-        QTest::addRow("not utf-8") << Server::Response::text(200, "[\"\xff\"]") << true << "error: Geçersiz UTF-8 verisi (bayt 2)"
-                                   << goodCache;
-        QTest::addRow("500 with a good cache") << Server::Response::text(500, goodCache) << true << "error: HTTP 500" << goodCache;
+            << Server::Response::text(
+                   200,
+                   json("[{'question':'  Soru 1 ','answer':'\\tYanıt 1 ','extra':1},{'question':2,'answer':'x'},"
+                        "{'question':'Soru 2','answer':'Yanıt 2'}]"))
+            << true << "loaded 2"
+            << json("[{'question':'Soru 1','answer':'Yanıt 1'},{'question':'Soru 2','answer':'Yanıt 2'}]");
+        QTest::addRow("blank question only") << Server::Response::text(200, json("[{'question':'   ','answer':'x'}]"))
+                                             << true << "error: Yanıt okunamadı" << goodCache;
+        QTest::addRow("object") << Server::Response::text(200, json("{'question':'a','answer':'b'}")) << true
+                                << "error: Yanıt okunamadı" << goodCache;
+        QTest::addRow("not json") << Server::Response::text(200, "<html>") << true << "error: Yanıt okunamadı"
+                                  << goodCache;
+        QTest::addRow("not utf-8") << Server::Response::text(200, "[\"\xff\"]") << true
+                                   << "error: Geçersiz UTF-8 verisi (bayt 2)" << goodCache;
+        QTest::addRow("500 with a good cache")
+            << Server::Response::text(500, goodCache) << true << "error: HTTP 500" << goodCache;
         QTest::addRow("404") << Server::Response::text(404, "") << true << "error: HTTP 404" << goodCache;
-        QTest::addRow("untrusted certificate") << Server::Response::text(200, goodCache) << false
-                                               << "error: SSL handshake failed" << goodCache;
+        QTest::addRow("untrusted certificate")
+            << Server::Response::text(200, goodCache) << false << "error: SSL handshake failed" << goodCache;
     }
     void online()
     {
@@ -127,13 +135,19 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("diagnostic");
 
-        QTest::addRow("dropped, no cache") << "dropped" << std::optional<QByteArray>() << "offline built-in 3" << "";
-        QTest::addRow("dropped, cache") << "dropped" << std::optional(goodCache) << "offline cache 2" << "";
-        QTest::addRow("time-out, cache") << "stalled" << std::optional(goodCache) << "offline cache 2" << "";
-        QTest::addRow("redirect loop, cache") << "redirect loop" << std::optional(goodCache) << "offline cache 2" << "";
-        QTest::addRow("cache of invalid json") << "dropped" << std::optional(QByteArray("[{")) << "offline built-in 3" << "";
-        QTest::addRow("cache of blank items") << "dropped" << std::optional(json("[{'question':' ','answer':'x'}]")) << "offline built-in 3"
+        QTest::addRow("dropped, no cache") << "dropped" << std::optional<QByteArray>() << "offline built-in 3"
+                                           << "";
+        QTest::addRow("dropped, cache") << "dropped" << std::optional(goodCache) << "offline cache 2"
+                                        << "";
+        QTest::addRow("time-out, cache") << "stalled" << std::optional(goodCache) << "offline cache 2"
+                                         << "";
+        QTest::addRow("redirect loop, cache") << "redirect loop" << std::optional(goodCache) << "offline cache 2"
                                               << "";
+        QTest::addRow("cache of invalid json") << "dropped" << std::optional(QByteArray("[{")) << "offline built-in 3"
+                                               << "";
+        QTest::addRow("cache of blank items")
+            << "dropped" << std::optional(json("[{'question':' ','answer':'x'}]")) << "offline built-in 3"
+            << "";
         QTest::addRow("cache not utf-8") << "dropped" << std::optional(QByteArray("[\xc3]")) << "offline built-in 3"
                                          << "FaqSource: önbellek okunamadı: Geçersiz UTF-8 verisi (bayt 1)\n";
     }

@@ -96,7 +96,8 @@ private slots:
         const bool elsewhere = waitForTask(runOffLoop([loopThread] { return QThread::currentThread() != loopThread; }));
         QVERIFY(elsewhere);
 
-        QVERIFY_THROWS_EXCEPTION(FileSystemError, waitForTask(runOffLoop([] { return fileLength(QStringLiteral("/nonexistent/x")); })));
+        QVERIFY_THROWS_EXCEPTION(FileSystemError,
+                                 waitForTask(runOffLoop([] { return fileLength(QStringLiteral("/nonexistent/x")); })));
         // Programming errors are not file-system errors: they must stay what they are.
         try {
             waitForTask(runOffLoop([] { throw std::logic_error("bug"); }));

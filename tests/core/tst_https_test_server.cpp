@@ -1,10 +1,10 @@
 #include "https_test_server.h"
 
 #include <QCoroNetworkReply>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,7 +41,7 @@ class HttpsTestServerTest : public QObject
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
         QCoro::waitFor(qCoro(reply.get()).waitForFinished());
         return {reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-            reply->rawHeader("content-range")};
+                reply->rawHeader("content-range")};
     }
 
 private slots:
@@ -55,19 +55,27 @@ private slots:
         QTest::addColumn<QByteArray>("contentRange");
 
         QTest::addRow("no range") << Server::Headers {} << 200 << QByteArray("0123456789") << QByteArray();
-        QTest::addRow("open range") << Server::Headers {{"Range", "bytes=7-"}} << 206 << QByteArray("789") << QByteArray("bytes 7-9/10");
-        QTest::addRow("closed range") << Server::Headers {{"Range", "bytes=2-4"}} << 206 << QByteArray("234") << QByteArray("bytes 2-4/10");
-        QTest::addRow("end past the file") << Server::Headers {{"Range", "bytes=8-99"}} << 206 << QByteArray("89") << QByteArray("bytes 8-9/10");
-        QTest::addRow("suffix") << Server::Headers {{"Range", "bytes=-3"}} << 206 << QByteArray("789") << QByteArray("bytes 7-9/10");
-        QTest::addRow("start at the end") << Server::Headers {{"Range", "bytes=10-"}} << 416 << QByteArray() << QByteArray("bytes */10");
-        QTest::addRow("several ranges") << Server::Headers {{"Range", "bytes=0-1,4-5"}} << 200 << QByteArray("0123456789") << QByteArray();
-        QTest::addRow("malformed") << Server::Headers {{"Range", "bytes=x-"}} << 200 << QByteArray("0123456789") << QByteArray();
-        QTest::addRow("if-range strong tag") << Server::Headers {{"Range", "bytes=7-"}, {"If-Range", "\"v1\""}} << 206 << QByteArray("789")
-                                             << QByteArray("bytes 7-9/10");
+        QTest::addRow("open range") << Server::Headers {{"Range", "bytes=7-"}} << 206 << QByteArray("789")
+                                    << QByteArray("bytes 7-9/10");
+        QTest::addRow("closed range") << Server::Headers {{"Range", "bytes=2-4"}} << 206 << QByteArray("234")
+                                      << QByteArray("bytes 2-4/10");
+        QTest::addRow("end past the file")
+            << Server::Headers {{"Range", "bytes=8-99"}} << 206 << QByteArray("89") << QByteArray("bytes 8-9/10");
+        QTest::addRow("suffix") << Server::Headers {{"Range", "bytes=-3"}} << 206 << QByteArray("789")
+                                << QByteArray("bytes 7-9/10");
+        QTest::addRow("start at the end")
+            << Server::Headers {{"Range", "bytes=10-"}} << 416 << QByteArray() << QByteArray("bytes */10");
+        QTest::addRow("several ranges") << Server::Headers {{"Range", "bytes=0-1,4-5"}} << 200
+                                        << QByteArray("0123456789") << QByteArray();
+        QTest::addRow("malformed") << Server::Headers {{"Range", "bytes=x-"}} << 200 << QByteArray("0123456789")
+                                   << QByteArray();
+        QTest::addRow("if-range strong tag") << Server::Headers {{"Range", "bytes=7-"}, {"If-Range", "\"v1\""}} << 206
+                                             << QByteArray("789") << QByteArray("bytes 7-9/10");
         QTest::addRow("if-range other tag") << Server::Headers {{"Range", "bytes=7-"}, {"If-Range", "\"v0\""}} << 200
                                             << QByteArray("0123456789") << QByteArray();
-        QTest::addRow("if-range date") << Server::Headers {{"Range", "bytes=7-"}, {"If-Range", "Wed, 01 May 2024 10:00:00 GMT"}} << 206
-                                       << QByteArray("789") << QByteArray("bytes 7-9/10");
+        QTest::addRow("if-range date") << Server::Headers {{"Range", "bytes=7-"},
+                                                           {"If-Range", "Wed, 01 May 2024 10:00:00 GMT"}}
+                                       << 206 << QByteArray("789") << QByteArray("bytes 7-9/10");
     }
     void fileRanges()
     {
@@ -81,7 +89,8 @@ private slots:
         QFile file(onDisk);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("0123456789") == 10);
         file.close();
-        m_server.route("/memory", Server::Response::fromFile({"0123456789", {}, "\"v1\"", "Wed, 01 May 2024 10:00:00 GMT"}));
+        m_server.route("/memory",
+                       Server::Response::fromFile({"0123456789", {}, "\"v1\"", "Wed, 01 May 2024 10:00:00 GMT"}));
         m_server.route("/disk", Server::Response::fromFile({{}, onDisk, "\"v1\"", "Wed, 01 May 2024 10:00:00 GMT"}));
 
         for (const char *path : {"/memory", "/disk"}) {

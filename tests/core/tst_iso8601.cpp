@@ -33,12 +33,15 @@ private slots:
         QTest::addRow("utc with Z") << "2024-03-01T10:00:00Z" << utcMicros(2024, 3, 1, 10, 0, 0);
         QTest::addRow("lower-case z") << "2024-03-01T10:00:00z" << utcMicros(2024, 3, 1, 10, 0, 0);
         QTest::addRow("blank before the time") << "2024-03-01 10:00:00Z" << utcMicros(2024, 3, 1, 10, 0, 0);
-        QTest::addRow("millisecond fraction") << "2024-05-01T10:20:30.123Z" << utcMicros(2024, 5, 1, 10, 20, 30, 123000);
+        QTest::addRow("millisecond fraction")
+            << "2024-05-01T10:20:30.123Z" << utcMicros(2024, 5, 1, 10, 20, 30, 123000);
         QTest::addRow("comma fraction") << "2024-05-01T10:20:30,5Z" << utcMicros(2024, 5, 1, 10, 20, 30, 500000);
         QTest::addRow("microseconds") << "2024-05-01T10:20:30.123456Z" << utcMicros(2024, 5, 1, 10, 20, 30, 123456);
-        QTest::addRow("digits past micro dropped") << "2024-05-01T10:20:30.1234569Z" << utcMicros(2024, 5, 1, 10, 20, 30, 123456);
+        QTest::addRow("digits past micro dropped")
+            << "2024-05-01T10:20:30.1234569Z" << utcMicros(2024, 5, 1, 10, 20, 30, 123456);
         QTest::addRow("basic form") << "20240301T100000Z" << utcMicros(2024, 3, 1, 10, 0, 0);
-        QTest::addRow("basic form, fraction and offset") << "20240301T100000.5+0300" << utcMicros(2024, 3, 1, 7, 0, 0, 500000);
+        QTest::addRow("basic form, fraction and offset")
+            << "20240301T100000.5+0300" << utcMicros(2024, 3, 1, 7, 0, 0, 500000);
         QTest::addRow("basic date only is local") << "20240301" << localMicros(2024, 3, 1);
         QTest::addRow("offset hours") << "2024-03-01T10:00:00+03" << utcMicros(2024, 3, 1, 7, 0, 0);
         QTest::addRow("offset with colon") << "2024-03-01T10:00:00-02:30" << utcMicros(2024, 3, 1, 12, 30, 0);

@@ -1,10 +1,10 @@
 #include "install/pen_installer.h"
 
 #include "book_file.h"
+#include "file_contents.h"
 #include "pen_builder.h"
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
-#include "file_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,11 +51,12 @@ private:
         return {path, *BnfHeader::readBlocking(path)};
     }
 
-    static PenInstallResult install(const QString &name, const BnfHeader &header, const QString &root,
-                                    const QString &sourcePath, TransferProgress progress = [](qint64, std::optional<qint64>) {},
-                                    std::shared_ptr<CancelToken> cancel = nullptr)
+    static PenInstallResult install(
+        const QString &name, const BnfHeader &header, const QString &root, const QString &sourcePath,
+        TransferProgress progress = [](qint64, std::optional<qint64>) {}, std::shared_ptr<CancelToken> cancel = nullptr)
     {
-        return waitForTask(PenInstaller::install(name, header, std::move(progress), root, sourcePath, std::move(cancel)));
+        return waitForTask(
+            PenInstaller::install(name, header, std::move(progress), root, sourcePath, std::move(cancel)));
     }
 
 private slots:
@@ -80,7 +81,8 @@ private slots:
         pen.book("Book 1.bnf", recipe).book("other length.bnf", 12, 70000, 9000);
 
         Progress progress;
-        QCOMPARE(std::get<PenInstalled>(install("12", header, pen.root(), path, progress.callback())).alreadyOnPen, true);
+        QCOMPARE(std::get<PenInstalled>(install("12", header, pen.root(), path, progress.callback())).alreadyOnPen,
+                 true);
         QVERIFY(progress.calls.isEmpty());
         QCOMPARE(ebookFiles(pen.root()), (QStringList {"Book 1.bnf", "other length.bnf"}));
         QCOMPARE(waitForTask(PenInstaller::findOnPen(pen.ebook(), header)), std::optional(pen.bookPath("Book 1.bnf")));
@@ -94,7 +96,8 @@ private slots:
         pen.book("7.bnf", 99, 1000, 3000);
 
         Progress progress;
-        QCOMPARE(std::get<PenInstalled>(install("7", header, pen.root(), path, progress.callback())).alreadyOnPen, false);
+        QCOMPARE(std::get<PenInstalled>(install("7", header, pen.root(), path, progress.callback())).alreadyOnPen,
+                 false);
         QCOMPARE(contentOf(pen.bookPath("7.bnf")), contentOf(path));
         QCOMPARE(ebookFiles(pen.root()), QStringList {"7.bnf"});
 
@@ -110,8 +113,10 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("fileName");
-        QTest::addRow("climbing path") << "../../x" << ".._.._x.bnf";
-        QTest::addRow("two points") << ".." << "...bnf";
+        QTest::addRow("climbing path") << "../../x"
+                                       << ".._.._x.bnf";
+        QTest::addRow("two points") << ".."
+                                    << "...bnf";
         QTest::addRow("turkish letters") << QString::fromUtf8("Şirin Öykü") << "_irin__yk_.bnf";
     }
     void namesStayInsideTheBookFolder()
@@ -122,7 +127,8 @@ private slots:
         PenBuilder pen;
         QVERIFY(std::holds_alternative<PenInstalled>(install(name, header, pen.root(), path)));
         QCOMPARE(ebookFiles(pen.root()), QStringList {fileName});
-        QCOMPARE(QDir(pen.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {"EBOOK"});
+        QCOMPARE(QDir(pen.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList {"EBOOK"});
     }
 
     void aNameTheFileSystemRefusesFailsClearly()
@@ -186,7 +192,8 @@ private slots:
         if (!medium)
             QSKIP(qPrintable(whyNot));
         PenBuilder pen(medium->path());
-        const auto [path, header] = source(QStringLiteral("big.bnf"), bookfile::wellFormed(4, 9961472 - 2000)); // 9.5 MiB
+        const auto [path, header] =
+            source(QStringLiteral("big.bnf"), bookfile::wellFormed(4, 9961472 - 2000)); // 9.5 MiB
         const PenInstallFailed failed = failedWith(install("4", header, pen.root(), path));
         QCOMPARE(failed.error, PenInstallError::diskFull);
         QCOMPARE(failed.detail, QStringLiteral("9.5 MB gerekli, 10 MB boş"));

@@ -44,9 +44,9 @@ private slots:
         QTest::addRow("last record cut off") << full.first(13 + 162 * 2 + 100) << three.first(2);
         QTest::addRow("count 3 with only two records") << full.first(13 + 162 * 2) << three.first(2);
         QTest::addRow("count zero with records following") << PenBuilder::oprFiles(three, 0) << QStringList();
-        QTest::addRow("huge count with no records")
-            << PenBuilder::oprFiles({}, 4294967295u) << QStringList();
-        QTest::addRow("huge count with one record") << PenBuilder::oprFiles({"x.bnf"}, 4294967295u) << QStringList {"x.bnf"};
+        QTest::addRow("huge count with no records") << PenBuilder::oprFiles({}, 4294967295u) << QStringList();
+        QTest::addRow("huge count with one record")
+            << PenBuilder::oprFiles({"x.bnf"}, 4294967295u) << QStringList {"x.bnf"};
         QTest::addRow("empty pen list") << PenBuilder::emptyOprFiles() << QStringList();
         QTest::addRow("zero bytes") << QByteArray() << QStringList();
         QTest::addRow("twelve bytes") << full.first(12) << QStringList();
@@ -56,7 +56,8 @@ private slots:
         QTest::addRow("wrong signature") << wrongSignature << QStringList();
 
         const QString longest(75, QLatin1Char('m'));
-        QTest::addRow("name filling the record without a terminator") << PenBuilder::oprFiles({longest}) << QStringList {longest};
+        QTest::addRow("name filling the record without a terminator")
+            << PenBuilder::oprFiles({longest}) << QStringList {longest};
 
         QByteArray emptyFirst = PenBuilder::oprFiles({"", "b.bnf"});
         QTest::addRow("empty name adds nothing") << emptyFirst << QStringList {"b.bnf"};
@@ -169,10 +170,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("mixed case extension") << "Masal.Bnf" << "Masal";
-        QTest::addRow("upper case") << "MASAL.BNF" << "MASAL";
-        QTest::addRow("not the last extension") << "Masal.bnf.txt" << "Masal.bnf.txt";
-        QTest::addRow("only the extension") << ".bnf" << "";
+        QTest::addRow("mixed case extension") << "Masal.Bnf"
+                                              << "Masal";
+        QTest::addRow("upper case") << "MASAL.BNF"
+                                    << "MASAL";
+        QTest::addRow("not the last extension") << "Masal.bnf.txt"
+                                                << "Masal.bnf.txt";
+        QTest::addRow("only the extension") << ".bnf"
+                                            << "";
     }
     void stem()
     {

@@ -27,7 +27,8 @@ private slots:
         PenBuilder pen;
         pen.book("a.bnf", 1, 1000, 3000).file("LST/oprfiles.lst", PenBuilder::oprFiles({"a.bnf"}));
         IoPenOps ops(pen.root());
-        QCOMPARE(waitForTask(ops.deleteBook("missing.bnf")), std::optional(QStringLiteral("Dosya kalemde bulunamadı.")));
+        QCOMPARE(waitForTask(ops.deleteBook("missing.bnf")),
+                 std::optional(QStringLiteral("Dosya kalemde bulunamadı.")));
         QCOMPARE(waitForTask(ops.deleteBook("a.bnf")), std::nullopt);
         QVERIFY(!QFile::exists(pen.bookPath("a.bnf")));
         QVERIFY(QFile::exists(pen.root() + "/LST/oprfiles.lst"));
@@ -68,7 +69,8 @@ private slots:
         QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files), QStringList {"12_ab.bnf"});
 
         IoPenOps gone(QStringLiteral("/nonexistent/pen"));
-        QCOMPARE(waitForTask(gone.copyBook(source, header, "x.bnf", ignoreProgress)), std::optional(QStringLiteral("Kalem bağlı değil.")));
+        QCOMPARE(waitForTask(gone.copyBook(source, header, "x.bnf", ignoreProgress)),
+                 std::optional(QStringLiteral("Kalem bağlı değil.")));
         QTemporaryDir notAPen;
         QCOMPARE(waitForTask(IoPenOps(notAPen.path()).copyBook(source, header, "x.bnf", ignoreProgress)),
                  std::optional(QStringLiteral("EBOOK klasörü yok.")));
@@ -103,7 +105,8 @@ private slots:
     {
         PenBuilder pen;
         pen.file("MP3", "a file standing where a folder should be");
-        QVERIFY_THROWS_EXCEPTION(platform::FileSystemError, waitForTask(IoPenOps(pen.root()).createFolders(penFolderNames)));
+        QVERIFY_THROWS_EXCEPTION(platform::FileSystemError,
+                                 waitForTask(IoPenOps(pen.root()).createFolders(penFolderNames)));
 
         IoPenOps gone(QStringLiteral("/nonexistent/pen"));
         QVERIFY_THROWS_EXCEPTION(platform::FileSystemError, waitForTask(gone.createFolders(penFolderNames)));

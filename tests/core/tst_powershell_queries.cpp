@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 
 using namespace std::chrono;
 using platform::ProcessFinished;
@@ -59,8 +59,10 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("letter");
-        QTest::addRow("root") << "E:\\" << "E";
-        QTest::addRow("lower-case path") << "e:\\books" << "E";
+        QTest::addRow("root") << "E:\\"
+                              << "E";
+        QTest::addRow("lower-case path") << "e:\\books"
+                                         << "E";
     }
     void driveFactsRunsTheExactCommand()
     {
@@ -70,8 +72,9 @@ private slots:
         QVERIFY(QCoro::waitFor(platform::powershell::driveFacts(path, runner)));
         QCOMPARE(runner->calls.size(), 1);
         QCOMPARE(runner->calls[0].program, QStringLiteral("powershell"));
-        const QString command = QStringLiteral(
-            "$d = Get-CimInstance Win32_LogicalDisk -Filter \"DeviceID='%1:'\"; '{0}|{1}|{2}' -f $d.DriveType, $d.FileSystem, $d.FreeSpace").arg(letter);
+        const QString command = QStringLiteral("$d = Get-CimInstance Win32_LogicalDisk -Filter \"DeviceID='%1:'\"; "
+                                               "'{0}|{1}|{2}' -f $d.DriveType, $d.FileSystem, $d.FreeSpace")
+                                    .arg(letter);
         QCOMPARE(runner->calls[0].arguments, (QStringList {"-NoProfile", "-NonInteractive", "-Command", command}));
         QCOMPARE(runner->calls[0].limit, milliseconds(seconds(10)));
     }
@@ -96,18 +99,24 @@ private slots:
     {
         QTest::addColumn<std::optional<ProcessFinished>>("outcome");
         QTest::addColumn<std::optional<DriveFacts>>("expected");
-        QTest::addRow("removable FAT32") << printed("2|FAT32|1234567890\r\n") << std::optional(DriveFacts {true, "FAT32", 1234567890});
-        QTest::addRow("fixed NTFS without free space") << printed("3|NTFS|") << std::optional(DriveFacts {false, "NTFS", 0});
+        QTest::addRow("removable FAT32") << printed("2|FAT32|1234567890\r\n")
+                                         << std::optional(DriveFacts {true, "FAT32", 1234567890});
+        QTest::addRow("fixed NTFS without free space")
+            << printed("3|NTFS|") << std::optional(DriveFacts {false, "NTFS", 0});
         QTest::addRow("two bars only") << printed("||") << std::optional(DriveFacts {false, "", 0});
-        QTest::addRow("surrounding blanks trimmed") << printed("\r\n 2|exFAT|5 \r\n") << std::optional(DriveFacts {true, "exFAT", 5});
-        QTest::addRow("type not trimmed inside") << printed("2 |FAT32|5") << std::optional(DriveFacts {false, "FAT32", 5});
-        QTest::addRow("free space not a number") << printed("2|FAT32|12x") << std::optional(DriveFacts {true, "FAT32", 0});
+        QTest::addRow("surrounding blanks trimmed")
+            << printed("\r\n 2|exFAT|5 \r\n") << std::optional(DriveFacts {true, "exFAT", 5});
+        QTest::addRow("type not trimmed inside")
+            << printed("2 |FAT32|5") << std::optional(DriveFacts {false, "FAT32", 5});
+        QTest::addRow("free space not a number")
+            << printed("2|FAT32|12x") << std::optional(DriveFacts {true, "FAT32", 0});
         QTest::addRow("file system kept as is") << printed("2|fat32|7") << std::optional(DriveFacts {true, "fat32", 7});
         QTest::addRow("two parts") << printed("2|FAT32") << std::optional<DriveFacts>();
         QTest::addRow("four parts") << printed("2|FAT32|1|x") << std::optional<DriveFacts>();
         QTest::addRow("exit code 1") << printed("2|FAT32|1", 1) << std::optional<DriveFacts>();
         QTest::addRow("not text") << printed("2|FAT\xff|1") << std::optional<DriveFacts>();
-        QTest::addRow("timed out or failed to start") << std::optional<ProcessFinished>() << std::optional<DriveFacts>();
+        QTest::addRow("timed out or failed to start")
+            << std::optional<ProcessFinished>() << std::optional<DriveFacts>();
     }
     void driveFactsOutput()
     {
@@ -125,14 +134,24 @@ private slots:
         QTest::addColumn<QString>("root");
         QTest::addColumn<std::optional<qint64>>("expected");
         const auto answer = printed("\r\n\r\n  123456  \r\n");
-        QTest::addRow("lower-case root unchanged") << "c:\\" << "D:\\work" << answer << "c:\\" << std::optional<qint64>(123456);
-        QTest::addRow("relative path on the current drive") << "books\\cache" << "D:\\work" << answer << "D:\\" << std::optional<qint64>(123456);
-        QTest::addRow("forward slashes") << "C:/Users/ayse" << "D:\\" << answer << "C:\\" << std::optional<qint64>(123456);
-        QTest::addRow("network share") << "\\\\server\\share\\x" << "D:\\" << answer << "" << std::optional<qint64>();
-        QTest::addRow("current directory on a share") << "x" << "\\\\server\\share" << answer << "" << std::optional<qint64>();
-        QTest::addRow("a message instead of a number") << "E:\\" << "D:\\" << printed("Exception calling \"new\"") << "E:\\" << std::optional<qint64>();
-        QTest::addRow("exit code 1") << "E:\\" << "D:\\" << printed("5", 1) << "E:\\" << std::optional<qint64>();
-        QTest::addRow("timed out") << "E:\\" << "D:\\" << std::optional<ProcessFinished>() << "E:\\" << std::optional<qint64>();
+        QTest::addRow("lower-case root unchanged") << "c:\\"
+                                                   << "D:\\work" << answer << "c:\\" << std::optional<qint64>(123456);
+        QTest::addRow("relative path on the current drive")
+            << "books\\cache"
+            << "D:\\work" << answer << "D:\\" << std::optional<qint64>(123456);
+        QTest::addRow("forward slashes") << "C:/Users/ayse"
+                                         << "D:\\" << answer << "C:\\" << std::optional<qint64>(123456);
+        QTest::addRow("network share") << "\\\\server\\share\\x"
+                                       << "D:\\" << answer << "" << std::optional<qint64>();
+        QTest::addRow("current directory on a share") << "x"
+                                                      << "\\\\server\\share" << answer << "" << std::optional<qint64>();
+        QTest::addRow("a message instead of a number")
+            << "E:\\"
+            << "D:\\" << printed("Exception calling \"new\"") << "E:\\" << std::optional<qint64>();
+        QTest::addRow("exit code 1") << "E:\\"
+                                     << "D:\\" << printed("5", 1) << "E:\\" << std::optional<qint64>();
+        QTest::addRow("timed out") << "E:\\"
+                                   << "D:\\" << std::optional<ProcessFinished>() << "E:\\" << std::optional<qint64>();
     }
     void freeBytes()
     {
@@ -150,7 +169,8 @@ private slots:
         QCOMPARE(runner->calls.size(), 1);
         QCOMPARE(runner->calls[0].program, QStringLiteral("powershell"));
         QCOMPARE(runner->calls[0].arguments,
-                 (QStringList {"-NoProfile", "-NonInteractive", "-Command", "[System.IO.DriveInfo]::new('" + root + "').AvailableFreeSpace"}));
+                 (QStringList {"-NoProfile", "-NonInteractive", "-Command",
+                               "[System.IO.DriveInfo]::new('" + root + "').AvailableFreeSpace"}));
         QCOMPARE(runner->calls[0].limit, milliseconds(seconds(10)));
     }
 
@@ -160,12 +180,15 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<std::optional<ProcessFinished>>("expected");
-        QTest::addRow("output and exit code") << "sh" << QStringList {"-c", "printf '2|FAT32|9\\n'; exit 3"} << printed("2|FAT32|9\n", 3);
-        QTest::addRow("error stream not mixed in") << "sh" << QStringList {"-c", "echo oops >&2; echo 5"} << printed("5\n");
+        QTest::addRow("output and exit code")
+            << "sh" << QStringList {"-c", "printf '2|FAT32|9\\n'; exit 3"} << printed("2|FAT32|9\n", 3);
+        QTest::addRow("error stream not mixed in")
+            << "sh" << QStringList {"-c", "echo oops >&2; echo 5"} << printed("5\n");
         QTest::addRow("program missing") << "zuvo-no-such-program" << QStringList() << std::optional<ProcessFinished>();
         QTest::addRow("not a program") << "/etc/passwd" << QStringList() << std::optional<ProcessFinished>();
         QTest::addRow("crashed") << "sh" << QStringList {"-c", "kill -9 $$"} << std::optional<ProcessFinished>();
-        QTest::addRow("arguments not through a shell") << "printf" << QStringList {"%s", "$HOME;`x`"} << printed("$HOME;`x`");
+        QTest::addRow("arguments not through a shell")
+            << "printf" << QStringList {"%s", "$HOME;`x`"} << printed("$HOME;`x`");
     }
     void processRunner()
     {

@@ -42,20 +42,23 @@ private slots:
         QTest::addRow("built in") << QStringList() << defaultBooks << defaultEmail << "";
         QTest::addRow("host with port") << QStringList {"ZUVO_SITE_HOST=127.0.0.1:8443"}
                                         << "https://127.0.0.1:8443/wp-json/zuvo/v1/books" << defaultEmail << "";
-        QTest::addRow("ipv6 host") << QStringList {"ZUVO_SITE_HOST=[::1]:8443"} << "https://[::1]:8443/wp-json/zuvo/v1/books" << defaultEmail
-                                   << "";
+        QTest::addRow("ipv6 host") << QStringList {"ZUVO_SITE_HOST=[::1]:8443"}
+                                   << "https://[::1]:8443/wp-json/zuvo/v1/books" << defaultEmail << "";
         QTest::addRow("blanks and capitals") << QStringList {"ZUVO_SITE_HOST= Site.Example.ORG "}
                                              << "https://site.example.org/wp-json/zuvo/v1/books" << defaultEmail << "";
-        for (const char *bad : {"evil.example.com/x?", "user@evil.example.com", "http://x.example.com", "x.example.com#f", "x:99999", ""}) {
-            QTest::addRow("host %s refused", bad) << QStringList {QStringLiteral("ZUVO_SITE_HOST=") + bad} << defaultBooks << defaultEmail
-                                                  << QStringLiteral("Settings: ZUVO_SITE_HOST geçersiz, varsayılan kullanılıyor: ") + bad
-                    + '\n';
+        for (const char *bad : {"evil.example.com/x?", "user@evil.example.com", "http://x.example.com",
+                                "x.example.com#f", "x:99999", ""}) {
+            QTest::addRow("host %s refused", bad)
+                << QStringList {QStringLiteral("ZUVO_SITE_HOST=") + bad} << defaultBooks << defaultEmail
+                << QStringLiteral("Settings: ZUVO_SITE_HOST geçersiz, varsayılan kullanılıyor: ") + bad + '\n';
         }
-        QTest::addRow("email") << QStringList {"ZUVO_SUPPORT_EMAIL=yardim@example.org"} << defaultBooks << "yardim@example.org" << "";
+        QTest::addRow("email") << QStringList {"ZUVO_SUPPORT_EMAIL=yardim@example.org"} << defaultBooks
+                               << "yardim@example.org"
+                               << "";
         for (const char *bad : {"yardim@example.org?subject=x", "yardim", "a@b@example.org", "a b@example.org"}) {
-            QTest::addRow("email %s refused", bad) << QStringList {QStringLiteral("ZUVO_SUPPORT_EMAIL=") + bad} << defaultBooks << defaultEmail
-                                                   << QStringLiteral("Settings: ZUVO_SUPPORT_EMAIL geçersiz, varsayılan kullanılıyor: ") + bad
-                    + '\n';
+            QTest::addRow("email %s refused", bad)
+                << QStringList {QStringLiteral("ZUVO_SUPPORT_EMAIL=") + bad} << defaultBooks << defaultEmail
+                << QStringLiteral("Settings: ZUVO_SUPPORT_EMAIL geçersiz, varsayılan kullanılıyor: ") + bad + '\n';
         }
     }
     void siteAndEmail()
@@ -79,13 +82,15 @@ private slots:
     {
         QTest::addColumn<QStringList>("assignments");
         QTest::addColumn<QString>("base");
-        QTest::addRow("local app data wins") << QStringList {"LOCALAPPDATA=/data/u", "XDG_CACHE_HOME=/xdg", "HOME=/home/u"} << "/data/u";
+        QTest::addRow("local app data wins")
+            << QStringList {"LOCALAPPDATA=/data/u", "XDG_CACHE_HOME=/xdg", "HOME=/home/u"} << "/data/u";
 #ifdef Q_OS_WIN
         QTest::addRow("temporary folder") << QStringList {} << QDir::toNativeSeparators(QDir::tempPath());
 #else
         QTest::addRow("empty local app data ignored") << QStringList {"LOCALAPPDATA=", "XDG_CACHE_HOME=/xdg"} << "/xdg";
         QTest::addRow("cache home") << QStringList {"XDG_CACHE_HOME=/xdg", "HOME=/home/u"} << "/xdg";
-        QTest::addRow("relative cache home ignored") << QStringList {"XDG_CACHE_HOME=xdg", "HOME=/home/u"} << "/home/u/.cache";
+        QTest::addRow("relative cache home ignored")
+            << QStringList {"XDG_CACHE_HOME=xdg", "HOME=/home/u"} << "/home/u/.cache";
         QTest::addRow("nothing but the temporary folder") << QStringList {} << QDir::tempPath();
 #endif
     }
@@ -105,12 +110,14 @@ private slots:
 
         const Settings settings = Settings::fromEnvironment(environment({"ZUVO_CA_BUNDLE=" + server.caBundlePath()}));
         QCOMPARE(settings.extraCaCertificates, server.caCertificates());
-        const BookApiClient client(server.url("/books"), platform::HttpsLimits::each(std::chrono::seconds(5)), settings.extraCaCertificates);
+        const BookApiClient client(server.url("/books"), platform::HttpsLimits::each(std::chrono::seconds(5)),
+                                   settings.extraCaCertificates);
         QCOMPARE(describe(QCoro::waitFor(client.fetchBooks())), QStringLiteral("empty"));
 
         // The system's authorities stay trusted next to the extra one.
         const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
-        const QList<QSslCertificate> trusted = platform::tlsConfiguration(settings.extraCaCertificates).caCertificates();
+        const QList<QSslCertificate> trusted =
+            platform::tlsConfiguration(settings.extraCaCertificates).caCertificates();
         QVERIFY(trusted.contains(server.caCertificates().first()));
         if (!system.isEmpty())
             QVERIFY(trusted.contains(system.first()) && trusted.contains(system.last()));

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 class TransferCommonTest : public QObject
 {
     Q_OBJECT
@@ -22,15 +21,24 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QChar back('\\');
         const QChar slash('/');
-        QTest::addRow("windows drive root") << "E:\\" << "EBOOK" << back << "E:\\EBOOK";
-        QTest::addRow("windows drive-relative") << "E:" << "EBOOK" << back << "E:\\EBOOK";
-        QTest::addRow("windows trailing slash kept") << "C:/cache/" << "a.json" << back << "C:/cache/a.json";
-        QTest::addRow("windows empty base") << "" << "x" << back << "\\x";
-        QTest::addRow("windows leading separator in name untouched") << "E:" << "\\EBOOK" << back << "E:\\\\EBOOK";
-        QTest::addRow("posix folder") << "/media/pen" << "EBOOK" << slash << "/media/pen/EBOOK";
-        QTest::addRow("posix root") << "/" << "EBOOK" << slash << "/EBOOK";
-        QTest::addRow("posix backslash is a name character") << "/tmp/a\\" << "b" << slash << "/tmp/a\\/b";
-        QTest::addRow("posix empty base") << "" << "x" << slash << "/x";
+        QTest::addRow("windows drive root") << "E:\\"
+                                            << "EBOOK" << back << "E:\\EBOOK";
+        QTest::addRow("windows drive-relative") << "E:"
+                                                << "EBOOK" << back << "E:\\EBOOK";
+        QTest::addRow("windows trailing slash kept") << "C:/cache/"
+                                                     << "a.json" << back << "C:/cache/a.json";
+        QTest::addRow("windows empty base") << ""
+                                            << "x" << back << "\\x";
+        QTest::addRow("windows leading separator in name untouched") << "E:"
+                                                                     << "\\EBOOK" << back << "E:\\\\EBOOK";
+        QTest::addRow("posix folder") << "/media/pen"
+                                      << "EBOOK" << slash << "/media/pen/EBOOK";
+        QTest::addRow("posix root") << "/"
+                                    << "EBOOK" << slash << "/EBOOK";
+        QTest::addRow("posix backslash is a name character") << "/tmp/a\\"
+                                                             << "b" << slash << "/tmp/a\\/b";
+        QTest::addRow("posix empty base") << ""
+                                          << "x" << slash << "/x";
     }
     void joinPathRule()
     {
@@ -85,15 +93,21 @@ private slots:
     {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("blanks only") << "  " << "kitap";
-        QTest::addRow("empty") << "" << "kitap";
-        QTest::addRow("trimmed, slash and blank replaced") << " 12 ab/c " << "12_ab_c";
-        QTest::addRow("allowed characters stay") << "a.b-c_d" << "a.b-c_d";
+        QTest::addRow("blanks only") << "  "
+                                     << "kitap";
+        QTest::addRow("empty") << ""
+                               << "kitap";
+        QTest::addRow("trimmed, slash and blank replaced") << " 12 ab/c "
+                                                           << "12_ab_c";
+        QTest::addRow("allowed characters stay") << "a.b-c_d"
+                                                 << "a.b-c_d";
         QTest::addRow("turkish letter") << QString::fromUtf8("Çilek") << "_ilek";
         QTest::addRow("dotted capital I") << QString::fromUtf8("İ") << "_";
         QTest::addRow("emoji is two code units") << QString::fromUtf8("a😀b") << "a__b";
-        QTest::addRow("path climbing") << "../../x" << ".._.._x";
-        QTest::addRow("only points") << ".." << "..";
+        QTest::addRow("path climbing") << "../../x"
+                                       << ".._.._x";
+        QTest::addRow("only points") << ".."
+                                     << "..";
     }
     void safeFileName()
     {

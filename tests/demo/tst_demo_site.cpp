@@ -12,9 +12,9 @@
 #include "platform/https_get.h"
 
 #include "book_file.h"
+#include "file_contents.h"
 #include "simulated_drives.h"
 #include "wait_for_task.h"
-#include "file_contents.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -56,7 +56,8 @@ private:
 
     QList<RemoteBook> fetchCatalog(const demo::DemoSite &site)
     {
-        const BookApiClient client(url(site, demo::SiteContent::booksPath()), platform::HttpsLimits::each(10s), trust());
+        const BookApiClient client(url(site, demo::SiteContent::booksPath()), platform::HttpsLimits::each(10s),
+                                   trust());
         const BookListResult result = waitForTask(client.fetchBooks());
         const auto *loaded = std::get_if<BookListLoaded>(&result);
         return loaded ? loaded->books : QList<RemoteBook>();
@@ -64,8 +65,8 @@ private:
 
     platform::HttpsResponse get(const demo::DemoSite &site, const QByteArray &path, platform::HttpHeaders headers = {})
     {
-        const platform::HttpsOutcome outcome =
-            waitForTask(platform::httpsGet(url(site, path), std::move(headers), platform::HttpsLimits::each(10s), trust()));
+        const platform::HttpsOutcome outcome = waitForTask(
+            platform::httpsGet(url(site, path), std::move(headers), platform::HttpsLimits::each(10s), trust()));
         if (const auto *failure = std::get_if<platform::HttpsFailure>(&outcome))
             qFatal("GET %s failed: %s", path.constData(), qPrintable(failure->text));
         return std::get<platform::HttpsResponse>(outcome);
@@ -96,8 +97,8 @@ private slots:
 
         QTest::addRow("open end") << QByteArray("bytes=600-") << QByteArray() << 206 << 600LL << 400LL
                                   << QByteArray("bytes 600-999/1000");
-        QTest::addRow("closed, cut at the end") << QByteArray("bytes=10-5000") << QByteArray() << 206 << 10LL << 990LL
-                                                << QByteArray("bytes 10-999/1000");
+        QTest::addRow("closed, cut at the end")
+            << QByteArray("bytes=10-5000") << QByteArray() << 206 << 10LL << 990LL << QByteArray("bytes 10-999/1000");
         QTest::addRow("suffix") << QByteArray("bytes=-100") << QByteArray() << 206 << 900LL << 100LL
                                 << QByteArray("bytes 900-999/1000");
         QTest::addRow("same strong tag") << QByteArray("bytes=600-") << QByteArray("\"v1\"") << 206 << 600LL << 400LL
@@ -106,8 +107,8 @@ private slots:
                                    << 600LL << 400LL << QByteArray("bytes 600-999/1000");
         QTest::addRow("changed tag") << QByteArray("bytes=600-") << QByteArray("\"v0\"") << 200 << 0LL << 1000LL
                                      << QByteArray();
-        QTest::addRow("weak form of the tag") << QByteArray("bytes=600-") << QByteArray("W/\"v1\"") << 200 << 0LL
-                                              << 1000LL << QByteArray();
+        QTest::addRow("weak form of the tag")
+            << QByteArray("bytes=600-") << QByteArray("W/\"v1\"") << 200 << 0LL << 1000LL << QByteArray();
         QTest::addRow("past the end") << QByteArray("bytes=1000-") << QByteArray() << 416 << 0LL << 0LL
                                       << QByteArray("bytes */1000");
         QTest::addRow("several ranges") << QByteArray("bytes=0-9,20-29") << QByteArray() << 200 << 0LL << 1000LL
@@ -193,7 +194,8 @@ private slots:
         const auto site = startSite();
         QTemporaryDir cache;
         const QList<RemoteBook> books = fetchCatalog(*site);
-        const auto book = std::find_if(books.begin(), books.end(), [&](const RemoteBook &entry) { return entry.id == id; });
+        const auto book =
+            std::find_if(books.begin(), books.end(), [&](const RemoteBook &entry) { return entry.id == id; });
         QVERIFY(book != books.end());
 
         BookDownloader fetcher = downloader(cache.path());
@@ -226,7 +228,8 @@ private slots:
         const auto site = startSite();
         QTemporaryDir cache;
         const QList<RemoteBook> books = fetchCatalog(*site);
-        const auto book = std::find_if(books.begin(), books.end(), [](const RemoteBook &entry) { return entry.id == "tuq-107"; });
+        const auto book =
+            std::find_if(books.begin(), books.end(), [](const RemoteBook &entry) { return entry.id == "tuq-107"; });
         QVERIFY(book != books.end());
         const demo::Book &source = demo::book(book->id);
         const QByteArray whole = bookfile::bytes(source.recipe());
@@ -253,14 +256,16 @@ private slots:
         const auto site = startSite({.bytesPerSecond = 4 * 1024 * 1024});
         QTemporaryDir cache;
         const QList<RemoteBook> books = fetchCatalog(*site);
-        const auto book = std::find_if(books.begin(), books.end(), [](const RemoteBook &entry) { return entry.id == "tuq-103"; });
+        const auto book =
+            std::find_if(books.begin(), books.end(), [](const RemoteBook &entry) { return entry.id == "tuq-103"; });
         QVERIFY(book != books.end());
 
         int calls = 0;
         QElapsedTimer clock;
         clock.start();
         BookDownloader fetcher = downloader(cache.path());
-        const DownloadResult result = waitForTask(fetcher.download(*book, [&](qint64, std::optional<qint64>) { ++calls; }));
+        const DownloadResult result =
+            waitForTask(fetcher.download(*book, [&](qint64, std::optional<qint64>) { ++calls; }));
         QVERIFY(std::holds_alternative<DownloadDone>(result));
         // 1.6 MiB at 4 MiB/s, in pieces the progress bar can follow.
         QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));

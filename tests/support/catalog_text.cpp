@@ -13,7 +13,8 @@ QString describe(const BookListResult &result)
 
 QString describe(const CatalogSnapshot &snapshot)
 {
-    QString text = describe(snapshot.result) + (snapshot.fromCache ? QStringLiteral(" | cache") : QStringLiteral(" | fresh"));
+    QString text =
+        describe(snapshot.result) + (snapshot.fromCache ? QStringLiteral(" | cache") : QStringLiteral(" | fresh"));
     if (snapshot.savedAt)
         text += QStringLiteral(" | ") + formatIso8601Utc(*snapshot.savedAt);
     return text;
@@ -24,7 +25,9 @@ QString describe(const FaqResult &result)
     if (const auto *loaded = std::get_if<FaqLoaded>(&result))
         return QStringLiteral("loaded %1").arg(loaded->items.size());
     if (const auto *offline = std::get_if<FaqOffline>(&result))
-        return QStringLiteral("offline %1 %2").arg(offline->builtIn ? QStringLiteral("built-in") : QStringLiteral("cache")).arg(offline->items.size());
+        return QStringLiteral("offline %1 %2")
+            .arg(offline->builtIn ? QStringLiteral("built-in") : QStringLiteral("cache"))
+            .arg(offline->items.size());
     return QStringLiteral("error: ") + std::get<FaqError>(result).message;
 }
 

@@ -38,11 +38,13 @@ const Identity &identity()
         QProcess openssl;
         openssl.setProcessChannelMode(QProcess::MergedChannels);
         openssl.start(QStringLiteral("openssl"),
-            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
-                "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
-        if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
-            id->error = QStringLiteral("openssl could not make the test certificate (install it with scripts/setup.sh): ")
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                       key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                       "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+        if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit
+            || openssl.exitCode() != 0) {
+            id->error =
+                QStringLiteral("openssl could not make the test certificate (install it with scripts/setup.sh): ")
                 + openssl.errorString() + QLatin1Char(' ') + QString::fromLocal8Bit(openssl.readAll());
             return id;
         }
@@ -64,10 +66,20 @@ const Identity &identity()
 QByteArray reasonPhrase(int status)
 {
     static const QHash<int, QByteArray> phrases {
-        {200, "OK"}, {206, "Partial Content"}, {301, "Moved Permanently"}, {302, "Found"},
-        {303, "See Other"}, {307, "Temporary Redirect"}, {308, "Permanent Redirect"},
-        {400, "Bad Request"}, {401, "Unauthorized"}, {403, "Forbidden"}, {404, "Not Found"},
-        {410, "Gone"}, {416, "Range Not Satisfiable"}, {500, "Internal Server Error"},
+        {200, "OK"},
+        {206, "Partial Content"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {303, "See Other"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {410, "Gone"},
+        {416, "Range Not Satisfiable"},
+        {500, "Internal Server Error"},
         {503, "Service Unavailable"},
     };
     return phrases.value(status, "Status");
@@ -123,11 +135,15 @@ class BodySource
 public:
     BodySource() = default;
     BodySource(QByteArray bytes, qint64 from, qint64 size)
-        : m_bytes(std::move(bytes)), m_position(from), m_remaining(size)
+        : m_bytes(std::move(bytes))
+        , m_position(from)
+        , m_remaining(size)
     {
     }
     BodySource(const QString &path, qint64 from, qint64 size)
-        : m_file(std::make_shared<QFile>(path)), m_position(from), m_remaining(size)
+        : m_file(std::make_shared<QFile>(path))
+        , m_position(from)
+        , m_remaining(size)
     {
         if (!m_file->open(QIODevice::ReadOnly) || !m_file->seek(from))
             m_remaining = 0;
@@ -186,7 +202,8 @@ void resolveFile(const Request &request, Response &response, BodySource &source)
             std::tie(first, last) = *range;
             response.status = 206;
             response.headers.append({"Content-Range",
-                "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(length)});
+                                     "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
+                                         + QByteArray::number(length)});
         }
     }
     const qint64 size = std::max<qint64>(0, last - first + 1);
@@ -200,7 +217,9 @@ public:
     using Dispatch = std::function<Response(Request &)>;
 
     Connection(QSslSocket *socket, bool secure, Dispatch dispatch)
-        : m_socket(socket), m_secure(secure), m_dispatch(std::move(dispatch))
+        : m_socket(socket)
+        , m_secure(secure)
+        , m_dispatch(std::move(dispatch))
     {
         socket->setParent(this);
         connect(socket, &QSslSocket::readyRead, this, [this] { readRequest(); });
@@ -284,18 +303,16 @@ private:
             m_phase = Phase::Body;
             break;
         case Phase::InBodyStall:
-        case Phase::PieceDelay:
-            m_phase = Phase::Body;
-            break;
-        default:
-            return;
+        case Phase::PieceDelay: m_phase = Phase::Body; break;
+        default: return;
         }
         pump();
     }
 
     void sendHead()
     {
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(m_response.status) + ' ' + reasonPhrase(m_response.status) + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(m_response.status) + ' ' + reasonPhrase(m_response.status) + "\r\n";
         for (const auto &[name, value] : m_response.headers)
             head += name + ": " + value + "\r\n";
         if (m_response.declareLength && !hasHeader(m_response.headers, "Content-Length"))

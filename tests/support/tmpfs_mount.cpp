@@ -13,7 +13,8 @@ std::unique_ptr<TmpfsMount> TmpfsMount::create(qint64 sizeBytes, QString *whyNot
     const QByteArray options = "size=" + QByteArray::number(sizeBytes) + ",mode=0777";
     if (::mount("tmpfs", QFile::encodeName(mount->m_path).constData(), "tmpfs", 0, options.constData()) != 0) {
         if (whyNot)
-            *whyNot = QStringLiteral("cannot mount a tmpfs here (%1); run the tests as root").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            *whyNot = QStringLiteral("cannot mount a tmpfs here (%1); run the tests as root")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
         mount->m_path.clear();
         return nullptr;
     }

@@ -1,9 +1,9 @@
 #include "ui/components/book_detail_dialog.h"
 
 #include "book_file.h"
+#include "file_contents.h"
 #include "https_test_server.h"
 #include "simulated_drives.h"
-#include "file_contents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,24 +137,29 @@ private slots:
         QTest::addRow("noUrl") << "download" << download(DownloadError::noUrl) << "Geçerli adres yok"
                                << "Bu kitabın dosyası henüz hazır değil." << Tone::error << false;
         QTest::addRow("notFound") << "download" << download(DownloadError::notFound) << "HTTP 404"
-                                  << "Kitap dosyası sunucuda bulunamadı. Lütfen daha sonra tekrar dene." << Tone::error << true;
+                                  << "Kitap dosyası sunucuda bulunamadı. Lütfen daha sonra tekrar dene." << Tone::error
+                                  << true;
         QTest::addRow("http") << "download" << download(DownloadError::http) << "HTTP 503"
-                              << "Sunucu şu an yanıt vermiyor (HTTP 503). Daha sonra tekrar dene." << Tone::error << true;
+                              << "Sunucu şu an yanıt vermiyor (HTTP 503). Daha sonra tekrar dene." << Tone::error
+                              << true;
         QTest::addRow("unreachable") << "download" << download(DownloadError::unreachable) << "Connection refused"
                                      << "Kitap sunucusuna bağlanılamadı. İnternet bağlantını kontrol edip tekrar dene. "
                                         "Sorun sürerse destek@zuvo.example.com adresine yaz."
                                      << Tone::error << true;
-        QTest::addRow("network") << "download" << download(DownloadError::network) << "kesildi"
-                                 << "İndirme yarıda kesildi. İnternet bağlantını kontrol edip tekrar dene; kaldığı yerden devam edecek."
-                                 << Tone::error << true;
+        QTest::addRow("network")
+            << "download" << download(DownloadError::network) << "kesildi"
+            << "İndirme yarıda kesildi. İnternet bağlantını kontrol edip tekrar dene; kaldığı yerden devam edecek."
+            << Tone::error << true;
         QTest::addRow("diskFull") << "download" << download(DownloadError::diskFull) << "80 MB gerekli, 12 MB boş"
-                                  << "Bilgisayarda yeterli boş alan yok (80 MB gerekli, 12 MB boş)." << Tone::error << true;
-        QTest::addRow("invalidFile") << "download" << download(DownloadError::invalidFile) << "imza yok"
-                                     << "İndirilen dosya geçerli bir ZUVO kitabı değil. Sorun sürerse destek@zuvo.example.com adresine yaz."
-                                     << Tone::error << true;
-        QTest::addRow("download cancelled") << "download" << download(DownloadError::cancelled) << "Durduruldu"
-                                            << "İndirme durduruldu. Tekrar başlatınca kaldığı yerden devam eder."
-                                            << Tone::info << true;
+                                  << "Bilgisayarda yeterli boş alan yok (80 MB gerekli, 12 MB boş)." << Tone::error
+                                  << true;
+        QTest::addRow("invalidFile")
+            << "download" << download(DownloadError::invalidFile) << "imza yok"
+            << "İndirilen dosya geçerli bir ZUVO kitabı değil. Sorun sürerse destek@zuvo.example.com adresine yaz."
+            << Tone::error << true;
+        QTest::addRow("download cancelled")
+            << "download" << download(DownloadError::cancelled) << "Durduruldu"
+            << "İndirme durduruldu. Tekrar başlatınca kaldığı yerden devam eder." << Tone::info << true;
         QTest::addRow("fileSystem") << "download" << download(DownloadError::fileSystem) << "Erişim engellendi"
                                     << "Dosya bilgisayara kaydedilemedi (Erişim engellendi)." << Tone::error << true;
 
@@ -162,14 +167,18 @@ private slots:
         QTest::addRow("penMissing") << "pen" << pen(PenInstallError::penMissing) << "Kalem takılı değil"
                                     << "Kalem bulunamadı. Kalemi takıp tekrar dene." << Tone::error << true;
         QTest::addRow("notOidPen") << "pen" << pen(PenInstallError::notOidPen) << "EBOOK klasörü yok"
-                                   << "Takılı cihaz ZUVO kalemi olarak tanınamadı (EBOOK klasörü yok)." << Tone::error << true;
+                                   << "Takılı cihaz ZUVO kalemi olarak tanınamadı (EBOOK klasörü yok)." << Tone::error
+                                   << true;
         QTest::addRow("pen diskFull") << "pen" << pen(PenInstallError::diskFull) << "9.5 MB gerekli, 2.0 MB boş"
-                                      << "Kalemde yeterli boş alan yok (9.5 MB gerekli, 2.0 MB boş)." << Tone::error << true;
-        QTest::addRow("penRemoved") << "pen" << pen(PenInstallError::penRemoved) << "No such file"
-                                    << "Kopyalama sırasında kalem çıkarıldı. Kalemi takıp tekrar dene; kitap yeniden indirilmeyecek."
-                                    << Tone::error << true;
+                                      << "Kalemde yeterli boş alan yok (9.5 MB gerekli, 2.0 MB boş)." << Tone::error
+                                      << true;
+        QTest::addRow("penRemoved")
+            << "pen" << pen(PenInstallError::penRemoved) << "No such file"
+            << "Kopyalama sırasında kalem çıkarıldı. Kalemi takıp tekrar dene; kitap yeniden indirilmeyecek."
+            << Tone::error << true;
         QTest::addRow("copy cancelled") << "pen" << pen(PenInstallError::cancelled) << "Durduruldu"
-                                        << "Kopyalama durduruldu. Kalemde yarım dosya bırakılmadı." << Tone::info << true;
+                                        << "Kopyalama durduruldu. Kalemde yarım dosya bırakılmadı." << Tone::info
+                                        << true;
         QTest::addRow("copyFailed") << "pen" << pen(PenInstallError::copyFailed) << "Kopyalanan dosya doğrulanamadı"
                                     << "Kaleme yazılamadı (Kopyalanan dosya doğrulanamadı)." << Tone::error << true;
 
@@ -177,7 +186,8 @@ private slots:
                                 << "Kitap bilgisayara indirildi ama kalem takılı değil.\n"
                                    "Kalemi takıp \"Tekrar dene\"ye bas; kitap yeniden indirilmeyecek."
                                 << Tone::info << true;
-        QTest::addRow("already on the pen") << "already" << 0 << "" << "Bu kitap kalemde zaten var." << Tone::success << false;
+        QTest::addRow("already on the pen") << "already" << 0 << ""
+                                            << "Bu kitap kalemde zaten var." << Tone::success << false;
         QTest::addRow("installed") << "installed" << 0 << ""
                                    << "Masal Ormanı kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin."
                                    << Tone::success << false;
@@ -200,7 +210,7 @@ private slots:
             outcome = noPenFound();
         else
             outcome = installed({kind == QLatin1String("already")}, QStringLiteral("Masal Ormanı"));
-        QCOMPARE(outcome, (Outcome{message, tone, canRetry}));
+        QCOMPARE(outcome, (Outcome {message, tone, canRetry}));
     }
 
     void progressTexts_data()
@@ -210,11 +220,14 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<double>("fraction");
 
-        QTest::addRow("known total") << qint64(11534336) << std::optional<qint64>(31457280) << "36%  •  11 MB / 30 MB" << 11534336.0 / 31457280;
+        QTest::addRow("known total") << qint64(11534336) << std::optional<qint64>(31457280) << "36%  •  11 MB / 30 MB"
+                                     << 11534336.0 / 31457280;
         QTest::addRow("unknown total") << qint64(3565158) << std::optional<qint64>() << "3.4 MB" << -1.0;
         QTest::addRow("total of 0") << qint64(0) << std::optional<qint64>(0) << "0.0 MB / 0.0 MB" << -1.0;
-        QTest::addRow("rounded down") << qint64(999) << std::optional<qint64>(1000) << "99%  •  0.0 MB / 0.0 MB" << 0.999;
-        QTest::addRow("complete") << qint64(31457280) << std::optional<qint64>(31457280) << "100%  •  30 MB / 30 MB" << 1.0;
+        QTest::addRow("rounded down") << qint64(999) << std::optional<qint64>(1000) << "99%  •  0.0 MB / 0.0 MB"
+                                      << 0.999;
+        QTest::addRow("complete") << qint64(31457280) << std::optional<qint64>(31457280) << "100%  •  30 MB / 30 MB"
+                                  << 1.0;
     }
     void progressTexts()
     {
@@ -265,11 +278,16 @@ private slots:
         QTest::addColumn<double>("sizeMb");
         QTest::addColumn<QStringList>("chips");
 
-        QTest::addRow("every fact") << "3-6" << "TR" << 12.0 << QStringList{"Yaş: 3-6", "Dil: TR", "Boyut: 12 MB", "ID: k1"};
-        QTest::addRow("only the id") << "" << "" << 0.0 << QStringList{"ID: k1"};
-        QTest::addRow("one decimal") << "" << "EN" << 12.34 << QStringList{"Dil: EN", "Boyut: 12.3 MB", "ID: k1"};
-        QTest::addRow("half away from zero") << "" << "" << 7.25 << QStringList{"Boyut: 7.3 MB", "ID: k1"};
-        QTest::addRow("below one") << "" << "" << 0.05 << QStringList{"Boyut: 0.1 MB", "ID: k1"};
+        QTest::addRow("every fact") << "3-6"
+                                    << "TR" << 12.0 << QStringList {"Yaş: 3-6", "Dil: TR", "Boyut: 12 MB", "ID: k1"};
+        QTest::addRow("only the id") << ""
+                                     << "" << 0.0 << QStringList {"ID: k1"};
+        QTest::addRow("one decimal") << ""
+                                     << "EN" << 12.34 << QStringList {"Dil: EN", "Boyut: 12.3 MB", "ID: k1"};
+        QTest::addRow("half away from zero") << ""
+                                             << "" << 7.25 << QStringList {"Boyut: 7.3 MB", "ID: k1"};
+        QTest::addRow("below one") << ""
+                                   << "" << 0.05 << QStringList {"Boyut: 0.1 MB", "ID: k1"};
     }
     void chipsAndSizes()
     {
@@ -320,22 +338,22 @@ private slots:
         QTest::addColumn<int>("installs");
         QTest::addColumn<QString>("landsOn");
 
-        QTest::addRow("server answers 503") << 503 << "E" << false << ""
-                                            << "Sunucu şu an yanıt vermiyor (HTTP 503). Daha sonra tekrar dene."
-                                            << Tone::error << true << 0 << "";
-        QTest::addRow("stopped during the download") << 200 << "E" << false << "stop"
-                                                     << "İndirme durduruldu. Tekrar başlatınca kaldığı yerden devam eder."
-                                                     << Tone::info << true << 0 << "";
+        QTest::addRow("server answers 503")
+            << 503 << "E" << false << ""
+            << "Sunucu şu an yanıt vermiyor (HTTP 503). Daha sonra tekrar dene." << Tone::error << true << 0 << "";
+        QTest::addRow("stopped during the download")
+            << 200 << "E" << false << "stop"
+            << "İndirme durduruldu. Tekrar başlatınca kaldığı yerden devam eder." << Tone::info << true << 0 << "";
         QTest::addRow("downloaded without a pen") << 200 << "" << false << ""
                                                   << "Kitap bilgisayara indirildi ama kalem takılı değil.\n"
                                                      "Kalemi takıp \"Tekrar dene\"ye bas; kitap yeniden indirilmeyecek."
                                                   << Tone::info << true << 0 << "";
-        QTest::addRow("already on the pen") << 200 << "E" << true << "" << "Bu kitap kalemde zaten var."
-                                            << Tone::success << false << 0 << "";
+        QTest::addRow("already on the pen") << 200 << "E" << true << ""
+                                            << "Bu kitap kalemde zaten var." << Tone::success << false << 0 << "";
         QTest::addRow("new install on the lower letter of two pens")
             << 200 << "FE" << false << ""
-            << "Masal Ormanı kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin." << Tone::success << false << 1
-            << "E";
+            << "Masal Ormanı kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin." << Tone::success << false
+            << 1 << "E";
         QTest::addRow("pen pulled out during the copy")
             << 200 << "E" << false << "pull"
             << "Kopyalama sırasında kalem çıkarıldı. Kalemi takıp tekrar dene; kitap yeniden indirilmeyecek."

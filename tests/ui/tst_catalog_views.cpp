@@ -22,7 +22,7 @@ RemoteBook book(const QString &id, const QString &title)
 
 CatalogSnapshot loaded(QList<RemoteBook> books, bool fromCache = false, std::optional<Instant> savedAt = {})
 {
-    return CatalogSnapshot{BookListLoaded{std::move(books)}, fromCache, savedAt};
+    return CatalogSnapshot {BookListLoaded {std::move(books)}, fromCache, savedAt};
 }
 
 PenBook penBook(const QString &name, qint64 size, std::optional<quint32> id, bool listed)
@@ -41,7 +41,7 @@ CatalogMessageModel card(IconKind icon, const QString &title, std::optional<QStr
                          const QString &label = QStringLiteral("Tekrar Dene"), bool isError = false,
                          bool loading = false)
 {
-    return CatalogMessageModel{icon, title, subtitle, detail, action, label, isError, loading};
+    return CatalogMessageModel {icon, title, subtitle, detail, action, label, isError, loading};
 }
 
 CatalogMessageModel spinner(const QString &title)
@@ -62,32 +62,34 @@ private slots:
         QTest::addColumn<bool>("loading");
         QTest::addColumn<std::optional<CatalogMessageModel>>("expected");
         const auto loadingCard = spinner(QStringLiteral("Kitaplar yükleniyor…"));
-        QTest::addRow("before the first load") << std::optional<CatalogSnapshot>() << false
-                                               << std::optional(loadingCard);
-        QTest::addRow("a reload hides the books") << std::optional(loaded({book("1", "Masal")})) << true
-                                                  << std::optional(loadingCard);
+        QTest::addRow("before the first load")
+            << std::optional<CatalogSnapshot>() << false << std::optional(loadingCard);
+        QTest::addRow("a reload hides the books")
+            << std::optional(loaded({book("1", "Masal")})) << true << std::optional(loadingCard);
         QTest::addRow("books") << std::optional(loaded({book("1", "Masal")})) << false
                                << std::optional<CatalogMessageModel>();
         QTest::addRow("offline books") << std::optional(loaded({book("1", "Masal")}, true)) << false
                                        << std::optional<CatalogMessageModel>();
-        QTest::addRow("empty catalog")
-            << std::optional(CatalogSnapshot{BookListEmpty{}, false, {}}) << false
-            << std::optional(card(IconKind::MenuBook, "Henüz kitap yok",
-                                  QStringLiteral("Yeni kitaplar eklendiğinde burada görünecek."), {},
-                                  MessageAction::Retry, QStringLiteral("Yenile")));
+        QTest::addRow("empty catalog") << std::optional(CatalogSnapshot {BookListEmpty {}, false, {}}) << false
+                                       << std::optional(
+                                              card(IconKind::MenuBook, "Henüz kitap yok",
+                                                   QStringLiteral("Yeni kitaplar eklendiğinde burada görünecek."), {},
+                                                   MessageAction::Retry, QStringLiteral("Yenile")));
         QTest::addRow("network error")
-            << std::optional(CatalogSnapshot{BookListNetworkError{QStringLiteral("Zaman aşımı")}, false, {}}) << false
+            << std::optional(CatalogSnapshot {BookListNetworkError {QStringLiteral("Zaman aşımı")}, false, {}}) << false
             << std::optional(card(IconKind::WifiOff, "Sunucuya ulaşılamadı",
                                   QStringLiteral("İnternet bağlantını kontrol edip tekrar dene."),
-                                  QStringLiteral("Zaman aşımı"), MessageAction::Retry, QStringLiteral("Tekrar Dene"), true));
-        QTest::addRow("format error")
-            << std::optional(CatalogSnapshot{BookListFormatError{QStringLiteral("2 kaydın hiçbiri geçerli değil")}, false, {}})
-            << false
-            << std::optional(card(IconKind::Error, "Bir sorun oluştu",
-                                  QStringLiteral("Sunucudan beklenmeyen bir yanıt geldi. Sorun sürerse "
-                                                 "destek@zuvo.example adresine yaz."),
-                                  QStringLiteral("2 kaydın hiçbiri geçerli değil"), MessageAction::Retry,
-                                  QStringLiteral("Tekrar Dene"), true));
+                                  QStringLiteral("Zaman aşımı"), MessageAction::Retry, QStringLiteral("Tekrar Dene"),
+                                  true));
+        QTest::addRow("format error") << std::optional(
+            CatalogSnapshot {BookListFormatError {QStringLiteral("2 kaydın hiçbiri geçerli değil")}, false, {}})
+                                      << false
+                                      << std::optional(
+                                             card(IconKind::Error, "Bir sorun oluştu",
+                                                  QStringLiteral("Sunucudan beklenmeyen bir yanıt geldi. Sorun sürerse "
+                                                                 "destek@zuvo.example adresine yaz."),
+                                                  QStringLiteral("2 kaydın hiçbiri geçerli değil"),
+                                                  MessageAction::Retry, QStringLiteral("Tekrar Dene"), true));
     }
     void catalogStatus()
     {
@@ -101,20 +103,21 @@ private slots:
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("ids");
-        QTest::addRow("empty passes all") << "" << QStringList{"a", "b", "masal-3", "d", "e"};
-        QTest::addRow("blanks only pass all") << "   " << QStringList{"a", "b", "masal-3", "d", "e"};
+        QTest::addRow("empty passes all") << "" << QStringList {"a", "b", "masal-3", "d", "e"};
+        QTest::addRow("blanks only pass all") << "   " << QStringList {"a", "b", "masal-3", "d", "e"};
         QTest::addRow("trimmed, any case, title then id, catalog order")
-            << "  Masal " << QStringList{"a", "masal-3", "d"};
-        QTest::addRow("capital I is a dotted i") << "il" << QStringList{"e"};
-        QTest::addRow("dotless ı does not match a capital I") << "ıl" << QStringList{};
-        QTest::addRow("nothing matches") << "zzz" << QStringList{};
+            << "  Masal " << QStringList {"a", "masal-3", "d"};
+        QTest::addRow("capital I is a dotted i") << "il" << QStringList {"e"};
+        QTest::addRow("dotless ı does not match a capital I") << "ıl" << QStringList {};
+        QTest::addRow("nothing matches") << "zzz" << QStringList {};
     }
     void search()
     {
         QFETCH(QString, search);
         QFETCH(QStringList, ids);
-        const std::optional snapshot = loaded({book("a", "Masal Ormanı"), book("b", "Renkler"), book("masal-3", "Hayvanlar"),
-                                               book("d", "Uzay MASALLARI"), book("e", "ILIK SU")});
+        const std::optional snapshot =
+            loaded({book("a", "Masal Ormanı"), book("b", "Renkler"), book("masal-3", "Hayvanlar"),
+                    book("d", "Uzay MASALLARI"), book("e", "ILIK SU")});
         QStringList got;
         for (const RemoteBook &b : filterBooks(snapshot, search))
             got << b.id;
@@ -124,7 +127,7 @@ private slots:
     void searchWithoutLoadedBooks()
     {
         QVERIFY(filterBooks(std::nullopt, QString()).isEmpty());
-        QVERIFY(filterBooks(CatalogSnapshot{BookListEmpty{}, false, {}}, QString()).isEmpty());
+        QVERIFY(filterBooks(CatalogSnapshot {BookListEmpty {}, false, {}}, QString()).isEmpty());
     }
 
     void dashboardBody()
@@ -143,12 +146,12 @@ private slots:
 
     void offlineNotice()
     {
-        const Instant savedAt{std::chrono::seconds(1741172820)};
+        const Instant savedAt {std::chrono::seconds(1741172820)};
         QCOMPARE(offlineNote(loaded({book("1", "Masal")}, true, savedAt)), std::optional(texts::savedAtNote(savedAt)));
         QCOMPARE(offlineNote(loaded({book("1", "Masal")}, true)), std::optional(QString()));
         QCOMPARE(offlineNote(loaded({book("1", "Masal")}, false)), std::nullopt);
         // An empty cached list: the notice over the "Henüz kitap yok" card.
-        const CatalogView view = catalogView(CatalogSnapshot{BookListEmpty{}, true, savedAt}, false, support);
+        const CatalogView view = catalogView(CatalogSnapshot {BookListEmpty {}, true, savedAt}, false, support);
         QVERIFY(view.offlineNote.has_value());
         QCOMPARE(std::get<CatalogMessageModel>(view.body).title, QStringLiteral("Henüz kitap yok"));
         QCOMPARE(std::get<CatalogMessageModel>(view.body).actionLabel, QStringLiteral("Yenile"));
@@ -166,7 +169,8 @@ private slots:
         QVERIFY(view.refreshEnabled);
         const auto cards = std::get<QList<BookCardView>>(view.body);
         QCOMPARE(cards.size(), 2);
-        QCOMPARE(cards[0], (BookCardView{"Masal", "3-6 yaş • TR • 12 MB", QStringLiteral("https://zuvo.example/c.png")}));
+        QCOMPARE(cards[0],
+                 (BookCardView {"Masal", "3-6 yaş • TR • 12 MB", QStringLiteral("https://zuvo.example/c.png")}));
         QCOMPARE(cards[1].facts, QString());
         QVERIFY(!catalogView(snapshot, true, support).refreshEnabled);
         QVERIFY(!catalogView(std::nullopt, true, support).refreshEnabled);
@@ -178,13 +182,19 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("expected");
         const std::optional snapshot = loaded({book("12", "Masal"), book("Ab", "Renkler"), book("12", "Second")});
-        QTest::addRow("catalog id, upper-case ending") << snapshot << "12.BNF" << "Masal";
-        QTest::addRow("id compared ignoring case") << snapshot << "aB.bnf" << "Renkler";
-        QTest::addRow("no match shows the stem") << snapshot << "13.bnf" << "13";
-        QTest::addRow("no list loaded shows the stem") << std::optional<CatalogSnapshot>() << "12.bnf" << "12";
+        QTest::addRow("catalog id, upper-case ending") << snapshot << "12.BNF"
+                                                       << "Masal";
+        QTest::addRow("id compared ignoring case") << snapshot << "aB.bnf"
+                                                   << "Renkler";
+        QTest::addRow("no match shows the stem") << snapshot << "13.bnf"
+                                                 << "13";
+        QTest::addRow("no list loaded shows the stem") << std::optional<CatalogSnapshot>() << "12.bnf"
+                                                       << "12";
         QTest::addRow("an error result has no books")
-            << std::optional(CatalogSnapshot{BookListNetworkError{"x"}, false, {}}) << "12.bnf" << "12";
-        QTest::addRow("no .bnf ending is the key whole") << snapshot << "12" << "Masal";
+            << std::optional(CatalogSnapshot {BookListNetworkError {"x"}, false, {}}) << "12.bnf"
+            << "12";
+        QTest::addRow("no .bnf ending is the key whole") << snapshot << "12"
+                                                         << "Masal";
     }
     void titleFor()
     {
@@ -193,7 +203,6 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(ui::titleFor(snapshot, penBook(fileName, 1, std::nullopt, true)), expected);
     }
-
 };
 
 QTEST_GUILESS_MAIN(CatalogViewsTest)

@@ -18,9 +18,9 @@ Q_DECLARE_METATYPE(ui::faq::Body)
 
 namespace {
 
-const QByteArray twoQuestions =
-    json("[{'question':'Kalem nasıl şarj edilir?','answer':'USB kablosuyla bilgisayara tak.\\nIşık sönünce dolmuştur.'},"
-         "{'question':'Kitap nasıl yüklenir?','answer':'Katalogdan kitabı seç ve Kaleme Yükle’ye bas.'}]");
+const QByteArray twoQuestions = json(
+    "[{'question':'Kalem nasıl şarj edilir?','answer':'USB kablosuyla bilgisayara tak.\\nIşık sönünce dolmuştur.'},"
+    "{'question':'Kitap nasıl yüklenir?','answer':'Katalogdan kitabı seç ve Kaleme Yükle’ye bas.'}]");
 
 QStringList visibleTexts(QWidget *widget)
 {
@@ -88,7 +88,8 @@ private slots:
     {
         m_server = std::make_unique<Server>();
         QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
-        m_cache = m_folder.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QStringLiteral("/faq_cache.json"));
+        m_cache =
+            m_folder.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QStringLiteral("/faq_cache.json"));
         m_goneSource.reset();
     }
 
@@ -103,14 +104,14 @@ private slots:
         QTest::addRow("not started") << "none" << false << Body::nothing << "" << true;
         QTest::addRow("first load") << "none" << true << Body::spinner << "" << false;
         QTest::addRow("online") << "loaded" << false << Body::list << "" << true;
-        QTest::addRow("offline, built in") << "built in" << false << Body::offlineList
-                                           << "Çevrimdışısın — temel sorular gösteriliyor." << true;
+        QTest::addRow("offline, built in")
+            << "built in" << false << Body::offlineList << "Çevrimdışısın — temel sorular gösteriliyor." << true;
         QTest::addRow("offline, cached") << "cached" << false << Body::offlineList
                                          << "Çevrimdışısın — sorular son güncellemeden." << true;
         QTest::addRow("error") << "error" << false << Body::error << "" << true;
         QTest::addRow("reload keeps the error") << "error" << true << Body::error << "" << false;
-        QTest::addRow("reload keeps the offline list") << "built in" << true << Body::offlineList
-                                                       << "Çevrimdışısın — temel sorular gösteriliyor." << false;
+        QTest::addRow("reload keeps the offline list")
+            << "built in" << true << Body::offlineList << "Çevrimdışısın — temel sorular gösteriliyor." << false;
     }
     void views()
     {
@@ -119,14 +120,14 @@ private slots:
         QFETCH(Body, body);
         QFETCH(QString, note);
         QFETCH(bool, actionEnabled);
-        const QList<FaqItem> items{{QStringLiteral("S"), QStringLiteral("C")}};
+        const QList<FaqItem> items {{QStringLiteral("S"), QStringLiteral("C")}};
         std::optional<FaqResult> outcome;
         if (result == QLatin1String("loaded"))
-            outcome = FaqLoaded{items};
+            outcome = FaqLoaded {items};
         else if (result == QLatin1String("built in") || result == QLatin1String("cached"))
-            outcome = FaqOffline{items, result == QLatin1String("built in")};
+            outcome = FaqOffline {items, result == QLatin1String("built in")};
         else if (result == QLatin1String("error"))
-            outcome = FaqError{QStringLiteral("HTTP 500")};
+            outcome = FaqError {QStringLiteral("HTTP 500")};
         const ui::faq::View view = ui::faq::view(outcome, loading);
         QCOMPARE(view.body, body);
         QCOMPARE(view.offlineNote.value_or(QString()), note);
@@ -140,7 +141,7 @@ private slots:
         m_server->route("/faq", Server::Response::text(200, twoQuestions));
         std::unique_ptr<ui::FaqSection> online = shownSection();
         QVERIFY(online);
-        QCOMPARE(questions(*online), (QStringList{"Kalem nasıl şarj edilir?", "Kitap nasıl yüklenir?"}));
+        QCOMPARE(questions(*online), (QStringList {"Kalem nasıl şarj edilir?", "Kitap nasıl yüklenir?"}));
         QVERIFY(!online->offlineBox()->isVisible());
         QVERIFY(!online->errorBox()->isVisible());
 
@@ -151,7 +152,7 @@ private slots:
         QVERIFY(erroring->errorBox()->isVisible());
         QVERIFY(erroring->cards().isEmpty());
         const QStringList texts = visibleTexts(erroring.get());
-        QCOMPARE(texts, (QStringList{"Sık Sorulan Sorular", "Yüklenemedi, tekrar dene.", "Tekrar Dene"}));
+        QCOMPARE(texts, (QStringList {"Sık Sorulan Sorular", "Yüklenemedi, tekrar dene.", "Tekrar Dene"}));
 
         // Gone after one online load: the questions from the last update.
         stopServer();
@@ -163,7 +164,7 @@ private slots:
         QVERIFY(cached.offlineBox()->isVisible());
         QVERIFY(visibleTexts(&cached).contains(QStringLiteral("Çevrimdışısın — sorular son güncellemeden.")));
         QVERIFY(visibleTexts(&cached).contains(QStringLiteral("Yenile")));
-        QCOMPARE(questions(cached), (QStringList{"Kalem nasıl şarj edilir?", "Kitap nasıl yüklenir?"}));
+        QCOMPARE(questions(cached), (QStringList {"Kalem nasıl şarj edilir?", "Kitap nasıl yüklenir?"}));
     }
 
     void goneWithoutACacheShowsTheBuiltInQuestions()

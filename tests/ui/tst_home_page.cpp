@@ -46,7 +46,7 @@ struct FakeWorld
 {
     QList<DetectedZuvoDevice> pens;
     bool scanFails = false;
-    CatalogSnapshot catalog{BookListEmpty{}, false, std::nullopt};
+    CatalogSnapshot catalog {BookListEmpty {}, false, std::nullopt};
     QHash<QString, PenLibraryResult> libraries;
     std::optional<qint64> freeBytes = qint64(8053063680);
     Gate scanGate, catalogGate, libraryGate;
@@ -79,7 +79,7 @@ QCoro::Task<PenLibraryResult> fakeLibrary(std::shared_ptr<FakeWorld> world, QStr
     world->readRoots << root;
     if (world->libraryGate.held)
         co_await qCoro(&world->libraryGate, &Gate::opened);
-    co_return world->libraries.value(root, PenLibraryMissing{});
+    co_return world->libraries.value(root, PenLibraryMissing {});
 }
 
 QCoro::Task<std::optional<qint64>> fakeFree(std::shared_ptr<FakeWorld> world, QString)
@@ -96,13 +96,14 @@ HomePageServices services(const std::shared_ptr<FakeWorld> &world, std::chrono::
     s.freeBytes = [world](QString root) { return fakeFree(world, std::move(root)); };
     s.scanPeriod = period;
     // The help section asks for its questions; no network here.
-    s.loadFaq = []() -> QCoro::Task<FaqResult> { co_return FaqOffline{FaqSource::builtInItems(), true}; };
+    s.loadFaq = []() -> QCoro::Task<FaqResult> { co_return FaqOffline {FaqSource::builtInItems(), true}; };
     return s;
 }
 
 DetectedZuvoDevice pen(const QString &root, const QString &id = QStringLiteral("P-17"))
 {
-    return DetectedZuvoDevice{root, DeviceInfo{id, QStringLiteral("ZUVO OID Kalem"), QStringLiteral("OID-V2.05"), Instant{}}};
+    return DetectedZuvoDevice {
+        root, DeviceInfo {id, QStringLiteral("ZUVO OID Kalem"), QStringLiteral("OID-V2.05"), Instant {}}};
 }
 
 PenBook penBook(const QString &name, std::optional<quint32> id = 1)
@@ -201,8 +202,9 @@ private slots:
     void penAppearsMovesAndVanishes()
     {
         Page p;
-        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{{penBook("12.bnf", 12)}});
-        p.world->libraries.insert(QStringLiteral("F:\\"), PenLibraryLoaded{{penBook("13.bnf", 13), penBook("14.bnf", 14)}});
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {{penBook("12.bnf", 12)}});
+        p.world->libraries.insert(QStringLiteral("F:\\"),
+                                  PenLibraryLoaded {{penBook("13.bnf", 13), penBook("14.bnf", 14)}});
         p.open();
         QTRY_VERIFY(!p.state()._scanning);
         QSignalSpy changedSteps(p.page->state(), &HomePageState::penChanged);
@@ -300,7 +302,7 @@ private slots:
     void navigationAndItsLoads()
     {
         Page p;
-        p.world->catalog = CatalogSnapshot{BookListLoaded{books(3)}, false, std::nullopt};
+        p.world->catalog = CatalogSnapshot {BookListLoaded {books(3)}, false, std::nullopt};
         p.open();
         QTRY_VERIFY(!p.state()._catalogLoading && !p.state()._scanning);
         QCOMPARE(p.world->catalogLoads, 1);
@@ -321,7 +323,7 @@ private slots:
 
         // With a pen, pressing the pen sections reads it again each time.
         p.world->pens = {pen(QStringLiteral("E:\\"))};
-        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{});
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {});
         p.tick();
         QTRY_VERIFY(!p.state()._penLoading);
         const int reads = p.world->libraryReads;
@@ -358,7 +360,7 @@ private slots:
     void reloadWhileBooksAreShown()
     {
         Page p;
-        p.world->catalog = CatalogSnapshot{BookListLoaded{books(200)}, false, std::nullopt};
+        p.world->catalog = CatalogSnapshot {BookListLoaded {books(200)}, false, std::nullopt};
         p.open();
         p.state().chooseCatalog();
         QTRY_VERIFY(p.screen().catalog()->area()->showsContent());
@@ -378,7 +380,7 @@ private slots:
     void typingASearch()
     {
         Page p;
-        p.world->catalog = CatalogSnapshot{BookListLoaded{books(40)}, false, std::nullopt};
+        p.world->catalog = CatalogSnapshot {BookListLoaded {books(40)}, false, std::nullopt};
         p.open();
         QTRY_VERIFY(p.screen().dashboard()->area()->showsContent());
         QLineEdit *field = p.screen().dashboard()->header()->searchField();
@@ -388,7 +390,7 @@ private slots:
         QStringList titles;
         for (const BookCardView &card : p.screen().dashboard()->area()->grid()->gridModel()->cards())
             titles << card.title;
-        QCOMPARE(titles, (QStringList{"Masal 1", "Masal 11", "Masal 13", "Masal 15", "Masal 17", "Masal 19"}));
+        QCOMPARE(titles, (QStringList {"Masal 1", "Masal 11", "Masal 13", "Masal 15", "Masal 17", "Masal 19"}));
         // The field keeps focus and its cursor through the rebuilds.
         QVERIFY(field->hasFocus());
         QCOMPARE(field->cursorPosition(), 7);
@@ -406,7 +408,7 @@ private slots:
     {
         Page p;
         p.world->pens = {pen(QStringLiteral("E:\\"), QStringLiteral("FORMAT-PEN"))};
-        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{{penBook("a.bnf")}});
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {{penBook("a.bnf")}});
         p.open();
         QTRY_VERIFY(p.state()._library.has_value());
         QCOMPARE(p.chip(), QStringLiteral("⚠️ Kurulum gerekli • E:\\"));
@@ -438,8 +440,8 @@ private slots:
         QList<PenBook> many;
         for (int i = 0; i < 60; ++i)
             many << penBook(QStringLiteral("%1.bnf").arg(i), i);
-        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{many});
-        p.world->catalog = CatalogSnapshot{BookListLoaded{books(2000)}, false, std::nullopt};
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {many});
+        p.world->catalog = CatalogSnapshot {BookListLoaded {books(2000)}, false, std::nullopt};
         p.open();
         QTRY_VERIFY(!p.state()._catalogLoading && !p.state()._penLoading && p.state()._library.has_value());
 
@@ -452,7 +454,7 @@ private slots:
             QAbstractScrollArea *scroller = section == 3
                 ? static_cast<QAbstractScrollArea *>(p.screen().penContent()->area()->list())
                 : static_cast<QAbstractScrollArea *>(section == 0 ? p.screen().dashboard()->area()->grid()
-                                                                 : p.screen().catalog()->area()->grid());
+                                                                  : p.screen().catalog()->area()->grid());
             QTRY_VERIFY(scroller->verticalScrollBar()->maximum() > 0);
             scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum() / 2);
             const int position = scroller->verticalScrollBar()->value();
@@ -474,7 +476,7 @@ private slots:
     {
         Page p;
         p.world->pens = {pen(QStringLiteral("E:\\"))};
-        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{{penBook("a.bnf")}});
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {{penBook("a.bnf")}});
         p.open();
         p.state().choosePenBooks();
         QTRY_VERIFY(p.screen().penBooks()->area()->showsContent());
@@ -490,8 +492,8 @@ private slots:
     {
         Page p;
         p.world->pens = {pen(QStringLiteral("E:\\"))};
-        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded{{penBook("a.bnf"), penBook("b.bnf")}});
-        p.world->catalog = CatalogSnapshot{BookListLoaded{books(10)}, false, std::nullopt};
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {{penBook("a.bnf"), penBook("b.bnf")}});
+        p.world->catalog = CatalogSnapshot {BookListLoaded {books(10)}, false, std::nullopt};
         p.open();
         QTRY_VERIFY(p.screen().dashboard()->area()->showsContent());
         QSignalSpy opened(p.page.get(), &HomePage::openBookRequested);

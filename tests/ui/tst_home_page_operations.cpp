@@ -66,7 +66,8 @@ bool libraryHolds(const HomePageState &state, const QString &name)
     if (!state._library)
         return false;
     const auto *loaded = std::get_if<PenLibraryLoaded>(&*state._library);
-    return loaded && std::any_of(loaded->books.begin(), loaded->books.end(), [&](const PenBook &b) { return b.name == name; });
+    return loaded
+        && std::any_of(loaded->books.begin(), loaded->books.end(), [&](const PenBook &b) { return b.name == name; });
 }
 
 } // namespace
@@ -99,8 +100,9 @@ private:
     QByteArray catalogJson() const
     {
         const auto entry = [this](const char *id, const char *title, const char *path) {
-            return QStringLiteral("{\"id\":\"%1\",\"title\":\"%2\",\"age\":\"3-6\",\"language\":\"TR\",\"bnf_url\":\"%3\","
-                                  "\"cover_url\":\"\",\"size_mb\":0.1}")
+            return QStringLiteral(
+                       "{\"id\":\"%1\",\"title\":\"%2\",\"age\":\"3-6\",\"language\":\"TR\",\"bnf_url\":\"%3\","
+                       "\"cover_url\":\"\",\"size_mb\":0.1}")
                 .arg(QLatin1String(id), QString::fromUtf8(title), m_server->url(QLatin1String(path)).toString());
         };
         return ('[' + entry("12", "Masal", "/12.bnf") + ',' + entry("7", "Renkler", "/7.bnf") + ']').toUtf8();
@@ -119,7 +121,7 @@ private:
         services.openUrl = [this](const QUrl &url) { m_opened << url; };
         services.loadFaq = [this]() -> QCoro::Task<FaqResult> {
             ++m_faqLoads;
-            co_return FaqLoaded{{{QStringLiteral("Soru?"), QStringLiteral("Yanıt.")}}};
+            co_return FaqLoaded {{{QStringLiteral("Soru?"), QStringLiteral("Yanıt.")}}};
         };
         services.scanPeriod = std::chrono::hours(1);
         m_page = std::make_unique<HomePage>(services);
@@ -180,8 +182,9 @@ private slots:
         QCOMPARE(dialog->state().phase, book_detail::Phase::idle);
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(dialog->state().phase, book_detail::Phase::done, 15000);
-        QCOMPARE(dialog->shownMessage(), QStringLiteral("Masal kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin."));
-        QCOMPARE(ebook(m_drives.root('E')), QStringList{"12.bnf"});
+        QCOMPARE(dialog->shownMessage(),
+                 QStringLiteral("Masal kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin."));
+        QCOMPARE(ebook(m_drives.root('E')), QStringList {"12.bnf"});
         // The page re-reads the pen after the install.
         QTRY_VERIFY(libraryHolds(state(), QStringLiteral("12.bnf")));
 
@@ -199,20 +202,22 @@ private slots:
         QTest::addColumn<QString>("snack");
 
         // Masal.bnf and yedek.bnf carry book number 12 as 12.bnf does; eski.bnf has no header.
-        QTest::addRow("a single file") << QStringList{"12.bnf", "7.bnf"} << "12.bnf" << QStringList{"Sil"}
-                                       << QStringList{"7.bnf"} << "Masal kalemden silindi.";
+        QTest::addRow("a single file") << QStringList {"12.bnf", "7.bnf"} << "12.bnf" << QStringList {"Sil"}
+                                       << QStringList {"7.bnf"} << "Masal kalemden silindi.";
         QTest::addRow("three files of one book: the second chosen")
-            << QStringList{"12.bnf", "Masal.bnf", "yedek.bnf"} << "12.bnf" << QStringList{"Masal.bnf", "Sil"}
-            << QStringList{"12.bnf", "yedek.bnf"} << "Masal kalemden silindi.";
-        QTest::addRow("the choice cancelled") << QStringList{"12.bnf", "Masal.bnf", "yedek.bnf"} << "yedek.bnf"
-                                              << QStringList{"escape"} << QStringList{"12.bnf", "Masal.bnf", "yedek.bnf"} << "";
+            << QStringList {"12.bnf", "Masal.bnf", "yedek.bnf"} << "12.bnf" << QStringList {"Masal.bnf", "Sil"}
+            << QStringList {"12.bnf", "yedek.bnf"} << "Masal kalemden silindi.";
+        QTest::addRow("the choice cancelled")
+            << QStringList {"12.bnf", "Masal.bnf", "yedek.bnf"} << "yedek.bnf" << QStringList {"escape"}
+            << QStringList {"12.bnf", "Masal.bnf", "yedek.bnf"} << "";
         QTest::addRow("no book number: straight to the question")
-            << QStringList{"12.bnf", "eski.bnf"} << "eski.bnf" << QStringList{"Sil"} << QStringList{"12.bnf"}
+            << QStringList {"12.bnf", "eski.bnf"} << "eski.bnf" << QStringList {"Sil"} << QStringList {"12.bnf"}
             << "eski kalemden silindi.";
-        QTest::addRow("the question answered no") << QStringList{"12.bnf"} << "12.bnf" << QStringList{"Vazgeç"}
-                                                  << QStringList{"12.bnf"} << "";
-        QTest::addRow("the file went meanwhile") << QStringList{"12.bnf", "7.bnf"} << "7.bnf" << QStringList{"remove", "Sil"}
-                                                 << QStringList{"12.bnf"} << "Dosya kalemde bulunamadı.";
+        QTest::addRow("the question answered no")
+            << QStringList {"12.bnf"} << "12.bnf" << QStringList {"Vazgeç"} << QStringList {"12.bnf"} << "";
+        QTest::addRow("the file went meanwhile")
+            << QStringList {"12.bnf", "7.bnf"} << "7.bnf" << QStringList {"remove", "Sil"} << QStringList {"12.bnf"}
+            << "Dosya kalemde bulunamadı.";
     }
     void deletingABook()
     {
@@ -281,8 +286,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(progress->state().result.has_value(), 15000);
         const pen_actions::DoneView done = pen_actions::doneView(*progress->state().result);
         QCOMPARE(done.heading, QStringLiteral("Kalem başarıyla kuruldu! ✓"));
-        QCOMPARE(done.lines, (QStringList{"Yüklendi: Masal", "Zaten vardı: Renkler"}));
-        QCOMPARE(ebook(m_drives.root('E')), (QStringList{"12.bnf", "Book 1.bnf"}));
+        QCOMPARE(done.lines, (QStringList {"Yüklendi: Masal", "Zaten vardı: Renkler"}));
+        QCOMPARE(ebook(m_drives.root('E')), (QStringList {"12.bnf", "Book 1.bnf"}));
         for (const char *folder : {"LST", "MP3", "RECORD", "REMINDER"})
             QVERIFY(QDir(m_drives.root('E') + QLatin1String(folder)).exists());
 
@@ -317,7 +322,7 @@ private slots:
         QVERIFY(nextDialog(m_page.get()));
         m_page.reset();
         QTest::qWait(50);
-        QCOMPARE(ebook(m_drives.root('E')), QStringList{"12.bnf"});
+        QCOMPARE(ebook(m_drives.root('E')), QStringList {"12.bnf"});
     }
 
     void oneMessageAtATime()
@@ -348,9 +353,11 @@ private slots:
         QTest::mouseClick(help->manualButton(), Qt::LeftButton);
         QTest::mouseClick(help->mailLink(), Qt::LeftButton);
         QTest::mouseClick(help->websiteLink(), Qt::LeftButton);
-        QCOMPARE(m_opened, (QList<QUrl>{QUrl(QStringLiteral("https://") + settings.siteHost + QStringLiteral("/KULLANIM_KILAVUZU.pdf")),
-                                        QUrl(QStringLiteral("mailto:") + settings.supportEmail),
-                                        QUrl(QStringLiteral("https://") + settings.siteHost)}));
+        QCOMPARE(m_opened,
+                 (QList<QUrl> {
+                     QUrl(QStringLiteral("https://") + settings.siteHost + QStringLiteral("/KULLANIM_KILAVUZU.pdf")),
+                     QUrl(QStringLiteral("mailto:") + settings.supportEmail),
+                     QUrl(QStringLiteral("https://") + settings.siteHost)}));
         QCOMPARE(help->manualButton()->text(), QStringLiteral("Kullanım Kılavuzu"));
         QCOMPARE(help->mailLink()->text(), settings.supportEmail);
         QCOMPARE(help->websiteLink()->text(), settings.siteHost);

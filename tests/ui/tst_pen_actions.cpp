@@ -115,14 +115,22 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("answer");
 
-        QTest::addRow("delete: Sil") << "delete" << "Sil" << true;
-        QTest::addRow("delete: Vazgeç") << "delete" << "Vazgeç" << false;
-        QTest::addRow("delete: Escape") << "delete" << "escape" << false;
-        QTest::addRow("delete: click outside") << "delete" << "outside" << false;
-        QTest::addRow("reset: Devam") << "reset" << "Devam" << true;
-        QTest::addRow("reset: Vazgeç") << "reset" << "Vazgeç" << false;
-        QTest::addRow("reset: Escape") << "reset" << "escape" << false;
-        QTest::addRow("reset: click outside") << "reset" << "outside" << false;
+        QTest::addRow("delete: Sil") << "delete"
+                                     << "Sil" << true;
+        QTest::addRow("delete: Vazgeç") << "delete"
+                                        << "Vazgeç" << false;
+        QTest::addRow("delete: Escape") << "delete"
+                                        << "escape" << false;
+        QTest::addRow("delete: click outside") << "delete"
+                                               << "outside" << false;
+        QTest::addRow("reset: Devam") << "reset"
+                                      << "Devam" << true;
+        QTest::addRow("reset: Vazgeç") << "reset"
+                                       << "Vazgeç" << false;
+        QTest::addRow("reset: Escape") << "reset"
+                                       << "escape" << false;
+        QTest::addRow("reset: click outside") << "reset"
+                                              << "outside" << false;
     }
     void confirmations()
     {
@@ -138,11 +146,12 @@ private slots:
         QVERIFY(dialog && dialog->isVisible());
         const QStringList texts = shownTexts(dialog);
         if (deleting) {
-            QCOMPARE(texts, (QStringList{"Masal", "Bu kitap kalemden silinecek. Emin misin?\n\n12.bnf"}));
+            QCOMPARE(texts, (QStringList {"Masal", "Bu kitap kalemden silinecek. Emin misin?\n\n12.bnf"}));
         } else {
-            QCOMPARE(texts, (QStringList{"Fabrika Ayarlarına Dön",
-                                         "Kalemdeki tüm ZUVO kitapları silinecek ve yeniden yüklenecek. Devam?\n\n"
-                                         "ZUVO dışındaki dosyalara (ör. \"Book 1.bnf\") dokunulmaz."}));
+            QCOMPARE(texts,
+                     (QStringList {"Fabrika Ayarlarına Dön",
+                                   "Kalemdeki tüm ZUVO kitapları silinecek ve yeniden yüklenecek. Devam?\n\n"
+                                   "ZUVO dışındaki dosyalara (ör. \"Book 1.bnf\") dokunulmaz."}));
         }
         // The cancelling button comes first, the confirming one (red) last.
         const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
@@ -170,18 +179,18 @@ private slots:
         QFETCH(QString, way);
         QFETCH(int, chosen);
 
-        const QList<PenBook> books{penBook(QStringLiteral("12.bnf"), 11534336, 12),
-                                   penBook(QStringLiteral("Masal.bnf"), 3565158, 12),
-                                   penBook(QStringLiteral("yedek 12.BNF"), 734003, 12)};
+        const QList<PenBook> books {penBook(QStringLiteral("12.bnf"), 11534336, 12),
+                                    penBook(QStringLiteral("Masal.bnf"), 3565158, 12),
+                                    penBook(QStringLiteral("yedek 12.BNF"), 734003, 12)};
         QCoro::Task<std::optional<PenBook>> task = ui::pickDuplicateBook(m_window.get(), books);
         ui::ModalOverlay *dialog = openDialog(m_window.get());
         QVERIFY(dialog);
         QCOMPARE(shownTexts(dialog),
-                 (QStringList{"Aynı kitaptan birden fazla dosya var", "Kitap No: 12. Hangisini silmek istiyorsun?"}));
+                 (QStringList {"Aynı kitaptan birden fazla dosya var", "Kitap No: 12. Hangisini silmek istiyorsun?"}));
         QStringList rows;
         for (QPushButton *b : dialog->findChildren<QPushButton *>())
             rows << b->text();
-        QCOMPARE(rows, (QStringList{"12.bnf  •  11 MB", "Masal.bnf  •  3.4 MB", "yedek 12.BNF  •  0.7 MB"}));
+        QCOMPARE(rows, (QStringList {"12.bnf  •  11 MB", "Masal.bnf  •  3.4 MB", "yedek 12.BNF  •  0.7 MB"}));
 
         if (way == QLatin1String("row"))
             closeBy(dialog, rows.at(chosen));
@@ -201,15 +210,15 @@ private slots:
         const QString a = QStringLiteral("İndiriliyor 1/2: Masal");
         const QString b = QStringLiteral("Kopyalanıyor 1/2: Masal");
         QTest::addRow("same message and percent is ignored")
-            << QList<ResetProgress>{{a, 0, 1000}, {a, 5, 1000}, {a, 10, 1000}, {a, 19, 1000}}
-            << QList<bool>{true, false, true, false};
+            << QList<ResetProgress> {{a, 0, 1000}, {a, 5, 1000}, {a, 10, 1000}, {a, 19, 1000}}
+            << QList<bool> {true, false, true, false};
         QTest::addRow("a new message always redraws")
-            << QList<ResetProgress>{{a, 500, 1000}, {b, 500, 1000}, {b, 500, 1000}} << QList<bool>{true, true, false};
+            << QList<ResetProgress> {{a, 500, 1000}, {b, 500, 1000}, {b, 500, 1000}} << QList<bool> {true, true, false};
         QTest::addRow("the first line equals the initial one")
-            << QList<ResetProgress>{{QStringLiteral("Hazırlanıyor…"), {}, {}}, {a, {}, {}}, {a, {}, {}}}
-            << QList<bool>{false, true, false};
+            << QList<ResetProgress> {{QStringLiteral("Hazırlanıyor…"), {}, {}}, {a, {}, {}}, {a, {}, {}}}
+            << QList<bool> {false, true, false};
         QTest::addRow("a total of 0 counts as no percent")
-            << QList<ResetProgress>{{a, 0, 0}, {a, 0, 0}, {a, {}, {}}} << QList<bool>{true, false, false};
+            << QList<ResetProgress> {{a, 0, 0}, {a, 0, 0}, {a, {}, {}}} << QList<bool> {true, false, false};
     }
     void resetProgressRedraws()
     {
@@ -228,10 +237,13 @@ private slots:
         QTest::addColumn<double>("fraction");
         QTest::addColumn<QString>("sizeLine");
 
-        QTest::addRow("a transfer") << ResetProgress{QStringLiteral("x"), 5242880, 20971520} << 0.25 << "5.0 MB / 20 MB";
-        QTest::addRow("done absent counts as 0") << ResetProgress{QStringLiteral("x"), {}, 20971520} << 0.0 << "0.0 MB / 20 MB";
-        QTest::addRow("total of 0: moving bar, size line") << ResetProgress{QStringLiteral("x"), 0, 0} << -1.0 << "0.0 MB / 0.0 MB";
-        QTest::addRow("no total: neither") << ResetProgress{QStringLiteral("x"), 100, {}} << -1.0 << "";
+        QTest::addRow("a transfer") << ResetProgress {QStringLiteral("x"), 5242880, 20971520} << 0.25
+                                    << "5.0 MB / 20 MB";
+        QTest::addRow("done absent counts as 0")
+            << ResetProgress {QStringLiteral("x"), {}, 20971520} << 0.0 << "0.0 MB / 20 MB";
+        QTest::addRow("total of 0: moving bar, size line")
+            << ResetProgress {QStringLiteral("x"), 0, 0} << -1.0 << "0.0 MB / 0.0 MB";
+        QTest::addRow("no total: neither") << ResetProgress {QStringLiteral("x"), 100, {}} << -1.0 << "";
     }
     void runningViews()
     {
@@ -252,15 +264,16 @@ private slots:
         QTest::addColumn<bool>("success");
         QTest::addColumn<QStringList>("lines");
 
-        QTest::addRow("pen untouched")
-            << resultWith({}, {}, true, {QStringLiteral("Kitap listesi alınamadı: Zaman aşımı")}) << false
-            << QStringList{"Kaleme dokunulmadı.", "Kitap listesi alınamadı: Zaman aşımı"};
+        QTest::addRow("pen untouched") << resultWith({}, {}, true,
+                                                     {QStringLiteral("Kitap listesi alınamadı: Zaman aşımı")})
+                                       << false
+                                       << QStringList {"Kaleme dokunulmadı.", "Kitap listesi alınamadı: Zaman aşımı"};
         QTest::addRow("installed and already there")
             << resultWith({QStringLiteral("Masal"), QStringLiteral("Renkler")}, {QStringLiteral("Sayılar")}, false, {})
-            << true << QStringList{"Yüklendi: Masal, Renkler", "Zaten vardı: Sayılar"};
+            << true << QStringList {"Yüklendi: Masal, Renkler", "Zaten vardı: Sayılar"};
         QTest::addRow("some books failed")
             << resultWith({QStringLiteral("Masal")}, {}, false, {QStringLiteral("Renkler: indirilemedi (http)")})
-            << false << QStringList{"Yüklendi: Masal", "Renkler: indirilemedi (http)"};
+            << false << QStringList {"Yüklendi: Masal", "Renkler: indirilemedi (http)"};
     }
     void doneViews()
     {
@@ -270,7 +283,8 @@ private slots:
         const DoneView view = doneView(result);
         QCOMPARE(view.title, QStringLiteral("Fabrika Ayarları"));
         QCOMPARE(view.success, success);
-        QCOMPARE(view.heading, success ? QStringLiteral("Kalem başarıyla kuruldu! ✓") : QStringLiteral("Kurulum tamamlanamadı."));
+        QCOMPARE(view.heading,
+                 success ? QStringLiteral("Kalem başarıyla kuruldu! ✓") : QStringLiteral("Kurulum tamamlanamadı."));
         QCOMPARE(view.lines, lines);
     }
 

@@ -18,7 +18,7 @@ enum class Library { None, Books, Missing, Error, Empty };
 DetectedZuvoDevice pen(const QString &root, const QString &id = QStringLiteral("P-17"),
                        const QString &model = QStringLiteral("ZUVO OID Kalem"))
 {
-    return DetectedZuvoDevice{root, DeviceInfo{id, model, QStringLiteral("OID-V2.05"), Instant{}}};
+    return DetectedZuvoDevice {root, DeviceInfo {id, model, QStringLiteral("OID-V2.05"), Instant {}}};
 }
 
 PenBook penBook(const QString &name, qint64 size, std::optional<quint32> id, bool listed)
@@ -37,7 +37,7 @@ CatalogMessageModel card(IconKind icon, const QString &title, std::optional<QStr
                          const QString &label = QStringLiteral("Tekrar Dene"), bool isError = false,
                          bool loading = false)
 {
-    return CatalogMessageModel{icon, title, subtitle, detail, action, label, isError, loading};
+    return CatalogMessageModel {icon, title, subtitle, detail, action, label, isError, loading};
 }
 
 CatalogMessageModel spinner(const QString &title)
@@ -66,18 +66,22 @@ private slots:
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("deviceId");
         QTest::addColumn<PenChipView>("expected");
-        QTest::addRow("start-up") << true << "" << ""
-                                  << PenChipView{false, "Kontrol ediliyor…", PenStatusTone::Checking};
-        QTest::addRow("checking keeps the green icon") << true << "E:\\" << "P-17"
-                                                       << PenChipView{true, "Kontrol ediliyor…", PenStatusTone::Checking};
-        QTest::addRow("needs setup") << false << "F:\\" << "FORMAT-PEN"
-                                     << PenChipView{true, "⚠️ Kurulum gerekli • F:\\", PenStatusTone::NeedsSetup};
-        QTest::addRow("lower-case format-pen is a pen") << false << "F:\\" << "format-pen"
-                                                        << PenChipView{true, "format-pen • F:\\", PenStatusTone::Connected};
-        QTest::addRow("connected") << false << "E:\\" << "P-17"
-                                   << PenChipView{true, "P-17 • E:\\", PenStatusTone::Connected};
-        QTest::addRow("no pen") << false << "" << ""
-                                << PenChipView{false, "Bağlı değil", PenStatusTone::NotConnected};
+        QTest::addRow("start-up") << true << ""
+                                  << "" << PenChipView {false, "Kontrol ediliyor…", PenStatusTone::Checking};
+        QTest::addRow("checking keeps the green icon")
+            << true << "E:\\"
+            << "P-17" << PenChipView {true, "Kontrol ediliyor…", PenStatusTone::Checking};
+        QTest::addRow("needs setup") << false << "F:\\"
+                                     << "FORMAT-PEN"
+                                     << PenChipView {true, "⚠️ Kurulum gerekli • F:\\",
+                                                     PenStatusTone::NeedsSetup};
+        QTest::addRow("lower-case format-pen is a pen")
+            << false << "F:\\"
+            << "format-pen" << PenChipView {true, "format-pen • F:\\", PenStatusTone::Connected};
+        QTest::addRow("connected") << false << "E:\\"
+                                   << "P-17" << PenChipView {true, "P-17 • E:\\", PenStatusTone::Connected};
+        QTest::addRow("no pen") << false << ""
+                                << "" << PenChipView {false, "Bağlı değil", PenStatusTone::NotConnected};
     }
     void chip()
     {
@@ -85,7 +89,8 @@ private slots:
         QFETCH(QString, root);
         QFETCH(QString, deviceId);
         QFETCH(PenChipView, expected);
-        const std::optional<DetectedZuvoDevice> device = root.isEmpty() ? std::nullopt : std::optional(pen(root, deviceId));
+        const std::optional<DetectedZuvoDevice> device =
+            root.isEmpty() ? std::nullopt : std::optional(pen(root, deviceId));
         QCOMPARE(penChipView(checking, device), expected);
     }
 
@@ -98,8 +103,9 @@ private slots:
         QTest::addColumn<std::optional<CatalogMessageModel>>("penContent");
         QTest::addColumn<std::optional<CatalogMessageModel>>("penBooks");
 
-        const CatalogMessageModel notConnected = card(IconKind::UsbOff, "Kalem bağlı değil",
-                                                      QStringLiteral("Kalemdeki kitapları görmek için kalemi USB ile bağla."));
+        const CatalogMessageModel notConnected =
+            card(IconKind::UsbOff, "Kalem bağlı değil",
+                 QStringLiteral("Kalemdeki kitapları görmek için kalemi USB ile bağla."));
         const CatalogMessageModel reading = spinner(QStringLiteral("Kalem okunuyor…"));
         const CatalogMessageModel setupContent = card(
             IconKind::Build, "Kitap listesi kurulumdan sonra görünecek",
@@ -111,26 +117,29 @@ private slots:
             {}, MessageAction::FactoryReset, QStringLiteral("Fabrika Ayarlarına Dön"));
         const std::optional<CatalogMessageModel> list;
 
-        QTest::addRow("setup wins over loading and books") << Pen::NeedsSetup << Library::Books << true
-                                                           << std::optional(setupContent) << std::optional(setupBooks);
-        QTest::addRow("no pen, whatever the library holds") << Pen::None << Library::Books << true
-                                                            << std::optional(notConnected) << std::optional(notConnected);
-        QTest::addRow("reading") << Pen::Present << Library::Books << true << std::optional(reading) << std::optional(reading);
-        QTest::addRow("nothing read yet") << Pen::Present << Library::None << false << std::optional(reading)
-                                          << std::optional(reading);
+        QTest::addRow("setup wins over loading and books")
+            << Pen::NeedsSetup << Library::Books << true << std::optional(setupContent) << std::optional(setupBooks);
+        QTest::addRow("no pen, whatever the library holds")
+            << Pen::None << Library::Books << true << std::optional(notConnected) << std::optional(notConnected);
+        QTest::addRow("reading") << Pen::Present << Library::Books << true << std::optional(reading)
+                                 << std::optional(reading);
+        QTest::addRow("nothing read yet")
+            << Pen::Present << Library::None << false << std::optional(reading) << std::optional(reading);
         CatalogMessageModel missingContent = notConnected;
         missingContent.subtitle.reset();
         QTest::addRow("pen gone") << Pen::Present << Library::Missing << false << std::optional(missingContent)
                                   << std::optional(notConnected);
-        const CatalogMessageModel failed = card(IconKind::Error, "Kalem okunamadı", {}, QStringLiteral("EBOOK klasörü yok"),
-                                                MessageAction::Retry, QStringLiteral("Tekrar Dene"), true);
+        const CatalogMessageModel failed =
+            card(IconKind::Error, "Kalem okunamadı", {}, QStringLiteral("EBOOK klasörü yok"), MessageAction::Retry,
+                 QStringLiteral("Tekrar Dene"), true);
         QTest::addRow("read failed") << Pen::Present << Library::Error << false << std::optional(failed)
                                      << std::optional(failed);
-        QTest::addRow("no books")
-            << Pen::Present << Library::Empty << false << std::optional(card(IconKind::MenuBook, "Kalemde kitap yok"))
-            << std::optional(card(IconKind::MenuBook, "Kalemde kitap yok",
-                                  QStringLiteral("Katalogdan kitap ekleyebilirsin."), {}, MessageAction::AddFromCatalog,
-                                  QStringLiteral("Katalogdan Kitap Ekle")));
+        QTest::addRow("no books") << Pen::Present << Library::Empty << false
+                                  << std::optional(card(IconKind::MenuBook, "Kalemde kitap yok"))
+                                  << std::optional(card(IconKind::MenuBook, "Kalemde kitap yok",
+                                                        QStringLiteral("Katalogdan kitap ekleyebilirsin."), {},
+                                                        MessageAction::AddFromCatalog,
+                                                        QStringLiteral("Katalogdan Kitap Ekle")));
         QTest::addRow("books") << Pen::Present << Library::Books << false << list << list;
     }
     void listArea()
@@ -142,14 +151,15 @@ private slots:
         QFETCH(std::optional<CatalogMessageModel>, penBooks);
         std::optional<DetectedZuvoDevice> device;
         if (pen != Pen::None)
-            device = ::pen(QStringLiteral("E:\\"), pen == Pen::NeedsSetup ? QStringLiteral("FORMAT-PEN") : QStringLiteral("P-17"));
+            device = ::pen(QStringLiteral("E:\\"),
+                           pen == Pen::NeedsSetup ? QStringLiteral("FORMAT-PEN") : QStringLiteral("P-17"));
         std::optional<PenLibraryResult> result;
         switch (library) {
         case Library::None: break;
-        case Library::Books: result = PenLibraryLoaded{{penBook("a.bnf", 1, 1, true)}}; break;
-        case Library::Missing: result = PenLibraryMissing{}; break;
-        case Library::Error: result = PenLibraryError{QStringLiteral("EBOOK klasörü yok")}; break;
-        case Library::Empty: result = PenLibraryLoaded{}; break;
+        case Library::Books: result = PenLibraryLoaded {{penBook("a.bnf", 1, 1, true)}}; break;
+        case Library::Missing: result = PenLibraryMissing {}; break;
+        case Library::Error: result = PenLibraryError {QStringLiteral("EBOOK klasörü yok")}; break;
+        case Library::Empty: result = PenLibraryLoaded {}; break;
         }
         const auto check = [&](PenSection section, const std::optional<CatalogMessageModel> &expected) {
             const ListArea<PenRowView> area = penListArea(section, device, result, loading, stemTitle);
@@ -164,15 +174,15 @@ private slots:
 
     void rowsFollowTheLibrary()
     {
-        const PenLibraryResult library = PenLibraryLoaded{{penBook("12.bnf", 10485760, 7, true),
-                                                           penBook("x.BNF", 3565158, std::nullopt, false)}};
+        const PenLibraryResult library =
+            PenLibraryLoaded {{penBook("12.bnf", 10485760, 7, true), penBook("x.BNF", 3565158, std::nullopt, false)}};
         const auto rows = std::get<QList<PenRowView>>(
             penListArea(PenSection::PenBooks, pen("E:\\"), library, false, [](const PenBook &b) {
                 return b.name == QLatin1String("12.bnf") ? QStringLiteral("Masal") : b.stem();
             }));
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[0], (PenRowView{"Masal", "12.bnf • 10 MB • No: 7", false}));
-        QCOMPARE(rows[1], (PenRowView{"x", "x.BNF • 3.4 MB", true}));
+        QCOMPARE(rows[0], (PenRowView {"Masal", "12.bnf • 10 MB • No: 7", false}));
+        QCOMPARE(rows[1], (PenRowView {"x", "x.BNF • 3.4 MB", true}));
     }
 
     void statusCard()
@@ -180,20 +190,20 @@ private slots:
         PenStatusCardView view = penStatusCard(pen("E:\\"), qint64(8053063680));
         QVERIFY(view.connected);
         QCOMPARE(view.heading, QStringLiteral("Kalem Bağlı"));
-        QCOMPARE(view.lines, (QStringList{"Model: ZUVO OID Kalem", "Sürücü: E:\\", "Boş alan: 7.5 GB"}));
+        QCOMPARE(view.lines, (QStringList {"Model: ZUVO OID Kalem", "Sürücü: E:\\", "Boş alan: 7.5 GB"}));
 
         view = penStatusCard(pen("E:\\", "P", ""), std::nullopt);
-        QCOMPARE(view.lines, (QStringList{"Model: ", "Sürücü: E:\\", "Boş alan: bilinmiyor"}));
+        QCOMPARE(view.lines, (QStringList {"Model: ", "Sürücü: E:\\", "Boş alan: bilinmiyor"}));
 
         view = penStatusCard(std::nullopt, qint64(5));
         QVERIFY(!view.connected);
         QCOMPARE(view.heading, QStringLiteral("Kalem Bağlı Değil"));
-        QCOMPARE(view.lines, QStringList{"Kalemi USB ile bağlayın."});
+        QCOMPARE(view.lines, QStringList {"Kalemi USB ile bağlayın."});
     }
 
     void panelHeaders()
     {
-        const PenLibraryResult library = PenLibraryLoaded{};
+        const PenLibraryResult library = PenLibraryLoaded {};
         // No pen: no "Yenile" in the panel headers, no setup banner.
         PenPanelView view = penPanelView(PenSection::PenContent, std::nullopt, library, false, {}, stemTitle);
         QVERIFY(!view.refreshShown);
@@ -202,8 +212,10 @@ private slots:
         view = penPanelView(PenSection::PenBooks, pen("E:\\"), library, true, {}, stemTitle);
         QVERIFY(view.refreshShown && !view.refreshEnabled);
         // A pen that needs setup: the banner only in "Kalem & İçerik".
-        QVERIFY(penPanelView(PenSection::PenContent, pen("E:\\", "FORMAT-PEN"), library, false, {}, stemTitle).setupBanner);
-        QVERIFY(!penPanelView(PenSection::PenBooks, pen("E:\\", "FORMAT-PEN"), library, false, {}, stemTitle).setupBanner);
+        QVERIFY(
+            penPanelView(PenSection::PenContent, pen("E:\\", "FORMAT-PEN"), library, false, {}, stemTitle).setupBanner);
+        QVERIFY(
+            !penPanelView(PenSection::PenBooks, pen("E:\\", "FORMAT-PEN"), library, false, {}, stemTitle).setupBanner);
     }
 };
 

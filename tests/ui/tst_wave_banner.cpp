@@ -27,7 +27,8 @@ private slots:
         for (int i = 0; i < path.elementCount(); ++i) {
             const QPainterPath::Element e = path.elementAt(i);
             const bool curveEnd = i >= 2 && path.elementAt(i - 2).type == QPainterPath::CurveToElement;
-            const bool endPoint = e.type == QPainterPath::LineToElement || e.type == QPainterPath::MoveToElement || curveEnd;
+            const bool endPoint =
+                e.type == QPainterPath::LineToElement || e.type == QPainterPath::MoveToElement || curveEnd;
             if (endPoint && qAbs(e.x - point.x()) < 1e-9 && qAbs(e.y - point.y()) < 1e-9)
                 found = true;
         }

@@ -67,17 +67,18 @@ bool State::progress(qint64 newReceived, std::optional<qint64> newTotal)
 QString _downloadMessage(DownloadError error, const QString &detail, const QString &supportEmail)
 {
     switch (error) {
-    case DownloadError::noUrl:
-        return QStringLiteral("Bu kitabın dosyası henüz hazır değil.");
+    case DownloadError::noUrl: return QStringLiteral("Bu kitabın dosyası henüz hazır değil.");
     case DownloadError::notFound:
         return QStringLiteral("Kitap dosyası sunucuda bulunamadı. Lütfen daha sonra tekrar dene.");
     case DownloadError::http:
         return QStringLiteral("Sunucu şu an yanıt vermiyor (") + detail + QStringLiteral("). Daha sonra tekrar dene.");
     case DownloadError::unreachable:
-        return QStringLiteral("Kitap sunucusuna bağlanılamadı. İnternet bağlantını kontrol edip tekrar dene. Sorun sürerse ")
+        return QStringLiteral(
+                   "Kitap sunucusuna bağlanılamadı. İnternet bağlantını kontrol edip tekrar dene. Sorun sürerse ")
             + supportEmail + QStringLiteral(" adresine yaz.");
     case DownloadError::network:
-        return QStringLiteral("İndirme yarıda kesildi. İnternet bağlantını kontrol edip tekrar dene; kaldığı yerden devam edecek.");
+        return QStringLiteral(
+            "İndirme yarıda kesildi. İnternet bağlantını kontrol edip tekrar dene; kaldığı yerden devam edecek.");
     case DownloadError::diskFull:
         return QStringLiteral("Bilgisayarda yeterli boş alan yok (") + detail + QStringLiteral(").");
     case DownloadError::invalidFile:
@@ -94,18 +95,16 @@ QString _downloadMessage(DownloadError error, const QString &detail, const QStri
 QString _penMessage(PenInstallError error, const QString &detail)
 {
     switch (error) {
-    case PenInstallError::penMissing:
-        return QStringLiteral("Kalem bulunamadı. Kalemi takıp tekrar dene.");
+    case PenInstallError::penMissing: return QStringLiteral("Kalem bulunamadı. Kalemi takıp tekrar dene.");
     case PenInstallError::notOidPen:
         return QStringLiteral("Takılı cihaz ZUVO kalemi olarak tanınamadı (EBOOK klasörü yok).");
     case PenInstallError::diskFull:
         return QStringLiteral("Kalemde yeterli boş alan yok (") + detail + QStringLiteral(").");
     case PenInstallError::penRemoved:
-        return QStringLiteral("Kopyalama sırasında kalem çıkarıldı. Kalemi takıp tekrar dene; kitap yeniden indirilmeyecek.");
-    case PenInstallError::cancelled:
-        return QStringLiteral("Kopyalama durduruldu. Kalemde yarım dosya bırakılmadı.");
-    case PenInstallError::copyFailed:
-        return QStringLiteral("Kaleme yazılamadı (") + detail + QStringLiteral(").");
+        return QStringLiteral(
+            "Kopyalama sırasında kalem çıkarıldı. Kalemi takıp tekrar dene; kitap yeniden indirilmeyecek.");
+    case PenInstallError::cancelled: return QStringLiteral("Kopyalama durduruldu. Kalemde yarım dosya bırakılmadı.");
+    case PenInstallError::copyFailed: return QStringLiteral("Kaleme yazılamadı (") + detail + QStringLiteral(").");
     }
     return QString();
 }
@@ -217,7 +216,10 @@ const QColor buttonGreen(0x2E, 0xCC, 0x71);
 class HeaderStrip : public QWidget
 {
 public:
-    explicit HeaderStrip(int radius) : m_radius(radius) {}
+    explicit HeaderStrip(int radius)
+        : m_radius(radius)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -240,7 +242,8 @@ private:
 class ElidedLabel : public QLabel
 {
 public:
-    explicit ElidedLabel(QString text) : m_full(std::move(text))
+    explicit ElidedLabel(QString text)
+        : m_full(std::move(text))
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setTextFormat(Qt::PlainText);
@@ -264,7 +267,9 @@ private:
 class CoverView : public QWidget
 {
 public:
-    CoverView(CoverCache *covers, std::optional<QString> url) : m_covers(covers), m_url(std::move(url))
+    CoverView(CoverCache *covers, std::optional<QString> url)
+        : m_covers(covers)
+        , m_url(std::move(url))
     {
         setFixedSize(190, 250);
         if (m_covers && m_url)
@@ -286,8 +291,7 @@ protected:
         clip.addRoundedRect(QRectF(rect()), 14, 14);
         painter.setClipPath(clip);
         painter.fillRect(rect(), colors::warmSurface());
-        const CoverCache::State state =
-            m_covers && m_url ? m_covers->state(*m_url) : CoverCache::State::Failed;
+        const CoverCache::State state = m_covers && m_url ? m_covers->state(*m_url) : CoverCache::State::Failed;
         if (state == CoverCache::State::Loaded) {
             const QPixmap pixmap = m_covers->pixmap(*m_url);
             const QSize scaled = pixmap.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
@@ -325,12 +329,12 @@ QString messageHtml(const QString &message)
 
 BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::shared_ptr<BookDownloader> downloader,
                                    std::function<void()> onInstalled, CoverCache *covers, QString supportEmail)
-    : ModalOverlay(context, 760, 18),
-      m_book(std::move(book)),
-      m_downloader(std::move(downloader)),
-      m_onInstalled(std::move(onInstalled)),
-      m_covers(covers),
-      m_supportEmail(supportEmail.isEmpty() ? platform::Settings::current().supportEmail : std::move(supportEmail))
+    : ModalOverlay(context, 760, 18)
+    , m_book(std::move(book))
+    , m_downloader(std::move(downloader))
+    , m_onInstalled(std::move(onInstalled))
+    , m_covers(covers)
+    , m_supportEmail(supportEmail.isEmpty() ? platform::Settings::current().supportEmail : std::move(supportEmail))
 {
     auto *header = new HeaderStrip(18);
     auto *headerRow = new QHBoxLayout(header);
@@ -426,8 +430,8 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
     m_go = makeFilledButton(QString(), IconKind::Upload, buttonGreen);
     m_go->setFont(uiFont(15, QFont::Bold));
     m_go->setMinimumHeight(46);
-    m_go->setStyleSheet(m_go->styleSheet().replace(QStringLiteral("border-radius: 19px"),
-                                                   QStringLiteral("border-radius: 12px")));
+    m_go->setStyleSheet(
+        m_go->styleSheet().replace(QStringLiteral("border-radius: 19px"), QStringLiteral("border-radius: 12px")));
     column->addWidget(m_go);
     m_stop = makeOutlinedButton(QStringLiteral("Durdur"), IconKind::Close, colors::scheme().primary);
     m_stop->setIcon(QIcon());
@@ -518,11 +522,11 @@ QCoro::Task<> BookDetailDialog::_run()
 
     // Unexpected errors end the flow with a message like any failure: the
     // dialog never hands an error to the page.
-    DownloadResult downloaded = DownloadFailed{DownloadError::fileSystem, QString()};
+    DownloadResult downloaded = DownloadFailed {DownloadError::fileSystem, QString()};
     try {
         downloaded = co_await downloader->download(book, progress, token);
     } catch (const std::exception &error) {
-        downloaded = DownloadFailed{DownloadError::fileSystem, QString::fromLocal8Bit(error.what())};
+        downloaded = DownloadFailed {DownloadError::fileSystem, QString::fromLocal8Bit(error.what())};
     }
     if (!open())
         co_return;
@@ -547,11 +551,12 @@ QCoro::Task<> BookDetailDialog::_run()
 
     m_state.startCopy(done.header.size);
     rebuild();
-    PenInstallResult result = PenInstallFailed{PenInstallError::copyFailed, QString()};
+    PenInstallResult result = PenInstallFailed {PenInstallError::copyFailed, QString()};
     try {
-        result = co_await PenInstaller::install(book.id, done.header, progress, pens.constFirst().root, done.file, token);
+        result =
+            co_await PenInstaller::install(book.id, done.header, progress, pens.constFirst().root, done.file, token);
     } catch (const std::exception &error) {
-        result = PenInstallFailed{PenInstallError::copyFailed, QString::fromLocal8Bit(error.what())};
+        result = PenInstallFailed {PenInstallError::copyFailed, QString::fromLocal8Bit(error.what())};
     }
     if (!open())
         co_return;

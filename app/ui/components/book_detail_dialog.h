@@ -108,8 +108,7 @@ public:
     // uses it. `onInstalled` is called after a book was newly copied onto the
     // pen. Covers come from `covers` when given.
     BookDetailDialog(QWidget *context, RemoteBook book, std::shared_ptr<BookDownloader> downloader,
-                     std::function<void()> onInstalled, CoverCache *covers = nullptr,
-                     QString supportEmail = QString());
+                     std::function<void()> onInstalled, CoverCache *covers = nullptr, QString supportEmail = QString());
     ~BookDetailDialog() override;
 
     const book_detail::State &state() const { return m_state; }

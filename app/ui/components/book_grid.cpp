@@ -110,7 +110,9 @@ QPixmap scaledCover(const QString &url, const QPixmap &source, int width, qreal 
 } // namespace
 
 BookCardDelegate::BookCardDelegate(BookCardStyle style, CoverCache *covers, QObject *parent)
-    : QStyledItemDelegate(parent), m_style(style), m_covers(covers)
+    : QStyledItemDelegate(parent)
+    , m_style(style)
+    , m_covers(covers)
 {
 }
 
@@ -127,7 +129,8 @@ QRectF BookCardDelegate::cardRect(const QRect &cell, int column)
     // ends 12 - 4c pixels short, which leaves 16-pixel gaps between the four
     // cards and none at the outer edges.
     const qreal left = cell.left() + column * BookGrid::gap / 4.0;
-    const qreal right = cell.left() + cell.width() - (BookGrid::gap - column * BookGrid::gap / 4.0 - BookGrid::gap / 4.0);
+    const qreal right =
+        cell.left() + cell.width() - (BookGrid::gap - column * BookGrid::gap / 4.0 - BookGrid::gap / 4.0);
     return QRectF(QPointF(left, cell.top()), QPointF(right, cell.bottom() + 1 - BookGrid::gap));
 }
 
@@ -202,13 +205,15 @@ void BookCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->setFont(titleFont);
         painter->setPen(colors::textDark());
         painter->drawText(QRectF(textRect.left(), textRect.top(), textRect.width(), titleMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, textRect.width()));
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(title, Qt::ElideRight, textRect.width()));
         painter->setFont(factsFont);
         painter->setPen(colors::textGrey());
         const QString facts = index.data(BookGridModel::FactsRole).toString();
         painter->drawText(QRectF(textRect.left(), textRect.top() + titleMetrics.height() + 2, textRect.width(),
                                  factsMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, factsMetrics.elidedText(facts, Qt::ElideRight, textRect.width()));
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          factsMetrics.elidedText(facts, Qt::ElideRight, textRect.width()));
     }
 
     // Hover, keyboard focus and the click's ripple, inside the card's shape.
@@ -233,12 +238,12 @@ void BookCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 // --- view ----------------------------------------------------------------
 
 BookGrid::BookGrid(BookCardStyle style, CoverCache *covers, QWidget *parent)
-    : QTableView(parent),
-      m_model(new BookGridModel(this)),
-      m_delegate(new BookCardDelegate(style, covers, this)),
-      m_covers(covers),
-      m_spinner(new QVariantAnimation(this)),
-      m_ripple(new QVariantAnimation(this))
+    : QTableView(parent)
+    , m_model(new BookGridModel(this))
+    , m_delegate(new BookCardDelegate(style, covers, this))
+    , m_covers(covers)
+    , m_spinner(new QVariantAnimation(this))
+    , m_ripple(new QVariantAnimation(this))
 {
     setModel(m_model);
     setItemDelegate(m_delegate);

@@ -29,38 +29,37 @@ QPushButton *makeButton(const QString &text, IconKind icon, const QColor &iconCo
 
 QPushButton *makeTextButton(const QString &text, IconKind icon, const QColor &color, QWidget *parent)
 {
-    const QString sheet = QStringLiteral(
-                              "QPushButton { color: %1; background: transparent; border: none; border-radius: 19px;"
-                              " padding: 0 14px 0 10px; }"
-                              "QPushButton:hover { background: %2; }"
-                              "QPushButton:pressed { background: %3; }"
-                              "QPushButton:disabled { color: %4; }")
-                              .arg(rgba(color), rgba(colors::withOpacity(color, 0.08)),
-                                   rgba(colors::withOpacity(color, 0.16)), rgba(colors::textFaint()));
+    const QString sheet =
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 19px;"
+                       " padding: 0 14px 0 10px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:pressed { background: %3; }"
+                       "QPushButton:disabled { color: %4; }")
+            .arg(rgba(color), rgba(colors::withOpacity(color, 0.08)), rgba(colors::withOpacity(color, 0.16)),
+                 rgba(colors::textFaint()));
     return makeButton(text, icon, color, sheet, parent);
 }
 
 QPushButton *makeFilledButton(const QString &text, IconKind icon, const QColor &fill, QWidget *parent)
 {
-    const QString sheet = QStringLiteral(
-                              "QPushButton { color: white; background: %1; border: none; border-radius: 19px;"
-                              " padding: 0 20px 0 16px; }"
-                              "QPushButton:hover { background: %2; }"
-                              "QPushButton:pressed { background: %3; }"
-                              "QPushButton:disabled { background: %4; color: %5; }")
-                              .arg(rgba(fill), rgba(fill.darker(110)), rgba(fill.darker(125)),
-                                   rgba(colors::warmBorder()), rgba(colors::textFaint()));
+    const QString sheet =
+        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 19px;"
+                       " padding: 0 20px 0 16px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:pressed { background: %3; }"
+                       "QPushButton:disabled { background: %4; color: %5; }")
+            .arg(rgba(fill), rgba(fill.darker(110)), rgba(fill.darker(125)), rgba(colors::warmBorder()),
+                 rgba(colors::textFaint()));
     return makeButton(text, icon, Qt::white, sheet, parent);
 }
 
 QPushButton *makeOutlinedButton(const QString &text, IconKind icon, const QColor &color, QWidget *parent)
 {
-    const QString sheet = QStringLiteral(
-                              "QPushButton { color: %1; background: transparent; border: 1px solid %1;"
-                              " border-radius: 19px; padding: 0 18px 0 14px; }"
-                              "QPushButton:hover { background: %2; }"
-                              "QPushButton:pressed { background: %3; }"
-                              "QPushButton:disabled { color: %4; border-color: %4; }")
+    const QString sheet = QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1;"
+                                         " border-radius: 19px; padding: 0 18px 0 14px; }"
+                                         "QPushButton:hover { background: %2; }"
+                                         "QPushButton:pressed { background: %3; }"
+                                         "QPushButton:disabled { color: %4; border-color: %4; }")
                               .arg(rgba(color), rgba(colors::withOpacity(color, 0.08)),
                                    rgba(colors::withOpacity(color, 0.16)), rgba(colors::textFaint()));
     return makeButton(text, icon, color, sheet, parent);

@@ -2,8 +2,8 @@
 
 #include "ui/components/buttons.h"
 #include "ui/components/spinner.h"
-#include "ui/theme/scroll_bars.h"
 #include "ui/theme/colors.h"
+#include "ui/theme/scroll_bars.h"
 #include "ui/theme/typography.h"
 
 #include <QHBoxLayout>
@@ -27,13 +27,13 @@ QLabel *centredLabel(QWidget *parent)
 } // namespace
 
 CatalogMessage::CatalogMessage(QWidget *parent)
-    : QWidget(parent),
-      m_spinner(new Spinner(36)),
-      m_icon(new QLabel),
-      m_title(centredLabel(nullptr)),
-      m_subtitle(centredLabel(nullptr)),
-      m_detail(centredLabel(nullptr)),
-      m_button(makeOutlinedButton(QString(), IconKind::Refresh, colors::scheme().primary))
+    : QWidget(parent)
+    , m_spinner(new Spinner(36))
+    , m_icon(new QLabel)
+    , m_title(centredLabel(nullptr))
+    , m_subtitle(centredLabel(nullptr))
+    , m_detail(centredLabel(nullptr))
+    , m_button(makeOutlinedButton(QString(), IconKind::Refresh, colors::scheme().primary))
 {
     auto *column = new QWidget(this);
     column->setObjectName(QStringLiteral("messageColumn"));
@@ -75,7 +75,7 @@ CatalogMessage::CatalogMessage(QWidget *parent)
         if (m_model.action != MessageAction::None)
             emit actionTriggered(m_model.action);
     });
-    setModel(CatalogMessageModel{});
+    setModel(CatalogMessageModel {});
     m_shown = false;
 }
 
@@ -89,8 +89,8 @@ void CatalogMessage::setModel(const CatalogMessageModel &model)
     m_spinner->setVisible(model.loading);
     m_icon->setVisible(!model.loading);
     if (!model.loading)
-        m_icon->setPixmap(iconPixmap(model.icon, model.isError ? colors::red() : colors::textFaint(), 48,
-                                     devicePixelRatioF()));
+        m_icon->setPixmap(
+            iconPixmap(model.icon, model.isError ? colors::red() : colors::textFaint(), 48, devicePixelRatioF()));
     m_title->setText(model.title);
     m_subtitle->setText(model.subtitle.value_or(QString()));
     m_subtitle->setVisible(model.subtitle.has_value());

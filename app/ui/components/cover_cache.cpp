@@ -10,7 +10,9 @@
 namespace ui {
 
 CoverCache::CoverCache(QNetworkAccessManager *network, QSslConfiguration tls, QObject *parent)
-    : QObject(parent), m_network(network), m_tls(std::move(tls))
+    : QObject(parent)
+    , m_network(network)
+    , m_tls(std::move(tls))
 {
 }
 
@@ -33,12 +35,13 @@ CoverCache::State CoverCache::request(const QString &url)
 
     const QUrl address(url, QUrl::StrictMode);
     const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || address.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        m_entries.insert(url, Entry{State::Failed, {}});
+    if (!address.isValid() || address.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        m_entries.insert(url, Entry {State::Failed, {}});
         return State::Failed;
     }
 
-    m_entries.insert(url, Entry{});
+    m_entries.insert(url, Entry {});
     QNetworkRequest request(address);
     // Qt's default already refuses a redirect from https to http; keep it explicit.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -61,7 +64,7 @@ void CoverCache::finish(QNetworkReply *reply, const QString &url)
 {
     reply->deleteLater();
     --m_pending;
-    Entry entry{State::Failed, {}};
+    Entry entry {State::Failed, {}};
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300))) {
         QByteArray bytes = reply->readAll();
@@ -74,7 +77,7 @@ void CoverCache::finish(QNetworkReply *reply, const QString &url)
             reader.setScaledSize(size.scaled(maxEdge, maxEdge, Qt::KeepAspectRatio));
         const QImage image = reader.read();
         if (!image.isNull())
-            entry = Entry{State::Loaded, QPixmap::fromImage(image)};
+            entry = Entry {State::Loaded, QPixmap::fromImage(image)};
     }
     m_entries.insert(url, entry);
     emit coverChanged(url);

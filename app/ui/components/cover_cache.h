@@ -21,8 +21,8 @@ public:
     enum class State { Loading, Loaded, Failed };
 
     // `tls` is the TLS setup of every fetch (peer verification stays on).
-    explicit CoverCache(QNetworkAccessManager *network, QSslConfiguration tls = QSslConfiguration::defaultConfiguration(),
-                        QObject *parent = nullptr);
+    explicit CoverCache(QNetworkAccessManager *network,
+                        QSslConfiguration tls = QSslConfiguration::defaultConfiguration(), QObject *parent = nullptr);
 
     // The cover's state, starting its fetch on the first request.
     State request(const QString &url);

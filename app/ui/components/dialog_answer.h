@@ -23,8 +23,8 @@ public:
             return;
         m_value.emplace(std::move(value));
         if (const std::coroutine_handle<> waiting = std::exchange(m_waiting, {}))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
     }
     bool given() const { return m_value.has_value(); }
 

@@ -69,7 +69,11 @@ const QColor errorBorder(0xF5, 0xC6, 0xC0);
 class TintedBox : public QWidget
 {
 public:
-    TintedBox(QColor fill, QColor border) : m_fill(std::move(fill)), m_border(std::move(border)) {}
+    TintedBox(QColor fill, QColor border)
+        : m_fill(std::move(fill))
+        , m_border(std::move(border))
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -140,7 +144,9 @@ QString answerHtml(const QString &answer)
 
 } // namespace
 
-FaqCard::FaqCard(const FaqItem &item, bool open, QWidget *parent) : QWidget(parent), m_item(item)
+FaqCard::FaqCard(const FaqItem &item, bool open, QWidget *parent)
+    : QWidget(parent)
+    , m_item(item)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
@@ -207,7 +213,8 @@ FaqSection::Load FaqSection::loadFrom(FaqSource source)
 }
 
 FaqSection::FaqSection(Load load, QWidget *parent)
-    : QWidget(parent), m_load(load ? std::move(load) : loadFrom(FaqSource()))
+    : QWidget(parent)
+    , m_load(load ? std::move(load) : loadFrom(FaqSource()))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -4,7 +4,9 @@
 
 namespace ui {
 
-FlowLayout::FlowLayout(int spacing, QWidget *parent) : QLayout(parent), m_spacing(spacing)
+FlowLayout::FlowLayout(int spacing, QWidget *parent)
+    : QLayout(parent)
+    , m_spacing(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }

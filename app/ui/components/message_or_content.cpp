@@ -8,7 +8,10 @@
 namespace ui {
 
 MessageOrContent::MessageOrContent(QWidget *content, QWidget *parent)
-    : QWidget(parent), m_stack(new QStackedWidget), m_message(new CatalogMessage), m_content(content)
+    : QWidget(parent)
+    , m_stack(new QStackedWidget)
+    , m_message(new CatalogMessage)
+    , m_content(content)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -17,7 +17,9 @@ namespace {
 class DialogCard : public QWidget
 {
 public:
-    DialogCard(int radius, QWidget *parent) : QWidget(parent), m_radius(radius)
+    DialogCard(int radius, QWidget *parent)
+        : QWidget(parent)
+        , m_radius(radius)
     {
         setAttribute(Qt::WA_StyledBackground, false);
     }
@@ -39,8 +41,11 @@ private:
 } // namespace
 
 ModalOverlay::ModalOverlay(QWidget *context, int maxCardWidth, int radius)
-    : QWidget(context->window()), m_maxCardWidth(maxCardWidth), m_radius(radius), m_card(new DialogCard(radius, this)),
-      m_cardLayout(new QVBoxLayout(m_card))
+    : QWidget(context->window())
+    , m_maxCardWidth(maxCardWidth)
+    , m_radius(radius)
+    , m_card(new DialogCard(radius, this))
+    , m_cardLayout(new QVBoxLayout(m_card))
 {
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->setSpacing(0);

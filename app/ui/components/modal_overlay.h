@@ -47,7 +47,7 @@ protected:
     virtual bool dismissible(Dismissal) const { return true; }
     // Called once when the dialog is closed, before `closed`. A dialog destroyed
     // without closing (its window went away) must do the same in its destructor.
-    virtual void onClosing() {}
+    virtual void onClosing() { }
 
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -12,7 +12,10 @@
 namespace ui {
 
 NoticeStrip::NoticeStrip(std::optional<IconKind> icon, const QString &text, int radius, QWidget *parent)
-    : QWidget(parent), m_radius(radius), m_text(new QLabel(text)), m_note(new QLabel)
+    : QWidget(parent)
+    , m_radius(radius)
+    , m_text(new QLabel(text))
+    , m_note(new QLabel)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
@@ -62,8 +65,14 @@ void NoticeStrip::paintEvent(QPaintEvent *)
     painter.drawPath(path);
 }
 
-OfflineBanner::OfflineBanner(QWidget *parent) : NoticeStrip(IconKind::CloudOff, texts::offlineNotice(), 10, parent) { }
+OfflineBanner::OfflineBanner(QWidget *parent)
+    : NoticeStrip(IconKind::CloudOff, texts::offlineNotice(), 10, parent)
+{
+}
 
-SetupBanner::SetupBanner(QWidget *parent) : NoticeStrip(std::nullopt, texts::setupBanner(), 12, parent) { }
+SetupBanner::SetupBanner(QWidget *parent)
+    : NoticeStrip(std::nullopt, texts::setupBanner(), 12, parent)
+{
+}
 
 } // namespace ui

@@ -13,7 +13,10 @@ namespace {
 constexpr qreal radius = 20;
 }
 
-PanelCard::PanelCard(int inset, QWidget *parent) : QWidget(parent), m_inset(inset), m_content(new QVBoxLayout(this))
+PanelCard::PanelCard(int inset, QWidget *parent)
+    : QWidget(parent)
+    , m_inset(inset)
+    , m_content(new QVBoxLayout(this))
 {
     const int edge = outerMargin + inset;
     m_content->setContentsMargins(edge, edge, edge, edge);

@@ -176,8 +176,9 @@ class ChoiceDialog : public ModalOverlay
 {
 public:
     ChoiceDialog(QWidget *context, T fallback)
-        : ModalOverlay(context, dialogWidth), m_fallback(std::move(fallback)),
-          m_answer(std::make_shared<DialogAnswer<T>>())
+        : ModalOverlay(context, dialogWidth)
+        , m_fallback(std::move(fallback))
+        , m_answer(std::make_shared<DialogAnswer<T>>())
     {
     }
     ~ChoiceDialog() override
@@ -273,7 +274,9 @@ QCoro::Task<> showFactoryResetProgress(QWidget *context, ResetRun run)
 }
 
 ResetDialog::ResetDialog(QWidget *context, ResetRun run)
-    : ModalOverlay(context, dialogWidth), m_run(std::move(run)), m_answer(std::make_shared<DialogAnswer<bool>>())
+    : ModalOverlay(context, dialogWidth)
+    , m_run(std::move(run))
+    , m_answer(std::make_shared<DialogAnswer<bool>>())
 {
     QVBoxLayout *column = paddedColumn(this);
     m_title = dialogTitle(QString());
@@ -356,8 +359,9 @@ QCoro::Task<> ResetDialog::_start()
         crash = std::current_exception();
     }
     if (crash) {
-        outcome = ResetCrashed{crashText(crash)};
-        diagnostic(QStringLiteral("ResetDialog"), QStringLiteral("kurulum hatayla bitti: ") + std::get<ResetCrashed>(*outcome).error);
+        outcome = ResetCrashed {crashText(crash)};
+        diagnostic(QStringLiteral("ResetDialog"),
+                   QStringLiteral("kurulum hatayla bitti: ") + std::get<ResetCrashed>(*outcome).error);
     }
     if (!self || self->isClosed())
         co_return;

@@ -61,7 +61,7 @@ QString crashText(std::exception_ptr error);
 
 struct ResetState
 {
-    ResetProgress progress{QStringLiteral("Hazırlanıyor…"), std::nullopt, std::nullopt};
+    ResetProgress progress {QStringLiteral("Hazırlanıyor…"), std::nullopt, std::nullopt};
     qint64 lastPercent = -1;
     std::optional<ResetOutcome> result;
 

@@ -88,7 +88,8 @@ void PenBookRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QPainterPath shape;
     shape.addRoundedRect(row, 14, 14);
     painter->fillPath(shape, QColor(0xFF, 0xF6, 0xF2));
-    const bool keyboardFocus = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
+    const bool keyboardFocus =
+        (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
     painter->setPen(QPen(keyboardFocus ? colors::orange() : colors::warmBorder(), 1));
     painter->drawPath(shape);
 
@@ -116,9 +117,9 @@ void PenBookRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     y += titleMetrics.height() + 3;
     painter->setFont(factsFont);
     painter->setPen(colors::textGrey());
-    painter->drawText(QRectF(textLeft, y, textWidth, factsMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      factsMetrics.elidedText(index.data(PenBookListModel::FactsRole).toString(), Qt::ElideMiddle,
-                                              textWidth));
+    painter->drawText(
+        QRectF(textLeft, y, textWidth, factsMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        factsMetrics.elidedText(index.data(PenBookListModel::FactsRole).toString(), Qt::ElideMiddle, textWidth));
     if (unlisted) {
         y += factsMetrics.height() + 3;
         painter->setFont(warningFont);
@@ -144,13 +145,15 @@ void PenBookRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const qreal x = button.center().x() + 0.5 - contentWidth / 2;
     painter->drawPixmap(QPointF(x, button.center().y() + 0.5 - 9), iconPixmap(IconKind::Delete, red, 18, dpr));
     painter->setFont(buttonFont);
-    painter->drawText(QRectF(x + 24, button.top(), contentWidth - 24, button.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      label);
+    painter->drawText(QRectF(x + 24, button.top(), contentWidth - 24, button.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, label);
     painter->restore();
 }
 
 PenBookList::PenBookList(QWidget *parent)
-    : QListView(parent), m_model(new PenBookListModel(this)), m_delegate(new PenBookRowDelegate(this))
+    : QListView(parent)
+    , m_model(new PenBookListModel(this))
+    , m_delegate(new PenBookRowDelegate(this))
 {
     setModel(m_model);
     setItemDelegate(m_delegate);

@@ -14,10 +14,10 @@
 namespace ui {
 
 PenStatusChip::PenStatusChip(QWidget *parent)
-    : QWidget(parent),
-      m_icon(new QLabel),
-      m_status(new QLabel),
-      m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary))
+    : QWidget(parent)
+    , m_icon(new QLabel)
+    , m_status(new QLabel)
+    , m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary))
 {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
@@ -36,7 +36,7 @@ PenStatusChip::PenStatusChip(QWidget *parent)
     row->addWidget(m_refresh, 0, Qt::AlignVCenter);
 
     connect(m_refresh, &QPushButton::clicked, this, &PenStatusChip::rescan);
-    setView(PenChipView{false, QStringLiteral("Kontrol ediliyor…"), PenStatusTone::Checking});
+    setView(PenChipView {false, QStringLiteral("Kontrol ediliyor…"), PenStatusTone::Checking});
 }
 
 QString PenStatusChip::statusText() const
@@ -50,8 +50,8 @@ void PenStatusChip::setView(const PenChipView &view)
         return;
     m_applied = true;
     m_view = view;
-    m_icon->setPixmap(iconPixmap(IconKind::Edit, view.penPresent ? colors::green() : colors::red(), 24,
-                                 devicePixelRatioF()));
+    m_icon->setPixmap(
+        iconPixmap(IconKind::Edit, view.penPresent ? colors::green() : colors::red(), 24, devicePixelRatioF()));
     switch (view.tone) {
     case PenStatusTone::Checking: styleLabel(m_status, 12, QFont::Normal, colors::textGrey()); break;
     case PenStatusTone::NeedsSetup: styleLabel(m_status, 12, QFont::Bold, colors::orange()); break;

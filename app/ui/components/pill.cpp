@@ -16,7 +16,10 @@ constexpr int pillHeight = 36;
 } // namespace
 
 Pill::Pill(IconKind icon, const QString &label, const QColor &color, QWidget *parent)
-    : QWidget(parent), m_icon(icon), m_label(label), m_color(color)
+    : QWidget(parent)
+    , m_icon(icon)
+    , m_label(label)
+    , m_color(color)
 {
     setFont(uiFont(13, QFont::ExtraBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

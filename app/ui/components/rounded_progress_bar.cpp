@@ -11,7 +11,9 @@
 namespace ui {
 
 RoundedProgressBar::RoundedProgressBar(int height, QColor color, QWidget *parent)
-    : QWidget(parent), m_color(std::move(color)), m_animation(new QVariantAnimation(this))
+    : QWidget(parent)
+    , m_color(std::move(color))
+    , m_animation(new QVariantAnimation(this))
 {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -11,12 +11,12 @@ namespace ui {
 
 SideButton::SideButton(IconKind icon, const QString &title, const QString &subtitle, const QColor &color,
                        QWidget *parent)
-    : QAbstractButton(parent),
-      m_icon(icon),
-      m_title(title),
-      m_subtitle(subtitle),
-      m_color(color),
-      m_animation(new QVariantAnimation(this))
+    : QAbstractButton(parent)
+    , m_icon(icon)
+    , m_title(title)
+    , m_subtitle(subtitle)
+    , m_color(color)
+    , m_animation(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -101,7 +101,8 @@ void SideButton::paintEvent(QPaintEvent *)
     painter.setFont(subtitleFont);
     painter.setPen(colors::withOpacity(Qt::white, 0.85));
     painter.drawText(QRectF(textLeft, top + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth));
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth));
 
     painter.drawPixmap(QPointF(chevronLeft, (height() - 20) / 2.0),
                        iconPixmap(IconKind::ChevronRight, Qt::white, 20, dpr));

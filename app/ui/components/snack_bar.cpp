@@ -11,7 +11,9 @@
 namespace ui {
 
 SnackBar::SnackBar(QWidget *host, std::chrono::milliseconds duration)
-    : QWidget(host), m_text(new QLabel), m_timer(new QTimer(this))
+    : QWidget(host)
+    , m_text(new QLabel)
+    , m_timer(new QTimer(this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 14, 20, 14);

@@ -15,7 +15,7 @@ class SnackBar : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds defaultDuration{4000};
+    static constexpr std::chrono::milliseconds defaultDuration {4000};
 
     // Floats over the bottom of `host`, following its size.
     explicit SnackBar(QWidget *host, std::chrono::milliseconds duration = defaultDuration);

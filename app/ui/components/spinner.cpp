@@ -8,7 +8,10 @@
 namespace ui {
 
 Spinner::Spinner(int diameter, QWidget *parent)
-    : QWidget(parent), m_diameter(diameter), m_color(colors::scheme().primary), m_animation(new QVariantAnimation(this))
+    : QWidget(parent)
+    , m_diameter(diameter)
+    , m_color(colors::scheme().primary)
+    , m_animation(new QVariantAnimation(this))
 {
     setFixedSize(diameter, diameter);
     m_animation->setStartValue(0.0);

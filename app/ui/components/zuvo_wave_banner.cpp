@@ -40,7 +40,8 @@ void WavePainter::paint(QPainter &painter, QSizeF size) const
 
 ZuvoWaveBanner::ZuvoWaveBanner(int height, const QString &title, const QString &subtitle, QWidget *trailing,
                                QWidget *parent)
-    : QWidget(parent), m_painter(colors::orange())
+    : QWidget(parent)
+    , m_painter(colors::orange())
 {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -15,7 +15,10 @@ namespace ui {
 class WavePainter
 {
 public:
-    explicit WavePainter(QColor color) : m_color(color) { }
+    explicit WavePainter(QColor color)
+        : m_color(color)
+    {
+    }
 
     QColor color() const { return m_color; }
     // The closed wave for a canvas of `size`, in the canvas's coordinates.

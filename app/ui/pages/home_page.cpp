@@ -12,22 +12,22 @@
 #include "ui/pages/home_page_pen_views.h"
 #include "ui/pages/home_page_screen.h"
 
-#include <QNetworkAccessManager>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QVBoxLayout>
 
 namespace ui {
 
 HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
-    : QWidget(parent),
-      m_network(new QNetworkAccessManager(this)),
-      m_state(new HomePageState(std::move(services), this)),
-      m_supportEmail(platform::Settings::current().supportEmail)
+    : QWidget(parent)
+    , m_network(new QNetworkAccessManager(this))
+    , m_state(new HomePageState(std::move(services), this))
+    , m_supportEmail(platform::Settings::current().supportEmail)
 {
     const platform::Settings &settings = platform::Settings::current();
     const HomePageServices &given = m_state->services();
-    m_help = new HelpPanel({settings.manualUrl(), settings.siteHost, settings.supportEmail}, given.openUrl,
-                           given.loadFaq);
+    m_help =
+        new HelpPanel({settings.manualUrl(), settings.siteHost, settings.supportEmail}, given.openUrl, given.loadFaq);
     m_screen = new HomePageScreen(m_network, settings.websiteUrl().host(), m_help,
                                   platform::tlsConfiguration(settings.extraCaCertificates));
     auto *layout = new QVBoxLayout(this);
@@ -143,7 +143,8 @@ void HomePage::updateCatalog()
 void HomePage::updatePenPanel(int section)
 {
     const HomePageState &s = *m_state;
-    const PenSection which = sectionView(section) == SectionView::PenContent ? PenSection::PenContent : PenSection::PenBooks;
+    const PenSection which =
+        sectionView(section) == SectionView::PenContent ? PenSection::PenContent : PenSection::PenBooks;
     PenPanelView view = penPanelView(which, s._device, s._library, s._penLoading, s._freeBytes,
                                      [this](const PenBook &book) { return m_state->_titleFor(book); });
     std::optional<PenPanelView> &last = which == PenSection::PenContent ? m_penContentView : m_penBooksView;

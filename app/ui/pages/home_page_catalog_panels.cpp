@@ -46,7 +46,11 @@ QWidget *withTopGap(QWidget *child, int gap)
     return box;
 }
 
-CatalogArea::CatalogArea(BookGrid *grid, QWidget *parent) : MessageOrContent(grid, parent), m_grid(grid) {}
+CatalogArea::CatalogArea(BookGrid *grid, QWidget *parent)
+    : MessageOrContent(grid, parent)
+    , m_grid(grid)
+{
+}
 
 void CatalogArea::setBody(const ListArea<BookCardView> &body)
 {
@@ -59,10 +63,10 @@ void CatalogArea::setBody(const ListArea<BookCardView> &body)
 }
 
 DashboardPanel::DashboardPanel(CoverCache *covers, QWidget *parent)
-    : QWidget(parent),
-      m_header(new HeaderRow),
-      m_offline(new OfflineBanner),
-      m_area(new CatalogArea(new BookGrid(BookCardStyle::Dashboard, covers)))
+    : QWidget(parent)
+    , m_header(new HeaderRow)
+    , m_offline(new OfflineBanner)
+    , m_area(new CatalogArea(new BookGrid(BookCardStyle::Dashboard, covers)))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -107,10 +111,10 @@ void DashboardPanel::setSearch(const QString &text)
 }
 
 CatalogPanel::CatalogPanel(CoverCache *covers, const QString &websiteDomain, QWidget *parent)
-    : QWidget(parent),
-      m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary)),
-      m_offline(new OfflineBanner),
-      m_area(new CatalogArea(new BookGrid(BookCardStyle::Catalog, covers)))
+    : QWidget(parent)
+    , m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary))
+    , m_offline(new OfflineBanner)
+    , m_area(new CatalogArea(new BookGrid(BookCardStyle::Catalog, covers)))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

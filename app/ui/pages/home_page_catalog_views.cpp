@@ -101,8 +101,8 @@ std::optional<QString> offlineNote(const std::optional<CatalogSnapshot> &snapsho
     return snapshot->savedAt ? texts::savedAtNote(*snapshot->savedAt) : QString();
 }
 
-CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool loading,
-                          const QList<RemoteBook> &books, const QString &supportEmail)
+CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QList<RemoteBook> &books,
+                          const QString &supportEmail)
 {
     CatalogView view;
     view.offlineNote = offlineNote(snapshot);

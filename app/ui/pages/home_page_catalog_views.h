@@ -36,8 +36,8 @@ std::optional<QString> offlineNote(const std::optional<CatalogSnapshot> &snapsho
 
 // The dashboard below its heading: the state's card, the matching books, or
 // the card for a search that matches nothing.
-CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool loading,
-                          const QList<RemoteBook> &books, const QString &supportEmail);
+CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QList<RemoteBook> &books,
+                          const QString &supportEmail);
 // The section "Katalog": every loaded book, unfiltered.
 CatalogView catalogView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QString &supportEmail);
 

@@ -17,7 +17,8 @@
 
 namespace ui {
 
-Sidebar::Sidebar(QWidget *parent) : QWidget(parent)
+Sidebar::Sidebar(QWidget *parent)
+    : QWidget(parent)
 {
     setFixedWidth(sidebarWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -41,7 +42,7 @@ Sidebar::Sidebar(QWidget *parent) : QWidget(parent)
         QString subtitle;
         QRgb color;
     };
-    const std::array<Entry, 4> entries{{
+    const std::array<Entry, 4> entries {{
         {IconKind::CloudDownload, QStringLiteral("Kitap Yükle"), QStringLiteral("Kaleme içerik gönder"), 0xFFB06BFF},
         {IconKind::MenuBook, QStringLiteral("Katalog"), QStringLiteral("Kitapları görüntüle"), 0xFF4A90E2},
         {IconKind::SettingsInputComponent, QStringLiteral("Kalem & İçerik"), QStringLiteral("Cihaz yönetimi"),
@@ -78,7 +79,9 @@ void Sidebar::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), fill);
 }
 
-HeaderRow::HeaderRow(QWidget *parent) : QWidget(parent), m_search(new QLineEdit)
+HeaderRow::HeaderRow(QWidget *parent)
+    : QWidget(parent)
+    , m_search(new QLineEdit)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -110,7 +113,8 @@ void HeaderRow::setSearch(const QString &text)
         m_search->setText(text);
 }
 
-FooterBar::FooterBar(QWidget *parent) : QWidget(parent)
+FooterBar::FooterBar(QWidget *parent)
+    : QWidget(parent)
 {
     setFixedHeight(6);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -34,7 +34,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::array<SideButton *, 4> m_buttons{};
+    std::array<SideButton *, 4> m_buttons {};
 };
 
 // The dashboard's first row: the greeting and the search field.

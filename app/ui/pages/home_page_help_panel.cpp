@@ -62,7 +62,10 @@ QPushButton *linkButton(IconKind icon, const QString &text)
 
 HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUrl, FaqSection::Load loadFaq,
                      QWidget *parent)
-    : QWidget(parent), m_links(std::move(links)), m_openUrl(std::move(openUrl)), m_loadFaq(std::move(loadFaq))
+    : QWidget(parent)
+    , m_links(std::move(links))
+    , m_openUrl(std::move(openUrl))
+    , m_loadFaq(std::move(loadFaq))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

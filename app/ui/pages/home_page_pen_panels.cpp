@@ -19,9 +19,16 @@
 
 namespace ui {
 
-PenListArea::PenListArea(QWidget *parent) : PenListArea(new PenBookList, parent) {}
+PenListArea::PenListArea(QWidget *parent)
+    : PenListArea(new PenBookList, parent)
+{
+}
 
-PenListArea::PenListArea(PenBookList *list, QWidget *parent) : MessageOrContent(list, parent), m_list(list) {}
+PenListArea::PenListArea(PenBookList *list, QWidget *parent)
+    : MessageOrContent(list, parent)
+    , m_list(list)
+{
+}
 
 void PenListArea::setBody(const ListArea<PenRowView> &body)
 {
@@ -33,7 +40,10 @@ void PenListArea::setBody(const ListArea<PenRowView> &body)
     }
 }
 
-PenStatusCard::PenStatusCard(QWidget *parent) : QWidget(parent), m_icon(new QLabel), m_heading(new QLabel)
+PenStatusCard::PenStatusCard(QWidget *parent)
+    : QWidget(parent)
+    , m_icon(new QLabel)
+    , m_heading(new QLabel)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
@@ -108,26 +118,25 @@ namespace {
 void connectArea(PenListArea *area, QWidget *panel, auto refresh, auto deleteBook, auto factoryReset,
                  auto addFromCatalog)
 {
-    QObject::connect(area->message(), &CatalogMessage::actionTriggered, panel,
-                     [=](MessageAction action) {
-                         switch (action) {
-                         case MessageAction::Retry:
-                         case MessageAction::Refresh: refresh(); break;
-                         case MessageAction::FactoryReset: factoryReset(); break;
-                         case MessageAction::AddFromCatalog: addFromCatalog(); break;
-                         case MessageAction::None: break;
-                         }
-                     });
+    QObject::connect(area->message(), &CatalogMessage::actionTriggered, panel, [=](MessageAction action) {
+        switch (action) {
+        case MessageAction::Retry:
+        case MessageAction::Refresh: refresh(); break;
+        case MessageAction::FactoryReset: factoryReset(); break;
+        case MessageAction::AddFromCatalog: addFromCatalog(); break;
+        case MessageAction::None: break;
+        }
+    });
     QObject::connect(area->list(), &PenBookList::deleteRequested, panel, deleteBook);
 }
 
 } // namespace
 
 PenBooksPanel::PenBooksPanel(QWidget *parent)
-    : QWidget(parent),
-      m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary)),
-      m_add(makeFilledButton(QStringLiteral("Katalogdan Kitap Ekle"), IconKind::Add, colors::scheme().primary)),
-      m_area(new PenListArea)
+    : QWidget(parent)
+    , m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary))
+    , m_add(makeFilledButton(QStringLiteral("Katalogdan Kitap Ekle"), IconKind::Add, colors::scheme().primary))
+    , m_area(new PenListArea)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -162,12 +171,12 @@ void PenBooksPanel::setView(const PenPanelView &view)
 }
 
 PenContentPanel::PenContentPanel(QWidget *parent)
-    : QWidget(parent),
-      m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary)),
-      m_setup(new SetupBanner),
-      m_status(new PenStatusCard),
-      m_area(new PenListArea),
-      m_reset(makeFilledButton(QStringLiteral("Fabrika Ayarlarına Dön"), IconKind::RestartAlt, colors::red()))
+    : QWidget(parent)
+    , m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary))
+    , m_setup(new SetupBanner)
+    , m_status(new PenStatusCard)
+    , m_area(new PenListArea)
+    , m_reset(makeFilledButton(QStringLiteral("Fabrika Ayarlarına Dön"), IconKind::RestartAlt, colors::red()))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

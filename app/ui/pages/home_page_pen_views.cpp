@@ -44,8 +44,7 @@ CatalogMessageModel notConnected(bool withSubtitle)
 } // namespace
 
 ListArea<PenRowView> penListArea(PenSection section, const std::optional<DetectedZuvoDevice> &device,
-                                 const std::optional<PenLibraryResult> &library, bool loading,
-                                 const TitleFor &titleFor)
+                                 const std::optional<PenLibraryResult> &library, bool loading, const TitleFor &titleFor)
 {
     const bool penBooks = section == PenSection::PenBooks;
     CatalogMessageModel card;
@@ -117,8 +116,8 @@ PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device,
 }
 
 PenPanelView penPanelView(PenSection section, const std::optional<DetectedZuvoDevice> &device,
-                          const std::optional<PenLibraryResult> &library, bool loading,
-                          std::optional<qint64> freeBytes, const TitleFor &titleFor)
+                          const std::optional<PenLibraryResult> &library, bool loading, std::optional<qint64> freeBytes,
+                          const TitleFor &titleFor)
 {
     PenPanelView view;
     view.refreshShown = device.has_value();

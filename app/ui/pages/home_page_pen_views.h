@@ -34,7 +34,7 @@ PenRowView penRow(const PenBook &book, const QString &title);
 PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device, std::optional<qint64> freeBytes);
 
 PenPanelView penPanelView(PenSection section, const std::optional<DetectedZuvoDevice> &device,
-                          const std::optional<PenLibraryResult> &library, bool loading,
-                          std::optional<qint64> freeBytes, const TitleFor &titleFor);
+                          const std::optional<PenLibraryResult> &library, bool loading, std::optional<qint64> freeBytes,
+                          const TitleFor &titleFor);
 
 } // namespace ui

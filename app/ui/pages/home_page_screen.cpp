@@ -17,18 +17,18 @@ namespace ui {
 
 HomePageScreen::HomePageScreen(QNetworkAccessManager *network, const QString &websiteDomain, HelpPanel *help,
                                const QSslConfiguration &coverTls, QWidget *parent)
-    : QWidget(parent),
-      m_covers(new CoverCache(network, coverTls, this)),
-      m_sidebar(new Sidebar),
-      m_chip(new PenStatusChip),
-      m_banner(new ZuvoWaveBanner(120, texts::appTitle(), texts::bannerSubtitle(), m_chip)),
-      m_sections(new QStackedWidget),
-      m_dashboard(new DashboardPanel(m_covers)),
-      m_catalog(new CatalogPanel(m_covers, websiteDomain)),
-      m_penBooks(new PenBooksPanel),
-      m_penContent(new PenContentPanel),
-      m_help(help),
-      m_footer(new FooterBar)
+    : QWidget(parent)
+    , m_covers(new CoverCache(network, coverTls, this))
+    , m_sidebar(new Sidebar)
+    , m_chip(new PenStatusChip)
+    , m_banner(new ZuvoWaveBanner(120, texts::appTitle(), texts::bannerSubtitle(), m_chip))
+    , m_sections(new QStackedWidget)
+    , m_dashboard(new DashboardPanel(m_covers))
+    , m_catalog(new CatalogPanel(m_covers, websiteDomain))
+    , m_penBooks(new PenBooksPanel)
+    , m_penContent(new PenContentPanel)
+    , m_help(help)
+    , m_footer(new FooterBar)
 {
     m_sections->addWidget(m_dashboard);
     m_sections->addWidget(m_penBooks);

@@ -31,7 +31,8 @@ class HomePageScreen : public QWidget
 public:
     // The screen takes `help` as the view of its help section.
     HomePageScreen(QNetworkAccessManager *network, const QString &websiteDomain, HelpPanel *help,
-                   const QSslConfiguration &coverTls = QSslConfiguration::defaultConfiguration(), QWidget *parent = nullptr);
+                   const QSslConfiguration &coverTls = QSslConfiguration::defaultConfiguration(),
+                   QWidget *parent = nullptr);
 
     void showSection(int section);
     SectionView currentView() const { return m_view; }

@@ -25,7 +25,8 @@ HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> cat
 }
 
 HomePageState::HomePageState(std::optional<HomePageServices> services, QObject *parent)
-    : QObject(parent), _catalog(std::make_shared<const BookCatalog>())
+    : QObject(parent)
+    , _catalog(std::make_shared<const BookCatalog>())
 {
     m_services = services ? std::move(*services) : HomePageServices::system(_catalog);
     _downloader = m_services.downloader ? m_services.downloader : std::make_shared<BookDownloader>();
@@ -132,13 +133,13 @@ QCoro::Task<> HomePageState::_loadCatalog()
     _catalogLoading = true;
     rebuild();
     const auto load = m_services.loadCatalog;
-    CatalogSnapshot snapshot{BookListEmpty{}, false, std::nullopt};
+    CatalogSnapshot snapshot {BookListEmpty {}, false, std::nullopt};
     try {
         snapshot = co_await load();
     } catch (const std::exception &error) {
         // The catalog reports its failures in its result; anything else must
         // not leave the spinner turning for ever.
-        snapshot = CatalogSnapshot{BookListNetworkError{QString::fromLocal8Bit(error.what())}, false, std::nullopt};
+        snapshot = CatalogSnapshot {BookListNetworkError {QString::fromLocal8Bit(error.what())}, false, std::nullopt};
     }
     if (!self)
         co_return;
@@ -162,14 +163,14 @@ QCoro::Task<> HomePageState::_loadPenBooks()
     rebuild();
     const auto readLibrary = m_services.readLibrary;
     const auto freeBytes = m_services.freeBytes;
-    PenLibraryResult library = PenLibraryMissing{};
+    PenLibraryResult library = PenLibraryMissing {};
     std::optional<qint64> free;
     try {
         library = co_await readLibrary(root);
         free = co_await freeBytes(root);
     } catch (const std::exception &error) {
         // As above: an unexpected error shows as a failed read with its text.
-        library = PenLibraryError{QString::fromLocal8Bit(error.what())};
+        library = PenLibraryError {QString::fromLocal8Bit(error.what())};
     }
     if (!self)
         co_return;

@@ -29,7 +29,7 @@ struct HomePageServices
     // DiskSpace::freeBytes of a pen's root.
     std::function<QCoro::Task<std::optional<qint64>>(QString root)> freeBytes;
     // The period of the silent scans; tests shorten it.
-    std::chrono::milliseconds scanPeriod{3000};
+    std::chrono::milliseconds scanPeriod {3000};
     // The one book downloader of the page (cache folder, free space, 30 s);
     // none builds it with its defaults.
     std::shared_ptr<BookDownloader> downloader;

@@ -48,9 +48,9 @@ QString savedAtNote(Instant savedAt, const QTimeZone &zone)
 
 QString setupBanner()
 {
-    return QStringLiteral(
-        "⚠️ Kalem kurulum gerektiriyor — kalemde kitap ya da liste dosyası yok. \"Fabrika Ayarlarına Dön\" ile "
-        "kurulumu tamamla.");
+    return QStringLiteral("⚠️ Kalem kurulum gerektiriyor — kalemde kitap ya da liste dosyası yok. \"Fabrika "
+                          "Ayarlarına Dön\" ile "
+                          "kurulumu tamamla.");
 }
 
 QString factSeparator()
@@ -130,7 +130,7 @@ QString formatErrorSubtitle(const QString &supportEmail)
 
 QString penBookFacts(const QString &fileName, qint64 sizeBytes, std::optional<quint32> bookId)
 {
-    QStringList parts{fileName, formatMb(sizeBytes)};
+    QStringList parts {fileName, formatMb(sizeBytes)};
     if (bookId)
         parts << QStringLiteral("No: ") + QString::number(*bookId);
     return parts.join(factSeparator());

@@ -3,9 +3,9 @@
 #include "ui/theme/resources.h"
 
 #include <QHash>
-#include <unordered_map>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <unordered_map>
 
 namespace ui {
 
@@ -77,7 +77,7 @@ QPixmap iconPixmap(IconKind kind, const QColor &color, int size, qreal devicePix
     };
     static std::unordered_map<Key, QPixmap, KeyHash> cache;
 
-    const Key key{kind, color.rgba(), size, qRound(devicePixelRatio * 100)};
+    const Key key {kind, color.rgba(), size, qRound(devicePixelRatio * 100)};
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
 

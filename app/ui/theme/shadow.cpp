@@ -60,8 +60,7 @@ QImage blurredBox(QSize box, qreal radius, int blur)
 
 } // namespace
 
-void paintSoftShadow(QPainter &painter, const QRectF &box, qreal radius, const QColor &color, int blur,
-                     QPointF offset)
+void paintSoftShadow(QPainter &painter, const QRectF &box, qreal radius, const QColor &color, int blur, QPointF offset)
 {
     if (box.isEmpty())
         return;

@@ -13,7 +13,8 @@ namespace {
 
 const QString component = QStringLiteral("BookApiClient");
 
-QCoro::Task<BookListResult> fetch(QUrl endpoint, platform::HttpsLimits limits, QList<QSslCertificate> extraCaCertificates)
+QCoro::Task<BookListResult> fetch(QUrl endpoint, platform::HttpsLimits limits,
+                                  QList<QSslCertificate> extraCaCertificates)
 {
     const platform::HttpsOutcome outcome = co_await platform::httpsGet(
         std::move(endpoint), {{"accept", "application/json"}}, limits, std::move(extraCaCertificates));
@@ -116,7 +117,8 @@ BookListResult BookApiClient::parse(const QString &body)
     }
     const QJsonValue &value = std::get<QJsonValue>(decoded);
     if (!value.isArray())
-        return BookListFormatError {QStringLiteral("Liste bekleniyordu, ") + jsonKindName(value) + QStringLiteral(" geldi")};
+        return BookListFormatError {QStringLiteral("Liste bekleniyordu, ") + jsonKindName(value)
+                                    + QStringLiteral(" geldi")};
     const QJsonArray entries = value.toArray();
     if (entries.isEmpty())
         return BookListEmpty {};

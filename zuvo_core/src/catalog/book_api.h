@@ -66,8 +66,8 @@ public:
     static constexpr std::chrono::milliseconds defaultTimeout {std::chrono::seconds(15)};
 
     explicit BookApiClient(QUrl endpoint = defaultEndpoint(),
-        platform::HttpsLimits limits = platform::HttpsLimits::each(defaultTimeout),
-        QList<QSslCertificate> extraCaCertificates = defaultExtraCaCertificates());
+                           platform::HttpsLimits limits = platform::HttpsLimits::each(defaultTimeout),
+                           QList<QSslCertificate> extraCaCertificates = defaultExtraCaCertificates());
 
     const QUrl &endpoint() const { return m_endpoint; }
     const platform::HttpsLimits &limits() const { return m_limits; }

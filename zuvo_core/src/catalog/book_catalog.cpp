@@ -1,7 +1,7 @@
 #include "book_catalog.h"
 
-#include "install/transfer_common.h"
 #include "cache_file.h"
+#include "install/transfer_common.h"
 #include "json_text.h"
 #include "platform/diagnostics.h"
 #include "platform/off_loop.h"
@@ -81,8 +81,9 @@ QCoro::Task<CatalogSnapshot> loadWith(BookApiClient api, QString cacheFile)
     }
     if (std::holds_alternative<BookListNetworkError>(result)) {
         if (std::optional<CachedCatalog> cached = co_await readCacheFrom(cacheFile)) {
-            BookListResult fromCache = cached->books.isEmpty() ? BookListResult(BookListEmpty {})
-                                                               : BookListResult(BookListLoaded {std::move(cached->books)});
+            BookListResult fromCache = cached->books.isEmpty()
+                ? BookListResult(BookListEmpty {})
+                : BookListResult(BookListLoaded {std::move(cached->books)});
             co_return CatalogSnapshot {std::move(fromCache), true, cached->savedAt};
         }
     }
@@ -95,7 +96,8 @@ QCoro::Task<CatalogSnapshot> loadWith(BookApiClient api, QString cacheFile)
 
 QString BookCatalog::defaultCacheFile()
 {
-    return joinPath(joinPath(platform::Settings::current().dataBase, QStringLiteral("ZUVORazuzor")), QStringLiteral("books_cache.json"));
+    return joinPath(joinPath(platform::Settings::current().dataBase, QStringLiteral("ZUVORazuzor")),
+                    QStringLiteral("books_cache.json"));
 }
 
 BookCatalog::BookCatalog(BookApiClient api, QString cacheFile)

@@ -1,7 +1,7 @@
 #include "faq_api.h"
 
-#include "install/transfer_common.h"
 #include "cache_file.h"
+#include "install/transfer_common.h"
 #include "json_text.h"
 #include "platform/diagnostics.h"
 #include "platform/off_loop.h"
@@ -53,7 +53,8 @@ QCoro::Task<FaqOffline> offlineFrom(QString path)
     co_return FaqOffline {FaqSource::builtInItems(), true};
 }
 
-QCoro::Task<FaqResult> loadWith(QUrl endpoint, QString cacheFile, platform::HttpsLimits limits, QList<QSslCertificate> extraCaCertificates)
+QCoro::Task<FaqResult> loadWith(QUrl endpoint, QString cacheFile, platform::HttpsLimits limits,
+                                QList<QSslCertificate> extraCaCertificates)
 {
     const platform::HttpsOutcome outcome = co_await platform::httpsGet(
         std::move(endpoint), {{"accept", "application/json"}}, limits, std::move(extraCaCertificates));
@@ -105,21 +106,22 @@ QUrl FaqSource::defaultEndpoint()
 
 QString FaqSource::defaultCacheFile()
 {
-    return joinPath(joinPath(platform::Settings::current().dataBase, QStringLiteral("ZUVORazuzor")), QStringLiteral("faq_cache.json"));
+    return joinPath(joinPath(platform::Settings::current().dataBase, QStringLiteral("ZUVORazuzor")),
+                    QStringLiteral("faq_cache.json"));
 }
 
 QList<FaqItem> FaqSource::builtInItems()
 {
     return {
         {QStringLiteral("Kalem açılmıyor"),
-            QStringLiteral("Açma düğmesini iki saniye basılı tutun. Açılmazsa USB-C kabloyla şarj edin; "
-                           "LED\u2019deki kırmızı ışık sönene kadar bekleyin.")},
+         QStringLiteral("Açma düğmesini iki saniye basılı tutun. Açılmazsa USB-C kabloyla şarj edin; "
+                        "LED\u2019deki kırmızı ışık sönene kadar bekleyin.")},
         {QStringLiteral("Ses duyulmuyor"),
-            QStringLiteral("Kalem üzerindeki + tuşuna birkaç kez basın. Hâlâ ses yoksa ZuvoRazuzor uygulamasından "
-                           "fabrika ayarlarına dönün; kitaplar kaleme yeniden yüklenir.")},
+         QStringLiteral("Kalem üzerindeki + tuşuna birkaç kez basın. Hâlâ ses yoksa ZuvoRazuzor uygulamasından "
+                        "fabrika ayarlarına dönün; kitaplar kaleme yeniden yüklenir.")},
         {QStringLiteral("Kalem yanıt vermiyor"),
-            QStringLiteral("Kalemi ZuvoRazuzor uygulamasına bağlayın ve kalem ekranından \"Fabrika ayarlarına dön\"ü "
-                           "çalıştırın. Kitaplar kaleme otomatik olarak yeniden yüklenir.")},
+         QStringLiteral("Kalemi ZuvoRazuzor uygulamasına bağlayın ve kalem ekranından \"Fabrika ayarlarına dön\"ü "
+                        "çalıştırın. Kitaplar kaleme otomatik olarak yeniden yüklenir.")},
     };
 }
 
@@ -128,7 +130,8 @@ QList<QSslCertificate> FaqSource::defaultExtraCaCertificates()
     return platform::Settings::current().extraCaCertificates;
 }
 
-FaqSource::FaqSource(QUrl endpoint, QString cacheFile, platform::HttpsLimits limits, QList<QSslCertificate> extraCaCertificates)
+FaqSource::FaqSource(QUrl endpoint, QString cacheFile, platform::HttpsLimits limits,
+                     QList<QSslCertificate> extraCaCertificates)
     : m_endpoint(std::move(endpoint))
     , m_cacheFile(std::move(cacheFile))
     , m_limits(limits)

@@ -54,8 +54,8 @@ public:
     static QList<FaqItem> builtInItems();
 
     explicit FaqSource(QUrl endpoint = defaultEndpoint(), QString cacheFile = defaultCacheFile(),
-        platform::HttpsLimits limits = platform::HttpsLimits::each(defaultTimeout),
-        QList<QSslCertificate> extraCaCertificates = defaultExtraCaCertificates());
+                       platform::HttpsLimits limits = platform::HttpsLimits::each(defaultTimeout),
+                       QList<QSslCertificate> extraCaCertificates = defaultExtraCaCertificates());
 
     const QUrl &endpoint() const { return m_endpoint; }
     const QString &cacheFile() const { return m_cacheFile; }

@@ -162,10 +162,8 @@ QCoro::Task<std::optional<DeviceInfo>> conclude(Probe probe, QString root, QChar
     for (const QString &line : std::as_const(probe.diagnostics))
         diagnostic(component, line);
     switch (probe.finding) {
-    case Finding::Identity:
-        co_return probe.identity;
-    case Finding::PenList:
-        co_return DeviceInfo::listedPen(letter, currentInstant());
+    case Finding::Identity: co_return probe.identity;
+    case Finding::PenList: co_return DeviceInfo::listedPen(letter, currentInstant());
     case Finding::SetupCandidate: {
         const std::optional<DriveFacts> facts = co_await DeviceDetector::_cachedWindowsFacts(root, letter);
         if (facts && facts->removable && facts->fileSystem.toUpper() == QLatin1String("FAT32")
@@ -174,8 +172,7 @@ QCoro::Task<std::optional<DeviceInfo>> conclude(Probe probe, QString root, QChar
         co_return std::nullopt;
     }
     case Finding::NoDrive:
-    case Finding::NotPen:
-        break;
+    case Finding::NotPen: break;
     }
     co_return std::nullopt;
 }

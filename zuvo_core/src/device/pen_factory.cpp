@@ -20,6 +20,7 @@ bool PenFactory::looksLikeEmptyPen(const QStringList &names)
 bool PenFactory::isZuvoBookFile(const QString &fileName)
 {
     // \z, not $: "$" would also match before a final line break.
-    static const QRegularExpression zuvoFile(QStringLiteral("^tuq-.+\\.bnf\\z"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression zuvoFile(QStringLiteral("^tuq-.+\\.bnf\\z"),
+                                             QRegularExpression::CaseInsensitiveOption);
     return zuvoFile.match(fileName).hasMatch();
 }

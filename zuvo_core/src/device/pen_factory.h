@@ -7,14 +7,18 @@
 
 // The five folders of a set-up pen, in the order they are created.
 inline constexpr std::array<QLatin1String, 5> penFolders {
-    QLatin1String("EBOOK"), QLatin1String("LST"), QLatin1String("MP3"), QLatin1String("RECORD"), QLatin1String("REMINDER"),
+    QLatin1String("EBOOK"),  QLatin1String("LST"),      QLatin1String("MP3"),
+    QLatin1String("RECORD"), QLatin1String("REMINDER"),
 };
 
 // Root entries that other systems leave on a removable drive; they do not count
 // against a freshly formatted pen. Lower case.
 inline constexpr std::array<QLatin1String, 5> ignoredRootEntries {
-    QLatin1String("system volume information"), QLatin1String("$recycle.bin"), QLatin1String("$txrajnl.dat"),
-    QLatin1String("lost.dir"), QLatin1String("android"),
+    QLatin1String("system volume information"),
+    QLatin1String("$recycle.bin"),
+    QLatin1String("$txrajnl.dat"),
+    QLatin1String("lost.dir"),
+    QLatin1String("android"),
 };
 
 // Rules that tell a pen's files and folders from anything else.

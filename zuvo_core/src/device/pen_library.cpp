@@ -46,13 +46,14 @@ QList<PenBook> readBooks(const QString &bookFolder, const QSet<QString> &listed)
         const auto [header, length] = inspectBook(entry.path);
         QString key = entry.name.toLower();
         const bool isListed = listed.contains(key);
-        keyed.append({std::move(key), PenBook {
-            entry.path,
-            entry.name,
-            length,
-            header ? std::optional(header->bookId) : std::nullopt,
-            isListed,
-        }});
+        keyed.append({std::move(key),
+                      PenBook {
+                          entry.path,
+                          entry.name,
+                          length,
+                          header ? std::optional(header->bookId) : std::nullopt,
+                          isListed,
+                      }});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<PenBook> books;
@@ -123,9 +124,8 @@ QCoro::Task<PenLibraryResult> PenLibrary::read(QString root)
     try {
         // One file step for the whole folder: the books are still examined one
         // after another, without a round trip through the event loop per file.
-        co_return PenLibraryLoaded {co_await platform::runOffLoop([bookFolder, listed] {
-            return readBooks(bookFolder, listed);
-        })};
+        co_return PenLibraryLoaded {
+            co_await platform::runOffLoop([bookFolder, listed] { return readBooks(bookFolder, listed); })};
     } catch (const platform::FileSystemError &error) {
         failure = error.message();
     }

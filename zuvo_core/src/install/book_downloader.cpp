@@ -70,7 +70,8 @@ BookDownloader::BookDownloader(QString cacheDir, FreeBytes freeBytes, std::chron
 
 QString BookDownloader::defaultCacheDir()
 {
-    return joinPath(joinPath(platform::Settings::current().dataBase, QStringLiteral("ZUVO Vodavir")), QStringLiteral("books"));
+    return joinPath(joinPath(platform::Settings::current().dataBase, QStringLiteral("ZUVO Vodavir")),
+                    QStringLiteral("books"));
 }
 
 BookDownloader::FreeBytes BookDownloader::defaultFreeBytes()
@@ -151,13 +152,17 @@ QCoro::Task<DownloadResult> BookDownloader::_finish(RemoteBook book, QString par
         co_return DownloadFailed {DownloadError::invalidFile, QStringLiteral("Dosya ZUVO kitabı biçiminde değil")};
     }
     if (qint64(header->dataEnd) + 2000 != header->size)
-        diagnostic(QStringLiteral("BookDownloader"), QStringLiteral("%1 boyut kuralı tutmuyor (dataEnd=%2, size=%3)")
-                                                         .arg(book.id).arg(header->dataEnd).arg(header->size));
+        diagnostic(QStringLiteral("BookDownloader"),
+                   QStringLiteral("%1 boyut kuralı tutmuyor (dataEnd=%2, size=%3)")
+                       .arg(book.id)
+                       .arg(header->dataEnd)
+                       .arg(header->size));
     const QString finished = _file(book.id, QStringLiteral(".bnf"));
     co_await runOffLoop([part, finished] { platform::renameFile(part, finished); });
     co_await _writeJson(_file(book.id, QStringLiteral(".json")),
                         "{\"url\":" + jsonString(book.bnfUrl) + ",\"validator\":" + validatorJson(validator)
-                            + ",\"size\":" + QByteArray::number(header->size) + ",\"bookId\":" + QByteArray::number(header->bookId) + "}");
+                            + ",\"size\":" + QByteArray::number(header->size)
+                            + ",\"bookId\":" + QByteArray::number(header->bookId) + "}");
     co_await deleteQuietly(meta);
     co_return DownloadDone {finished, *header};
 }
@@ -166,7 +171,8 @@ QCoro::Task<DownloadResult> BookDownloader::download(RemoteBook book, TransferPr
                                                      std::shared_ptr<CancelToken> cancel)
 {
     const QUrl uri(book.bnfUrl, QUrl::StrictMode);
-    if (book.bnfUrl.isEmpty() || !uri.isValid() || uri.host().isEmpty() || uri.scheme().toLower() != QLatin1String("https"))
+    if (book.bnfUrl.isEmpty() || !uri.isValid() || uri.host().isEmpty()
+        || uri.scheme().toLower() != QLatin1String("https"))
         co_return DownloadFailed {DownloadError::noUrl, QStringLiteral("Geçerli adres yok")};
 
     std::optional<FileSystemError> failure;
@@ -190,8 +196,8 @@ QCoro::Task<DownloadResult> BookDownloader::download(RemoteBook book, TransferPr
     co_return fileSystemFailure(*failure);
 }
 
-QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::_transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
-                                                                       std::shared_ptr<CancelToken> cancel)
+QCoro::Task<BookDownloader::TransferOutcome>
+BookDownloader::_transfer(RemoteBook book, QUrl uri, TransferProgress onProgress, std::shared_ptr<CancelToken> cancel)
 {
     const QString part = _file(book.id, QStringLiteral(".bnf.part"));
     const QString meta = _file(book.id, QStringLiteral(".part.json"));
@@ -252,7 +258,8 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::_transfer(RemoteBoo
                 total = stream->declaredLength();
                 offset = 0;
             } else if (status == 404 || status == 410) {
-                outcome = DownloadResult(DownloadFailed {DownloadError::notFound, QStringLiteral("HTTP %1").arg(status)});
+                outcome =
+                    DownloadResult(DownloadFailed {DownloadError::notFound, QStringLiteral("HTTP %1").arg(status)});
             } else if (status == 416) {
                 co_await deleteQuietly(part);
                 co_await deleteQuietly(meta);
@@ -272,15 +279,18 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::_transfer(RemoteBoo
                 if (!newValidator || newValidator->startsWith("W/"))
                     newValidator = stream->header("last-modified");
                 if (!append) {
-                    co_await _writeJson(meta, "{\"url\":" + jsonString(book.bnfUrl) + ",\"validator\":" + validatorJson(newValidator) + "}");
+                    co_await _writeJson(meta,
+                                        "{\"url\":" + jsonString(book.bnfUrl)
+                                            + ",\"validator\":" + validatorJson(newValidator) + "}");
                 }
                 file = co_await runOffLoop([part, append] {
-                    return std::shared_ptr<platform::NativeFile>(
-                        platform::NativeFile::open(part, append ? platform::NativeFile::Mode::Append : platform::NativeFile::Mode::Truncate));
+                    return std::shared_ptr<platform::NativeFile>(platform::NativeFile::open(
+                        part, append ? platform::NativeFile::Mode::Append : platform::NativeFile::Mode::Truncate));
                 });
                 onProgress(offset, total);
                 while (!isCancelled()) {
-                    std::variant<QByteArray, platform::HttpsFailure> piece = co_await stream->nextPiece(gatherBytes, gatherTime);
+                    std::variant<QByteArray, platform::HttpsFailure> piece =
+                        co_await stream->nextPiece(gatherBytes, gatherTime);
                     if (auto *failed = std::get_if<platform::HttpsFailure>(&piece)) {
                         networkFailure = *failed;
                         break;
@@ -301,7 +311,8 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::_transfer(RemoteBoo
                 if (isCancelled()) {
                     outcome = DownloadResult(DownloadFailed {DownloadError::cancelled, stopped});
                 } else if (!networkFailure && total && offset != *total) {
-                    outcome = DownloadResult(DownloadFailed {DownloadError::network,
+                    outcome = DownloadResult(DownloadFailed {
+                        DownloadError::network,
                         QStringLiteral("Eksik indirme (%1 / %2)").arg(formatMb(offset), formatMb(*total))});
                 } else if (!networkFailure) {
                     outcome = co_await _finish(book, part, meta, newValidator);
@@ -327,6 +338,7 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::_transfer(RemoteBoo
     if (isCancelled() && (networkFailure || !outcome))
         co_return DownloadResult(DownloadFailed {DownloadError::cancelled, stopped});
     if (networkFailure)
-        co_return DownloadResult(DownloadFailed {responded ? DownloadError::network : DownloadError::unreachable, networkFailure->text});
+        co_return DownloadResult(
+            DownloadFailed {responded ? DownloadError::network : DownloadError::unreachable, networkFailure->text});
     co_return std::move(*outcome);
 }

@@ -70,7 +70,8 @@ private:
     QCoro::Task<TransferOutcome> _transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
                                            std::shared_ptr<CancelToken> cancel);
     // Validates a complete partial file and gives it its final name.
-    QCoro::Task<DownloadResult> _finish(RemoteBook book, QString part, QString meta, std::optional<QByteArray> validator);
+    QCoro::Task<DownloadResult> _finish(RemoteBook book, QString part, QString meta,
+                                        std::optional<QByteArray> validator);
     QString _file(const QString &id, const QString &suffix) const;
     static QCoro::Task<std::optional<QJsonObject>> _readJson(QString file);
     // `json` is a compact object whose keys are already in their order.

@@ -93,7 +93,8 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
     const qint64 size = header.size;
     if (const std::optional<qint64> free = co_await DiskSpace::freeBytes(root); free && *free < size + reserveBytes)
         co_return PenInstallFailed {PenInstallError::diskFull,
-                                    formatMb(size) + QStringLiteral(" gerekli, ") + formatMb(*free) + QStringLiteral(" boş")};
+                                    formatMb(size) + QStringLiteral(" gerekli, ") + formatMb(*free)
+                                        + QStringLiteral(" boş")};
 
     const QString target = joinPath(ebook, safeFileName(name) + QStringLiteral(".bnf"));
     const QString temporary = target + QStringLiteral(".part");
@@ -105,9 +106,8 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
         copy.target = co_await runOffLoop([temporary] {
             return std::shared_ptr<NativeFile>(NativeFile::open(temporary, NativeFile::Mode::Truncate));
         });
-        copy.source = co_await runOffLoop([source] {
-            return std::shared_ptr<NativeFile>(NativeFile::open(source, NativeFile::Mode::Read));
-        });
+        copy.source = co_await runOffLoop(
+            [source] { return std::shared_ptr<NativeFile>(NativeFile::open(source, NativeFile::Mode::Read)); });
         onProgress(0, size);
         qint64 copied = 0;
         bool ended = false;

@@ -45,8 +45,8 @@ QString safeFileName(const QString &raw)
     QString name = raw.trimmed();
     for (QChar &unit : name) {
         const char16_t c = unit.unicode();
-        const bool kept = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
-            || c == u'.' || c == u'_' || c == u'-';
+        const bool kept = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.'
+            || c == u'_' || c == u'-';
         if (!kept)
             unit = QLatin1Char('_');
     }

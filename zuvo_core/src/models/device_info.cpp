@@ -56,7 +56,8 @@ QJsonObject DeviceInfo::toJson() const
 
 DeviceInfo DeviceInfo::listedPen(QChar letter, Instant detectedAt)
 {
-    return DeviceInfo {QString(letter) + QStringLiteral("-ZUVO-PEN"), QStringLiteral("ZUVO OID Kalem"), firmware, detectedAt};
+    return DeviceInfo {QString(letter) + QStringLiteral("-ZUVO-PEN"), QStringLiteral("ZUVO OID Kalem"), firmware,
+                       detectedAt};
 }
 
 DeviceInfo DeviceInfo::penNeedingSetup(Instant detectedAt)

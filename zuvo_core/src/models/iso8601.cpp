@@ -13,10 +13,9 @@ Instant currentInstant()
 
 std::optional<Instant> parseIso8601(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
-        R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-        R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+    static const QRegularExpression pattern(QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
+                                                           R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+                                                           R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -41,7 +40,8 @@ std::optional<Instant> parseIso8601(const QString &text)
             const int offsetHours = number(10), offsetMinutes = number(11);
             if (offsetHours > 23 || offsetMinutes > 59)
                 return std::nullopt;
-            offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (match.captured(9) == QLatin1String("-") ? -1 : 1);
+            offsetSeconds =
+                (offsetHours * 3600 + offsetMinutes * 60) * (match.captured(9) == QLatin1String("-") ? -1 : 1);
         }
         moment = QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds);
     }
@@ -60,8 +60,7 @@ QString formatIso8601Utc(Instant instant)
         micros += 1000000;
     }
     const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds.count(), Qt::UTC);
-    const QString fraction = micros % 1000 == 0
-        ? QStringLiteral("%1").arg(micros / 1000, 3, 10, QLatin1Char('0'))
-        : QStringLiteral("%1").arg(micros, 6, 10, QLatin1Char('0'));
+    const QString fraction = micros % 1000 == 0 ? QStringLiteral("%1").arg(micros / 1000, 3, 10, QLatin1Char('0'))
+                                                : QStringLiteral("%1").arg(micros, 6, 10, QLatin1Char('0'));
     return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + fraction + QLatin1Char('Z');
 }

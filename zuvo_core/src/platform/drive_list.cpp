@@ -51,7 +51,8 @@ QList<DriveRoot> DriveLetters::assign(const QStringList &mountPaths)
     for (const QString &path : mountPaths) {
         if (m_letters.contains(path))
             continue;
-        const auto free = std::find_if(letterOrder.begin(), letterOrder.end(), [&](QChar letter) { return !taken.contains(letter); });
+        const auto free =
+            std::find_if(letterOrder.begin(), letterOrder.end(), [&](QChar letter) { return !taken.contains(letter); });
         if (free == letterOrder.end())
             break;
         m_letters.insert(path, *free);

@@ -190,7 +190,8 @@ QByteArray NativeFile::read(qint64 maxBytes)
     QByteArray buffer(maxBytes, Qt::Uninitialized);
     qint64 filled = 0;
     while (filled < maxBytes) {
-        const ssize_t got = retrying([&] { return ::read(int(m_handle), buffer.data() + filled, size_t(maxBytes - filled)); });
+        const ssize_t got =
+            retrying([&] { return ::read(int(m_handle), buffer.data() + filled, size_t(maxBytes - filled)); });
         if (got < 0)
             fail(QStringLiteral("Dosya okunamadı"));
         if (got == 0)

@@ -16,8 +16,8 @@ std::wstring native(const QString &path)
 [[noreturn]] void throwLastError(const QString &message, const QString &path, DWORD code = GetLastError())
 {
     wchar_t *text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     const QString osMessage = text ? QString::fromWCharArray(text).trimmed() : QString();
     LocalFree(text);
     throw FileSystemError(message, path, int(code), osMessage);
@@ -61,7 +61,8 @@ qint64 fileLength(const QString &path)
 
 QList<DirEntry> listDirectory(const QString &path)
 {
-    const QString prefix = path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('\\');
+    const QString prefix =
+        path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('\\');
     WIN32_FIND_DATAW data {};
     const HANDLE find = FindFirstFileW(native(prefix + QLatin1Char('*')).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)

@@ -50,14 +50,12 @@ HttpsFailureKind kindOf(Error error)
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::UnknownProxyError:
-        return HttpsFailureKind::socket;
+    case QNetworkReply::UnknownProxyError: return HttpsFailureKind::socket;
     case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProtocolFailure:
-        return HttpsFailureKind::protocol;
+    case QNetworkReply::ProtocolFailure: return HttpsFailureKind::protocol;
     default:
         // Among others: TLS handshake and certificate failures, and cancellation.
         return HttpsFailureKind::other;
@@ -112,7 +110,8 @@ QString httpsFailureKindName(HttpsFailureKind kind)
     return {};
 }
 
-QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits limits, QList<QSslCertificate> extraCaCertificates)
+QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits limits,
+                                   QList<QSslCertificate> extraCaCertificates)
 {
     co_await loadTlsTrust(extraCaCertificates);
     QNetworkAccessManager manager;

@@ -68,6 +68,7 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 // Sends the GET through a network manager of its own and tears it down, aborting
 // its connections, before the outcome is delivered. Redirects are followed but
 // never from https to http. Never throws for network trouble.
-QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits limits, QList<QSslCertificate> extraCaCertificates);
+QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits limits,
+                                   QList<QSslCertificate> extraCaCertificates);
 
 } // namespace platform

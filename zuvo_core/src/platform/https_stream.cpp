@@ -169,7 +169,8 @@ std::optional<qint64> HttpsStream::declaredLength() const
     return length.toLongLong();
 }
 
-QCoro::Task<std::variant<QByteArray, HttpsFailure>> HttpsStream::nextPiece(qint64 gather, std::chrono::milliseconds within)
+QCoro::Task<std::variant<QByteArray, HttpsFailure>> HttpsStream::nextPiece(qint64 gather,
+                                                                           std::chrono::milliseconds within)
 {
     while (m_reply->bytesAvailable() == 0 && !m_reply->isFinished()) {
         if (!co_await waitForChange(m_limit))
@@ -177,7 +178,8 @@ QCoro::Task<std::variant<QByteArray, HttpsFailure>> HttpsStream::nextPiece(qint6
     }
     QElapsedTimer gathering;
     gathering.start();
-    while (m_reply->bytesAvailable() > 0 && m_reply->bytesAvailable() < std::min(gather, readBufferSize) && !m_reply->isFinished()) {
+    while (m_reply->bytesAvailable() > 0 && m_reply->bytesAvailable() < std::min(gather, readBufferSize)
+           && !m_reply->isFinished()) {
         const std::chrono::milliseconds left = within - std::chrono::milliseconds(gathering.elapsed());
         // Running out of time here is no failure: the piece is what has come.
         if (left.count() <= 0 || !co_await NextChange(static_cast<ReplyChanges *>(m_changes.get()), left))

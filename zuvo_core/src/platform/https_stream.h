@@ -41,8 +41,8 @@ public:
     // ends the body: whether it was complete is the caller's judgement. Once the
     // first bytes are there, more are gathered until `gather` bytes (at most 1 MiB)
     // have come or `within` has passed, which saves the caller steps per byte.
-    QCoro::Task<std::variant<QByteArray, HttpsFailure>> nextPiece(qint64 gather = 0,
-        std::chrono::milliseconds within = std::chrono::milliseconds(0));
+    QCoro::Task<std::variant<QByteArray, HttpsFailure>>
+    nextPiece(qint64 gather = 0, std::chrono::milliseconds within = std::chrono::milliseconds(0));
 
     // Closes the connection now; a pending wait ends with a failure.
     void abort();

@@ -48,7 +48,8 @@ QList<MountEntry> parseMountTable(QByteArrayView table)
 
 bool isUserVolume(const QString &mountPath)
 {
-    for (const QLatin1String parent : {QLatin1String("/media/"), QLatin1String("/run/media/"), QLatin1String("/mnt/")}) {
+    for (const QLatin1String parent :
+         {QLatin1String("/media/"), QLatin1String("/run/media/"), QLatin1String("/mnt/")}) {
         if (mountPath.startsWith(parent) && mountPath.size() > parent.size())
             return true;
     }

@@ -33,8 +33,8 @@ QStringList arguments(const QString &command)
 
 QString driveFactsCommand(QChar letter)
 {
-    return QStringLiteral("$d = Get-CimInstance Win32_LogicalDisk -Filter ") + QLatin1Char('"') + QStringLiteral("DeviceID='")
-        + letter + QStringLiteral(":'") + QLatin1Char('"')
+    return QStringLiteral("$d = Get-CimInstance Win32_LogicalDisk -Filter ") + QLatin1Char('"')
+        + QStringLiteral("DeviceID='") + letter + QStringLiteral(":'") + QLatin1Char('"')
         + QStringLiteral("; '{0}|{1}|{2}' -f $d.DriveType, $d.FileSystem, $d.FreeSpace");
 }
 
@@ -83,19 +83,21 @@ QCoro::Task<std::optional<DriveFacts>> driveFacts(QString path, std::shared_ptr<
     const QChar letter = path.isEmpty() ? QChar() : path.front().toUpper();
     if (letter < QLatin1Char('A') || letter > QLatin1Char('Z'))
         co_return std::nullopt;
-    const std::optional<ProcessFinished> finished
-        = co_await runner->run(program, arguments(driveFactsCommand(letter)), timeLimit);
+    const std::optional<ProcessFinished> finished =
+        co_await runner->run(program, arguments(driveFactsCommand(letter)), timeLimit);
     co_return finished ? parseDriveFacts(*finished) : std::nullopt;
 }
 
-QCoro::Task<std::optional<qint64>> freeBytes(QString path, QString currentDirectory, std::shared_ptr<ProcessRunner> runner)
+QCoro::Task<std::optional<qint64>> freeBytes(QString path, QString currentDirectory,
+                                             std::shared_ptr<ProcessRunner> runner)
 {
     const QString absolute = absolutePath(path, currentDirectory);
     static const QRegularExpression driveRoot(QStringLiteral(R"(^[A-Za-z]:\\$)"));
     const QString root = absolute.left(3);
     if (absolute.size() < 3 || !driveRoot.match(root).hasMatch())
         co_return std::nullopt;
-    const std::optional<ProcessFinished> finished = co_await runner->run(program, arguments(freeSpaceCommand(root)), timeLimit);
+    const std::optional<ProcessFinished> finished =
+        co_await runner->run(program, arguments(freeSpaceCommand(root)), timeLimit);
     co_return finished ? parseFreeSpace(*finished) : std::nullopt;
 }
 

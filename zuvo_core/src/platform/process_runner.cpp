@@ -36,7 +36,7 @@ signals:
 } // namespace
 
 QCoro::Task<std::optional<ProcessFinished>> QProcessRunner::run(QString program, QStringList arguments,
-                                                               std::chrono::milliseconds limit)
+                                                                std::chrono::milliseconds limit)
 {
     QProcess process;
     process.setProgram(program);

@@ -78,7 +78,8 @@ Settings Settings::fromEnvironment(const QProcessEnvironment &environment)
     }
     const QString bundle = environment.value(QStringLiteral("ZUVO_CA_BUNDLE"));
     if (!bundle.isEmpty()) {
-        settings.extraCaCertificates = QSslCertificate::fromPath(bundle, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        settings.extraCaCertificates =
+            QSslCertificate::fromPath(bundle, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
         if (settings.extraCaCertificates.isEmpty())
             diagnostic(component, QStringLiteral("ZUVO_CA_BUNDLE okunamadı: ") + bundle);
     }

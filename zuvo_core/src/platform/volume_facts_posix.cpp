@@ -13,7 +13,9 @@ namespace {
 
 std::optional<struct statvfs> volumeStats(const QString &path)
 {
-    struct statvfs stats {};
+    struct statvfs stats
+    {
+    };
     if (::statvfs(QFile::encodeName(path).constData(), &stats) != 0)
         return std::nullopt;
     return stats;
