@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build clang libclang-rt-14-dev
+    cmake ninja-build clang libclang-rt-14-dev clang-format-14 clang-tidy-14
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qcoro-qt6-dev libgl-dev
     openssl ca-certificates
     xvfb xauth fonts-noto-color-emoji fonts-dejavu-core fonts-open-sans

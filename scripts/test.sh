@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds with warnings as errors and runs every test;
-# then runs the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is needed, checks the formatting, builds with warnings as errors, runs
+# clang-tidy over the core library and every test; then runs the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,6 +16,10 @@ run_suite() {
     (cd "$folder" && ctest --output-on-failure --timeout 600 -j2) || status=1
 }
 
+echo "== formatting"
+scripts/format.sh --check || status=1
 run_suite build/release
+echo "== clang-tidy over the core library"
+scripts/tidy.sh build/release || status=1
 run_suite build/sanitize -DZUVO_SANITIZE=ON
 exit $status

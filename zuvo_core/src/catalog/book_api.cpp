@@ -125,7 +125,7 @@ BookListResult BookApiClient::parse(const QString &body)
 
     QList<RemoteBook> books;
     books.reserve(entries.size());
-    for (const QJsonValue &entry : entries) {
+    for (const QJsonValue entry : entries) {
         if (std::optional<RemoteBook> book = RemoteBook::tryParse(entry))
             books.append(std::move(*book));
     }

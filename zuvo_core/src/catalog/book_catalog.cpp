@@ -36,7 +36,7 @@ CacheRead readCacheBlocking(const QString &path)
     if (!value.isObject() || !entries.isArray())
         return {};
     CachedCatalog cached;
-    for (const QJsonValue &entry : entries.toArray()) {
+    for (const QJsonValue entry : entries.toArray()) {
         if (std::optional<RemoteBook> book = RemoteBook::tryParse(entry))
             cached.books.append(std::move(*book));
     }

@@ -161,7 +161,7 @@ std::optional<QList<FaqItem>> FaqSource::parse(const QString &text)
     if (!value || !value->isArray())
         return std::nullopt;
     QList<FaqItem> items;
-    for (const QJsonValue &element : value->toArray()) {
+    for (const QJsonValue element : value->toArray()) {
         if (std::optional<FaqItem> item = FaqItem::tryParse(element))
             items.append(std::move(*item));
     }

@@ -39,7 +39,7 @@ const QString stopped = QStringLiteral("Durduruldu");
 // The network hands the body over in pieces of tens of kilobytes, and each piece
 // written costs a trip off the event loop: a piece gathers what arrives within a
 // few milliseconds, which keeps progress and cancelling prompt all the same.
-constexpr qint64 gatherBytes = 512 * 1024;
+constexpr qint64 gatherBytes = 512 * 1024LL;
 constexpr std::chrono::milliseconds gatherTime {20};
 
 DownloadFailed fileSystemFailure(const FileSystemError &error)

@@ -33,8 +33,8 @@ class PenInstaller
 public:
     PenInstaller() = delete;
 
-    static constexpr qint64 pieceSize = 64 * 1024;
-    static constexpr qint64 reserveBytes = 1024 * 1024;
+    static constexpr qint64 pieceSize = 64 * 1024LL;
+    static constexpr qint64 reserveBytes = 1024 * 1024LL;
 
     static QCoro::Task<PenInstallResult> install(QString name, BnfHeader header, TransferProgress onProgress,
                                                  QString root, QString source,

@@ -13,7 +13,7 @@ namespace {
 
 // Piece size bound: the network layer stops reading from the socket once this
 // much is waiting, so memory stays flat however large the file is.
-constexpr qint64 readBufferSize = 1024 * 1024;
+constexpr qint64 readBufferSize = 1024 * 1024LL;
 
 // Fires whenever the reply has something new to look at.
 class ReplyChanges : public QObject

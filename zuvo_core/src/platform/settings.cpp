@@ -95,13 +95,13 @@ const Settings &Settings::current()
 QString dataFolderBase(const QProcessEnvironment &environment)
 {
     // An empty value would put the data at the root of the current drive.
-    const QString localAppData = environment.value(QStringLiteral("LOCALAPPDATA"));
+    QString localAppData = environment.value(QStringLiteral("LOCALAPPDATA"));
     if (!localAppData.isEmpty())
         return localAppData;
 #ifdef Q_OS_WIN
     return QDir::toNativeSeparators(QDir::tempPath());
 #else
-    const QString xdg = environment.value(QStringLiteral("XDG_CACHE_HOME"));
+    QString xdg = environment.value(QStringLiteral("XDG_CACHE_HOME"));
     if (QDir::isAbsolutePath(xdg))
         return xdg;
     const QString home = environment.value(QStringLiteral("HOME"));
