@@ -3,6 +3,7 @@
 #include "book_file.h"
 #include "file_contents.h"
 #include "https_test_server.h"
+#include "scoped_file_fault.h"
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
 
@@ -14,12 +15,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+
 using namespace std::chrono_literals;
+using platform::FileStep;
 using Response = HttpsTestServer::Response;
 using File = HttpsTestServer::File;
 Q_DECLARE_METATYPE(HttpsTestServer::Response)
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
 Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(platform::FileStep)
 
 namespace {
 
@@ -407,6 +412,53 @@ private slots:
         const DownloadFailed failed = failedWith(result);
         QCOMPARE(failed.error, DownloadError::diskFull);
         QVERIFY(!failed.detail.isEmpty());
+    }
+
+    void aFailedCacheStepKeepsThePartForLater_data()
+    {
+        QTest::addColumn<FileStep>("step");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<DownloadError>("error");
+        QTest::addColumn<QString>("detail");
+        // Whether the part holds only the start of the book afterwards.
+        QTest::addColumn<bool>("cutShort");
+        QTest::addRow("disk full mid-download")
+            << FileStep::Write << ENOSPC << 2 << DownloadError::diskFull << "Dosyaya yazılamadı" << true;
+        QTest::addRow("flush fails") << FileStep::Flush << EIO << 1 << DownloadError::fileSystem
+                                     << "Dosya diske yazılamadı" << false;
+        QTest::addRow("rename fails") << FileStep::Rename << EACCES << 1 << DownloadError::fileSystem
+                                      << "Dosyanın adı değiştirilemedi" << false;
+    }
+    void aFailedCacheStepKeepsThePartForLater()
+    {
+        QFETCH(FileStep, step);
+        QFETCH(int, code);
+        QFETCH(int, nth);
+        QFETCH(DownloadError, error);
+        QFETCH(QString, detail);
+        QFETCH(bool, cutShort);
+        // Over twice the network's read buffer, so the body reaches the disk in three writes at least.
+        const QByteArray large = bookfile::bytes(bookfile::wellFormed(42, 2500000));
+        m_server->route("/book.bnf", Response::fromFile({.content = large, .etag = "\"v1\""}));
+        {
+            const ScopedFileFault fault({.step = step, .osCode = code, .under = cached("42.bnf.part"), .nth = nth});
+            const DownloadFailed failed = failedWith(download(book()));
+            QCOMPARE(failed.error, error);
+            QCOMPARE(failed.detail, detail);
+        }
+        QVERIFY(!QFile::exists(cached("42.bnf")));
+        QVERIFY(!QFile::exists(cached("42.json")));
+        QVERIFY(QFile::exists(cached("42.part.json")));
+        const qint64 kept = QFileInfo(cached("42.bnf.part")).size();
+        QVERIFY(kept > 0);
+        QCOMPARE(kept < large.size(), cutShort);
+
+        // The next download takes up what reached the disk and ends with the whole book.
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+        QCOMPARE(m_server->requests().at(1).header("range"), "bytes=" + QByteArray::number(kept) + "-");
+        QCOMPARE(contentOf(cached("42.bnf")), large);
+        QVERIFY(!QFile::exists(cached("42.bnf.part")));
     }
 
     void identifiersBecomeSafeNamesInsideTheCache_data()

@@ -1,19 +1,45 @@
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
 
+#include "file_contents.h"
+#include "scoped_file_fault.h"
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <thread>
 
 using namespace platform;
+
+using Step = std::function<void(const QString &folder)>;
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(platform::FileStep)
+
+namespace {
+
+// Every entry under a folder with the content of each file, to show that nothing changed.
+QMap<QString, QByteArray> treeOf(const QString &folder)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree.insert(QDir(folder).relativeFilePath(path), contentOf(path));
+    }
+    return tree;
+}
+
+} // namespace
 
 class FileSystemTest : public QObject
 {
@@ -70,6 +96,168 @@ private slots:
         } catch (const FileSystemError &error) {
             QVERIFY2(error.isDiskFull(), qPrintable(error.toString()));
         }
+    }
+
+    void injectedFaultsFailLikeTheSystem_data()
+    {
+        QTest::addColumn<FileStep>("step");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<Step>("call");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("failingPath");
+
+        const auto file = [](const QString &folder) { return folder + QStringLiteral("/f"); };
+        QTest::addRow("length") << FileStep::Length << EIO << Step([=](const QString &d) { fileLength(file(d)); })
+                                << "Dosya boyutu okunamadı"
+                                << "f";
+        QTest::addRow("length of an open file")
+            << FileStep::Length << EIO
+            << Step([=](const QString &d) { NativeFile::open(file(d), NativeFile::Mode::Read)->length(); })
+            << "Dosya boyutu okunamadı"
+            << "f";
+        QTest::addRow("listing") << FileStep::List << EACCES << Step([](const QString &d) { listDirectory(d); })
+                                 << "Klasör listelenemedi"
+                                 << "";
+        QTest::addRow("listing an entry")
+            << FileStep::ListEntry << EIO << Step([](const QString &d) { listDirectory(d); }) << "Klasör listelenemedi"
+            << "";
+        QTest::addRow("open") << FileStep::Open << EACCES
+                              << Step([=](const QString &d) { NativeFile::open(file(d), NativeFile::Mode::Truncate); })
+                              << "Dosya açılamadı"
+                              << "f";
+        QTest::addRow("read") << FileStep::Read << EIO << Step([=](const QString &d) {
+            NativeFile::open(file(d), NativeFile::Mode::Read)->read(4);
+        }) << "Dosya okunamadı"
+                              << "f";
+        QTest::addRow("write") << FileStep::Write << ENOSPC << Step([=](const QString &d) {
+            NativeFile::open(file(d), NativeFile::Mode::Append)->write("more");
+        }) << "Dosyaya yazılamadı"
+                               << "f";
+        QTest::addRow("flush") << FileStep::Flush << EIO << Step([=](const QString &d) {
+            NativeFile::open(file(d), NativeFile::Mode::Append)->flushToDevice();
+        }) << "Dosya diske yazılamadı"
+                               << "f";
+        QTest::addRow("close") << FileStep::Close << EIO << Step([=](const QString &d) {
+            NativeFile::open(file(d), NativeFile::Mode::Read)->close();
+        }) << "Dosya kapatılamadı"
+                               << "f";
+        QTest::addRow("remove") << FileStep::Remove << EBUSY << Step([=](const QString &d) { removeFile(file(d)); })
+                                << "Dosya silinemedi"
+                                << "f";
+        QTest::addRow("rename") << FileStep::Rename << EACCES
+                                << Step([=](const QString &d) { renameFile(file(d), d + QStringLiteral("/g")); })
+                                << "Dosyanın adı değiştirilemedi"
+                                << "f";
+        QTest::addRow("create a folder") << FileStep::CreateFolder << EROFS
+                                         << Step([](const QString &d) { createFolder(d + QStringLiteral("/new")); })
+                                         << "Klasör oluşturulamadı"
+                                         << "new";
+        QTest::addRow("create a folder and its parents")
+            << FileStep::CreateFolder << ENOSPC
+            << Step([](const QString &d) { createDirectory(d + QStringLiteral("/new/deeper")); })
+            << "Klasör oluşturulamadı"
+            << "new";
+    }
+    void injectedFaultsFailLikeTheSystem()
+    {
+        QFETCH(FileStep, step);
+        QFETCH(int, code);
+        QFETCH(Step, call);
+        QFETCH(QString, message);
+        QFETCH(QString, failingPath);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("f")), "content");
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        const QMap<QString, QByteArray> before = treeOf(dir.path());
+
+        {
+            const ScopedFileFault fault({.step = step, .osCode = code, .under = dir.path()});
+            try {
+                call(dir.path());
+                QFAIL("the step ran despite its fault");
+            } catch (const FileSystemError &error) {
+                QCOMPARE(error.osCode(), code);
+                QCOMPARE(error.message(), message);
+                QCOMPARE(QDir::cleanPath(error.path()), QDir::cleanPath(dir.filePath(failingPath)));
+                QCOMPARE(error.osMessage(), QString::fromLocal8Bit(std::strerror(code)));
+            }
+            QCOMPARE(fault.failures(), 1);
+        }
+        // The fault replaced the call: nothing changed, nothing was written.
+        QCOMPARE(treeOf(dir.path()), before);
+        // Without the fault the same call succeeds.
+        call(dir.path());
+    }
+
+    void aFaultHitsOnlyItsPathsFromItsNthStepWhileItLives()
+    {
+        QTemporaryDir dir;
+        const QString inside = dir.filePath(QStringLiteral("pen"));
+        const QString besideWithSamePrefix = dir.filePath(QStringLiteral("pen2"));
+        QVERIFY(QDir().mkpath(inside + QStringLiteral("/EBOOK")));
+        QVERIFY(QDir().mkpath(besideWithSamePrefix));
+        const auto writeInto = [](const QString &folder) {
+            NativeFile::open(folder + QStringLiteral("/x"), NativeFile::Mode::Append)->write("x");
+        };
+        {
+            const ScopedFileFault full({.step = FileStep::Write, .osCode = ENOSPC, .under = inside, .nth = 3});
+            writeInto(inside);
+            writeInto(inside + QStringLiteral("/EBOOK"));
+            writeInto(besideWithSamePrefix);
+            try {
+                writeInto(inside + QStringLiteral("/EBOOK"));
+                QFAIL("the third write inside the folder succeeded");
+            } catch (const FileSystemError &error) {
+                QVERIFY(error.isDiskFull());
+            }
+            // A full disk stays full.
+            QVERIFY_THROWS_EXCEPTION(FileSystemError, writeInto(inside));
+            QCOMPARE(full.failures(), 2);
+            // Other kinds of steps run on.
+            QCOMPARE(readWholeFile(inside + QStringLiteral("/x")), QByteArray("x"));
+        }
+        writeInto(inside);
+        QCOMPARE(readWholeFile(inside + QStringLiteral("/x")), QByteArray("xx"));
+    }
+
+    void aFailingQueryAnswersMissing()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("f")), "content");
+        {
+            const ScopedFileFault gone({.step = FileStep::Exists, .osCode = ENODEV, .under = dir.path()});
+            QVERIFY(!directoryExists(dir.path()));
+            QVERIFY(!fileExists(dir.filePath(QStringLiteral("f"))));
+        }
+        QVERIFY(directoryExists(dir.path()));
+        QVERIFY(fileExists(dir.filePath(QStringLiteral("f"))));
+    }
+
+    void faultsCountStepsOnEveryThread()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("f"));
+        writeFile(file, "content");
+        constexpr int threads = 4;
+        constexpr int callsEach = 50;
+        const ScopedFileFault fault({.step = FileStep::Length, .osCode = EIO, .under = file, .nth = 101});
+        std::atomic<int> succeeded {0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                for (int i = 0; i < callsEach; ++i) {
+                    try {
+                        fileLength(file);
+                        ++succeeded;
+                    } catch (const FileSystemError &) {
+                    }
+                }
+            });
+        }
+        for (std::thread &worker : workers)
+            worker.join();
+        QCOMPARE(succeeded.load(), 100);
+        QCOMPARE(fault.failures(), threads * callsEach - 100);
     }
 
     void listingDoesNotFollowLinks()

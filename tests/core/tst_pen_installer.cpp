@@ -3,13 +3,20 @@
 #include "book_file.h"
 #include "file_contents.h"
 #include "pen_builder.h"
+#include "scoped_file_fault.h"
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+
+using platform::FileStep;
+Q_DECLARE_METATYPE(platform::FileStep)
 
 namespace {
 
@@ -25,6 +32,18 @@ struct Progress
 QStringList ebookFiles(const QString &root)
 {
     return QDir(root + QStringLiteral("/EBOOK")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Every entry on the pen with the content of each file.
+QMap<QString, QByteArray> penTree(const QString &root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree.insert(QDir(root).relativeFilePath(path), contentOf(path));
+    }
+    return tree;
 }
 
 PenInstallFailed failedWith(const PenInstallResult &result)
@@ -183,6 +202,49 @@ private slots:
         const PenInstallFailed failed = failedWith(install("9", header, root, path, callback));
         QCOMPARE(failed.error, PenInstallError::penRemoved);
         QVERIFY(!failed.detail.isEmpty());
+    }
+
+    void aFailedCopyLeavesThePenAsItWas_data()
+    {
+        QTest::addColumn<FileStep>("step");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<PenInstallError>("error");
+        QTest::addColumn<QString>("detail");
+        QTest::addRow("disk full mid-copy")
+            << FileStep::Write << ENOSPC << 3 << PenInstallError::diskFull << "Dosyaya yazılamadı";
+        QTest::addRow("temporary file refused")
+            << FileStep::Open << EACCES << 1 << PenInstallError::copyFailed << "Dosya açılamadı";
+        QTest::addRow("flush fails") << FileStep::Flush << EIO << 1 << PenInstallError::copyFailed
+                                     << "Dosya diske yazılamadı";
+        // Delayed allocation on a USB stick reports a full disk only at the flush.
+        QTest::addRow("disk full at the flush")
+            << FileStep::Flush << ENOSPC << 1 << PenInstallError::diskFull << "Dosya diske yazılamadı";
+        QTest::addRow("close fails") << FileStep::Close << EIO << 1 << PenInstallError::copyFailed
+                                     << "Dosya kapatılamadı";
+        QTest::addRow("copy unreadable for verification")
+            << FileStep::Read << EIO << 1 << PenInstallError::copyFailed << "Dosya okunamadı";
+        QTest::addRow("rename fails") << FileStep::Rename << EACCES << 1 << PenInstallError::copyFailed
+                                      << "Dosyanın adı değiştirilemedi";
+    }
+    void aFailedCopyLeavesThePenAsItWas()
+    {
+        QFETCH(FileStep, step);
+        QFETCH(int, code);
+        QFETCH(int, nth);
+        QFETCH(PenInstallError, error);
+        QFETCH(QString, detail);
+        const auto [path, header] = source(QStringLiteral("7.bnf"), bookfile::wellFormed(7, 400000)); // seven pieces
+        PenBuilder pen;
+        pen.book("7.bnf", 99, 1000, 3000).book("other.bnf", 5, 1000, 3000).listed({"7.bnf", "other.bnf"});
+        const QMap<QString, QByteArray> before = penTree(pen.root());
+
+        const ScopedFileFault fault({.step = step, .osCode = code, .under = pen.ebook(), .nth = nth});
+        const PenInstallFailed failed = failedWith(install("7", header, pen.root(), path));
+        QCOMPARE(failed.error, error);
+        QCOMPARE(failed.detail, detail);
+        // No temporary file, and the older book of that name is still whole.
+        QCOMPARE(penTree(pen.root()), before);
     }
 
     void spaceCheckKeepsAMegabyteInReserve()

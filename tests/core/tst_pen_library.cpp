@@ -1,12 +1,18 @@
 #include "device/pen_library.h"
 
 #include "pen_builder.h"
+#include "scoped_file_fault.h"
 #include "wait_for_task.h"
 
 #include <QDir>
 #include <QTest>
 
 #include <QtEndian>
+
+#include <cerrno>
+
+using platform::FileStep;
+Q_DECLARE_METATYPE(platform::FileStep)
 
 class PenLibraryTest : public QObject
 {
@@ -158,6 +164,44 @@ private slots:
         const PenLibraryResult result = read(pen.root());
         QVERIFY(std::holds_alternative<PenLibraryError>(result));
         QCOMPARE(std::get<PenLibraryError>(result).message, QStringLiteral("EBOOK klasörü yok"));
+    }
+
+    void aFileErrorWhileReadingTheBooks_data()
+    {
+        QTest::addColumn<FileStep>("step");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<bool>("pulledOut");
+        // What the pen still plugged in shows; a pulled-out pen counts as missing.
+        QTest::addColumn<QString>("message");
+        QTest::addRow("book folder unreadable") << FileStep::List << 1 << false << "Klasör listelenemedi";
+        QTest::addRow("listing breaks midway") << FileStep::ListEntry << 2 << false << "Klasör listelenemedi";
+        QTest::addRow("a length unreadable") << FileStep::Length << 2 << false << "Dosya boyutu okunamadı";
+        QTest::addRow("pen pulled out while listing") << FileStep::ListEntry << 2 << true << "";
+        QTest::addRow("pen pulled out while reading a book") << FileStep::Length << 2 << true << "";
+    }
+    void aFileErrorWhileReadingTheBooks()
+    {
+        QFETCH(FileStep, step);
+        QFETCH(int, nth);
+        QFETCH(bool, pulledOut);
+        QFETCH(QString, message);
+        PenBuilder pen;
+        pen.book("a.bnf", 1, 100, 2100).book("b.bnf", 2, 100, 2100).book("c.bnf", 3, 100, 2100);
+        const QString root = pen.root();
+        std::function<void()> pullOut;
+        if (pulledOut)
+            pullOut = [root] { QDir(root).removeRecursively(); };
+
+        const ScopedFileFault fault(
+            {.step = step, .osCode = EIO, .under = pen.ebook(), .nth = nth, .beforeFirstFailure = pullOut});
+        const PenLibraryResult result = read(root);
+        if (pulledOut) {
+            QVERIFY(!QDir(root).exists());
+            QVERIFY(std::holds_alternative<PenLibraryMissing>(result));
+        } else {
+            QVERIFY(std::holds_alternative<PenLibraryError>(result));
+            QCOMPARE(std::get<PenLibraryError>(result).message, message);
+        }
     }
 
     void emptyBookFolderLoadsEmpty()

@@ -10,7 +10,8 @@
 
 // Blocking file-system calls with the operating system's error codes. They may
 // stall on a removable drive, so event-loop code calls them through runOffLoop.
-// Every failure is a FileSystemError.
+// Every failure is a FileSystemError; tests can inject one into any of them
+// through file_faults.h.
 namespace platform {
 
 // The separator inserted between a folder and a child name on this system.

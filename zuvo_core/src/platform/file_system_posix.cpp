@@ -1,5 +1,7 @@
 #include "file_system.h"
 
+#include "file_faults.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -34,10 +36,21 @@ EntryType typeOf(mode_t mode)
     return EntryType::Other;
 }
 
+// An injected fault stands in for the system's own failure: the call is skipped
+// and errno holds the code, as the failed call would have left it.
+bool faulted(FileStep step, const QString &path)
+{
+    const int code = injectedFileFault(step, path);
+    if (code != 0)
+        errno = code;
+    return code != 0;
+}
+
 bool statIs(const QString &path, EntryType wanted)
 {
     struct stat info = {};
-    return ::stat(encoded(path).constData(), &info) == 0 && typeOf(info.st_mode) == wanted;
+    return !faulted(FileStep::Exists, path) && ::stat(encoded(path).constData(), &info) == 0
+        && typeOf(info.st_mode) == wanted;
 }
 
 // Retries a call that a signal interrupted.
@@ -71,7 +84,7 @@ bool directoryExists(const QString &path)
 qint64 fileLength(const QString &path)
 {
     struct stat info = {};
-    if (::stat(encoded(path).constData(), &info) != 0)
+    if (faulted(FileStep::Length, path) || ::stat(encoded(path).constData(), &info) != 0)
         throwErrno(QStringLiteral("Dosya boyutu okunamadı"), path);
     if (S_ISDIR(info.st_mode))
         throwErrno(QStringLiteral("Dosya boyutu okunamadı"), path, EISDIR);
@@ -80,25 +93,25 @@ qint64 fileLength(const QString &path)
 
 QList<DirEntry> listDirectory(const QString &path)
 {
-    const QByteArray folder = encoded(path);
-    DIR *dir = ::opendir(folder.constData());
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(
+        faulted(FileStep::List, path) ? nullptr : ::opendir(encoded(path).constData()), ::closedir);
     if (!dir)
         throwErrno(QStringLiteral("Klasör listelenemedi"), path);
     QList<DirEntry> entries;
     const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     for (;;) {
         errno = 0;
-        const dirent *entry = ::readdir(dir);
+        const dirent *entry = ::readdir(dir.get());
         if (!entry) {
-            const int code = errno;
-            ::closedir(dir);
-            if (code != 0)
-                throwErrno(QStringLiteral("Klasör listelenemedi"), path, code);
+            if (errno != 0)
+                throwErrno(QStringLiteral("Klasör listelenemedi"), path);
             return entries;
         }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
         const QString name = QFile::decodeName(entry->d_name);
+        if (faulted(FileStep::ListEntry, prefix + name))
+            throwErrno(QStringLiteral("Klasör listelenemedi"), path);
         EntryType type = EntryType::Other;
         switch (entry->d_type) {
         case DT_REG: type = EntryType::File; break;
@@ -107,7 +120,7 @@ QList<DirEntry> listDirectory(const QString &path)
         case DT_UNKNOWN: {
             // Some file systems leave the type to a separate query.
             struct stat info = {};
-            if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
                 type = typeOf(info.st_mode);
             break;
         }
@@ -119,13 +132,13 @@ QList<DirEntry> listDirectory(const QString &path)
 
 void removeFile(const QString &path)
 {
-    if (::unlink(encoded(path).constData()) != 0)
+    if (faulted(FileStep::Remove, path) || ::unlink(encoded(path).constData()) != 0)
         throwErrno(QStringLiteral("Dosya silinemedi"), path);
 }
 
 void renameFile(const QString &from, const QString &to)
 {
-    if (::rename(encoded(from).constData(), encoded(to).constData()) != 0)
+    if (faulted(FileStep::Rename, from) || ::rename(encoded(from).constData(), encoded(to).constData()) != 0)
         throwErrno(QStringLiteral("Dosyanın adı değiştirilemedi"), from);
 }
 
@@ -136,13 +149,13 @@ void createDirectory(const QString &path)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash > 0)
         createDirectory(path.left(slash));
-    if (::mkdir(encoded(path).constData(), 0777) != 0 && errno != EEXIST)
+    if (faulted(FileStep::CreateFolder, path) || (::mkdir(encoded(path).constData(), 0777) != 0 && errno != EEXIST))
         throwErrno(QStringLiteral("Klasör oluşturulamadı"), path);
 }
 
 void createFolder(const QString &path)
 {
-    if (::mkdir(encoded(path).constData(), 0777) != 0)
+    if (faulted(FileStep::CreateFolder, path) || ::mkdir(encoded(path).constData(), 0777) != 0)
         throwErrno(QStringLiteral("Klasör oluşturulamadı"), path);
 }
 
@@ -154,7 +167,8 @@ std::unique_ptr<NativeFile> NativeFile::open(const QString &path, Mode mode)
     case Mode::Truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     }
-    const int fd = retrying([&] { return ::open(encoded(path).constData(), flags, 0666); });
+    const int fd =
+        faulted(FileStep::Open, path) ? -1 : retrying([&] { return ::open(encoded(path).constData(), flags, 0666); });
     if (fd < 0)
         throwErrno(QStringLiteral("Dosya açılamadı"), path);
     return std::unique_ptr<NativeFile>(new NativeFile(path, fd));
@@ -180,13 +194,15 @@ void NativeFile::fail(const QString &message) const
 qint64 NativeFile::length() const
 {
     struct stat info = {};
-    if (::fstat(int(m_handle), &info) != 0)
+    if (faulted(FileStep::Length, m_path) || ::fstat(int(m_handle), &info) != 0)
         fail(QStringLiteral("Dosya boyutu okunamadı"));
     return info.st_size;
 }
 
 QByteArray NativeFile::read(qint64 maxBytes)
 {
+    if (faulted(FileStep::Read, m_path))
+        fail(QStringLiteral("Dosya okunamadı"));
     QByteArray buffer(maxBytes, Qt::Uninitialized);
     qint64 filled = 0;
     while (filled < maxBytes) {
@@ -204,6 +220,8 @@ QByteArray NativeFile::read(qint64 maxBytes)
 
 void NativeFile::write(const char *data, qint64 size)
 {
+    if (faulted(FileStep::Write, m_path))
+        fail(QStringLiteral("Dosyaya yazılamadı"));
     while (size > 0) {
         const ssize_t written = retrying([&] { return ::write(int(m_handle), data, size_t(size)); });
         if (written < 0)
@@ -215,7 +233,7 @@ void NativeFile::write(const char *data, qint64 size)
 
 void NativeFile::flushToDevice()
 {
-    if (::fsync(int(m_handle)) != 0)
+    if (faulted(FileStep::Flush, m_path) || ::fsync(int(m_handle)) != 0)
         fail(QStringLiteral("Dosya diske yazılamadı"));
 }
 
@@ -226,7 +244,7 @@ void NativeFile::close()
     const int fd = int(m_handle);
     m_handle = -1;
     // A failed close can be the first report of a failed write on network or USB storage.
-    if (::close(fd) != 0 && errno != EINTR)
+    if ((::close(fd) != 0 && errno != EINTR) || faulted(FileStep::Close, m_path))
         fail(QStringLiteral("Dosya kapatılamadı"));
 }
 

@@ -1,5 +1,7 @@
 #include "file_system.h"
 
+#include "file_faults.h"
+
 #include <QDir>
 
 #include <windows.h>
@@ -23,9 +25,20 @@ std::wstring native(const QString &path)
     throw FileSystemError(message, path, int(code), osMessage);
 }
 
+// An injected fault stands in for the system's own failure: the call is skipped
+// and the last error holds the code, as the failed call would have left it.
+bool faulted(FileStep step, const QString &path)
+{
+    const int code = injectedFileFault(step, path);
+    if (code != 0)
+        SetLastError(DWORD(code));
+    return code != 0;
+}
+
 bool attributesAre(const QString &path, bool directory)
 {
-    const DWORD attributes = GetFileAttributesW(native(path).c_str());
+    const DWORD attributes =
+        faulted(FileStep::Exists, path) ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(native(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && bool(attributes & FILE_ATTRIBUTE_DIRECTORY) == directory;
 }
 
@@ -54,7 +67,7 @@ bool directoryExists(const QString &path)
 qint64 fileLength(const QString &path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data {};
-    if (!GetFileAttributesExW(native(path).c_str(), GetFileExInfoStandard, &data))
+    if (faulted(FileStep::Length, path) || !GetFileAttributesExW(native(path).c_str(), GetFileExInfoStandard, &data))
         throwLastError(QStringLiteral("Dosya boyutu okunamadı"), path);
     return (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
@@ -64,14 +77,19 @@ QList<DirEntry> listDirectory(const QString &path)
     const QString prefix =
         path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('\\');
     WIN32_FIND_DATAW data {};
-    const HANDLE find = FindFirstFileW(native(prefix + QLatin1Char('*')).c_str(), &data);
+    const HANDLE find = faulted(FileStep::List, path)
+        ? INVALID_HANDLE_VALUE
+        : FindFirstFileW(native(prefix + QLatin1Char('*')).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         throwLastError(QStringLiteral("Klasör listelenemedi"), path);
+    const std::unique_ptr<void, decltype(&FindClose)> closing(find, &FindClose);
     QList<DirEntry> entries;
     do {
         const QString name = QString::fromWCharArray(data.cFileName);
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
+        if (faulted(FileStep::ListEntry, prefix + name))
+            throwLastError(QStringLiteral("Klasör listelenemedi"), path);
         EntryType type = EntryType::File;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
             type = EntryType::Link;
@@ -79,22 +97,21 @@ QList<DirEntry> listDirectory(const QString &path)
             type = EntryType::Directory;
         entries.append({name, prefix + name, type});
     } while (FindNextFileW(find, &data));
-    const DWORD code = GetLastError();
-    FindClose(find);
-    if (code != ERROR_NO_MORE_FILES)
-        throwLastError(QStringLiteral("Klasör listelenemedi"), path, code);
+    if (GetLastError() != ERROR_NO_MORE_FILES)
+        throwLastError(QStringLiteral("Klasör listelenemedi"), path);
     return entries;
 }
 
 void removeFile(const QString &path)
 {
-    if (!DeleteFileW(native(path).c_str()))
+    if (faulted(FileStep::Remove, path) || !DeleteFileW(native(path).c_str()))
         throwLastError(QStringLiteral("Dosya silinemedi"), path);
 }
 
 void renameFile(const QString &from, const QString &to)
 {
-    if (!MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (faulted(FileStep::Rename, from)
+        || !MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING))
         throwLastError(QStringLiteral("Dosyanın adı değiştirilemedi"), from);
 }
 
@@ -105,13 +122,14 @@ void createDirectory(const QString &path)
     const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     if (slash > 0 && path.at(slash - 1) != QLatin1Char(':'))
         createDirectory(path.left(slash));
-    if (!CreateDirectoryW(native(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    if (faulted(FileStep::CreateFolder, path)
+        || (!CreateDirectoryW(native(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS))
         throwLastError(QStringLiteral("Klasör oluşturulamadı"), path);
 }
 
 void createFolder(const QString &path)
 {
-    if (!CreateDirectoryW(native(path).c_str(), nullptr))
+    if (faulted(FileStep::CreateFolder, path) || !CreateDirectoryW(native(path).c_str(), nullptr))
         throwLastError(QStringLiteral("Klasör oluşturulamadı"), path);
 }
 
@@ -119,8 +137,10 @@ std::unique_ptr<NativeFile> NativeFile::open(const QString &path, Mode mode)
 {
     const DWORD access = mode == Mode::Read ? GENERIC_READ : (mode == Mode::Append ? FILE_APPEND_DATA : GENERIC_WRITE);
     const DWORD disposition = mode == Mode::Read ? OPEN_EXISTING : (mode == Mode::Append ? OPEN_ALWAYS : CREATE_ALWAYS);
-    const HANDLE handle = CreateFileW(native(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = faulted(FileStep::Open, path)
+        ? INVALID_HANDLE_VALUE
+        : CreateFileW(native(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throwLastError(QStringLiteral("Dosya açılamadı"), path);
     return std::unique_ptr<NativeFile>(new NativeFile(path, reinterpret_cast<qintptr>(handle)));
@@ -146,13 +166,15 @@ void NativeFile::fail(const QString &message) const
 qint64 NativeFile::length() const
 {
     LARGE_INTEGER size {};
-    if (!GetFileSizeEx(handleOf(m_handle), &size))
+    if (faulted(FileStep::Length, m_path) || !GetFileSizeEx(handleOf(m_handle), &size))
         fail(QStringLiteral("Dosya boyutu okunamadı"));
     return size.QuadPart;
 }
 
 QByteArray NativeFile::read(qint64 maxBytes)
 {
+    if (faulted(FileStep::Read, m_path))
+        fail(QStringLiteral("Dosya okunamadı"));
     QByteArray buffer(maxBytes, Qt::Uninitialized);
     qint64 filled = 0;
     while (filled < maxBytes) {
@@ -169,6 +191,8 @@ QByteArray NativeFile::read(qint64 maxBytes)
 
 void NativeFile::write(const char *data, qint64 size)
 {
+    if (faulted(FileStep::Write, m_path))
+        fail(QStringLiteral("Dosyaya yazılamadı"));
     while (size > 0) {
         DWORD written = 0;
         if (!WriteFile(handleOf(m_handle), data, DWORD(std::min<qint64>(size, 1 << 30)), &written, nullptr))
@@ -180,7 +204,7 @@ void NativeFile::write(const char *data, qint64 size)
 
 void NativeFile::flushToDevice()
 {
-    if (!FlushFileBuffers(handleOf(m_handle)))
+    if (faulted(FileStep::Flush, m_path) || !FlushFileBuffers(handleOf(m_handle)))
         fail(QStringLiteral("Dosya diske yazılamadı"));
 }
 
@@ -190,7 +214,7 @@ void NativeFile::close()
         return;
     const HANDLE handle = handleOf(m_handle);
     m_handle = -1;
-    if (!CloseHandle(handle))
+    if (!CloseHandle(handle) || faulted(FileStep::Close, m_path))
         fail(QStringLiteral("Dosya kapatılamadı"));
 }
 

@@ -1,0 +1,75 @@
+#include "scoped_file_fault.h"
+
+#include "platform/file_system.h"
+
+#include <QMutex>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> installed {false};
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == platform::nativeSeparator();
+}
+
+bool inside(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return true;
+    if (!path.startsWith(folder))
+        return false;
+    return path.size() == folder.size() || isSeparator(folder.back()) || isSeparator(path.at(folder.size()));
+}
+
+} // namespace
+
+struct ScopedFileFault::State
+{
+    explicit State(FileFault fault)
+        : fault(std::move(fault))
+    {
+    }
+
+    const FileFault fault;
+    mutable QMutex lock;
+    int matched = 0;
+    int failures = 0;
+};
+
+ScopedFileFault::ScopedFileFault(FileFault fault)
+    : m_state(std::make_shared<State>(std::move(fault)))
+{
+    if (installed.exchange(true))
+        qFatal("ScopedFileFault: only one fault at a time");
+    // The hook shares the state: a step still running on a file thread may ask it
+    // after this object is gone.
+    platform::setFileFaultHook([state = m_state](platform::FileStep step, const QString &path) {
+        if (step != state->fault.step || !inside(path, state->fault.under))
+            return 0;
+        bool first = false;
+        {
+            const QMutexLocker locker(&state->lock);
+            if (++state->matched < state->fault.nth)
+                return 0;
+            first = state->failures++ == 0;
+        }
+        if (first && state->fault.beforeFirstFailure)
+            state->fault.beforeFirstFailure();
+        return state->fault.osCode;
+    });
+}
+
+ScopedFileFault::~ScopedFileFault()
+{
+    platform::setFileFaultHook({});
+    installed.store(false);
+}
+
+int ScopedFileFault::failures() const
+{
+    const QMutexLocker locker(&m_state->lock);
+    return m_state->failures;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/file_faults.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// One kind of file step that fails, on a path inside `under`, from its nth time on,
+// as a full disk or a pulled-out drive stays so.
+struct FileFault
+{
+    platform::FileStep step;
+    // errno on POSIX, a Windows error code on Windows; 28 (ENOSPC) is a full disk on both.
+    int osCode;
+    // The path itself and everything below it; empty: every path.
+    QString under;
+    // The first nth - 1 matching steps run as usual.
+    int nth = 1;
+    // Runs once, on the failing step's thread, just before the first failure: a test
+    // pulls the drive out here.
+    std::function<void()> beforeFirstFailure;
+};
+
+// Injects a FileFault into the platform layer's file calls while it lives, so that
+// full disks, failing flushes and renames and vanishing drives are tested on any
+// machine without root. One at a time.
+//
+//     // The third write into the pen's book folder finds the disk full, and so does every later one.
+//     const ScopedFileFault full({.step = FileStep::Write, .osCode = ENOSPC, .under = pen.ebook(), .nth = 3});
+class ScopedFileFault
+{
+public:
+    explicit ScopedFileFault(FileFault fault);
+    ~ScopedFileFault();
+    ScopedFileFault(const ScopedFileFault &) = delete;
+    ScopedFileFault &operator=(const ScopedFileFault &) = delete;
+
+    // The steps failed so far.
+    int failures() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
