@@ -1,6 +1,5 @@
 #include "ui/components/book_detail_dialog.h"
 
-#include "device/device_detector.h"
 #include "install/transfer_common.h"
 #include "platform/settings.h"
 #include "ui/components/buttons.h"
@@ -134,6 +133,17 @@ Outcome installFailed(const PenInstallFailed &failed)
 {
     return {_penMessage(failed.error, failed.detail),
             failed.error == PenInstallError::cancelled ? Tone::info : Tone::error, true};
+}
+
+Outcome outcomeOf(const BookInstallResult &result, const QString &title, const QString &supportEmail)
+{
+    if (const auto *failed = std::get_if<DownloadFailed>(&result))
+        return downloadFailed(*failed, supportEmail);
+    if (std::holds_alternative<NoPenFound>(result))
+        return noPenFound();
+    if (const auto *failed = std::get_if<PenInstallFailed>(&result))
+        return installFailed(*failed);
+    return installed(std::get<PenInstalled>(result), title);
 }
 
 QString _mb(double sizeMb)
@@ -486,9 +496,15 @@ void BookDetailDialog::showPreview(State state)
     rebuild();
 }
 
-void BookDetailDialog::_progress(qint64 received, std::optional<qint64> total)
+void BookDetailDialog::_progress(const BookInstallProgress &report)
 {
-    if (m_state.progress(received, total) && !isClosed())
+    bool redraw = true;
+    // The flow opens the copy with the book's size, before the installer's own reports.
+    if (report.phase == BookInstallPhase::copying && m_state.phase != Phase::copying)
+        m_state.startCopy(report.total.value_or(0));
+    else
+        redraw = m_state.progress(report.done, report.total);
+    if (redraw && !isClosed())
         rebuild();
 }
 
@@ -510,67 +526,26 @@ QCoro::Task<> BookDetailDialog::_run()
     m_state.startRun(token);
     rebuild();
 
-    // The flow keeps its own copies: the dialog may go while it waits.
-    const RemoteBook book = m_book;
-    const std::shared_ptr<BookDownloader> downloader = m_downloader;
-    const std::function<void()> onInstalled = m_onInstalled;
-    const QString supportEmail = m_supportEmail;
-    const TransferProgress progress = [self](qint64 received, std::optional<qint64> total) {
-        if (self)
-            self->_progress(received, total);
-    };
-
-    // Unexpected errors end the flow with a message like any failure: the
-    // dialog never hands an error to the page.
-    DownloadResult downloaded = DownloadFailed {DownloadError::fileSystem, QString()};
-    try {
-        downloaded = co_await downloader->download(book, progress, token);
-    } catch (const std::exception &error) {
-        downloaded = DownloadFailed {DownloadError::fileSystem, QString::fromLocal8Bit(error.what())};
-    }
+    // The flow holds its own copies of the book and the downloader: the dialog
+    // may go while it waits, and then drops the result.
+    const BookInstallResult result = co_await BookInstallFlow::run(
+        m_book, BookInstallFlow::steps(m_downloader),
+        [self](const BookInstallProgress &report) {
+            if (self)
+                self->_progress(report);
+        },
+        token);
     if (!open())
         co_return;
-    if (const auto *failed = std::get_if<DownloadFailed>(&downloaded)) {
-        _finish(downloadFailed(*failed, supportEmail));
-        co_return;
-    }
-    const DownloadDone done = std::get<DownloadDone>(downloaded);
-
-    QList<DetectedZuvoDevice> pens;
-    try {
-        pens = co_await DeviceDetector::scanDrives();
-    } catch (const std::exception &) {
-        // A scan that fails as a whole has found no pen.
-    }
-    if (!open())
-        co_return;
-    if (pens.isEmpty()) {
-        _finish(noPenFound());
-        co_return;
-    }
-
-    m_state.startCopy(done.header.size);
-    rebuild();
-    PenInstallResult result = PenInstallFailed {PenInstallError::copyFailed, QString()};
-    try {
-        result =
-            co_await PenInstaller::install(book.id, done.header, progress, pens.constFirst().root, done.file, token);
-    } catch (const std::exception &error) {
-        result = PenInstallFailed {PenInstallError::copyFailed, QString::fromLocal8Bit(error.what())};
-    }
-    if (!open())
-        co_return;
-    if (const auto *failed = std::get_if<PenInstallFailed>(&result)) {
-        _finish(installFailed(*failed));
-        co_return;
-    }
-    const PenInstalled ok = std::get<PenInstalled>(result);
-    if (!ok.alreadyOnPen && onInstalled) {
+    // The page re-reads the pen before the message shows; it may take the dialog down meanwhile.
+    const auto *onPen = std::get_if<PenInstalled>(&result);
+    if (onPen && !onPen->alreadyOnPen && m_onInstalled) {
+        const std::function<void()> onInstalled = m_onInstalled;
         onInstalled();
         if (!open())
             co_return;
     }
-    _finish(installed(ok, book.title));
+    _finish(outcomeOf(result, m_book.title, m_supportEmail));
 }
 
 void BookDetailDialog::rebuild()

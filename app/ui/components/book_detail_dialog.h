@@ -1,8 +1,7 @@
 #pragma once
 
 #include "catalog/book_api.h"
-#include "install/book_downloader.h"
-#include "install/pen_installer.h"
+#include "install/book_install_flow.h"
 #include "ui/components/modal_overlay.h"
 #include "ui/theme/icons.h"
 
@@ -71,6 +70,8 @@ Outcome downloadFailed(const DownloadFailed &failed, const QString &supportEmail
 Outcome noPenFound();
 Outcome installed(const PenInstalled &installed, const QString &title);
 Outcome installFailed(const PenInstallFailed &failed);
+// What the dialog says when the install flow has ended.
+Outcome outcomeOf(const BookInstallResult &result, const QString &title, const QString &supportEmail);
 
 // A catalog size: no decimals when whole, else one decimal (halves away from zero).
 QString _mb(double sizeMb);
@@ -97,9 +98,9 @@ Action action(const State &state);
 } // namespace book_detail
 
 // The one place where a catalog book gets onto the pen: its cover and facts,
-// and "Kaleme Yükle", which downloads the book, finds the pen again, copies the
-// book onto it and reports the outcome. While the download or the copy runs it
-// shows the progress and "Durdur", and it cannot be closed.
+// and "Kaleme Yükle", which runs the book-install flow (download, a fresh search
+// for the pen, the copy) and reports the outcome. While the download or the
+// copy runs it shows the progress and "Durdur", and it cannot be closed.
 class BookDetailDialog : public ModalOverlay
 {
     Q_OBJECT
@@ -137,7 +138,7 @@ protected:
     void onClosing() override;
 
 private:
-    void _progress(qint64 received, std::optional<qint64> total);
+    void _progress(const BookInstallProgress &report);
     void _finish(const book_detail::Outcome &outcome);
     void rebuild();
 

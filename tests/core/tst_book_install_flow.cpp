@@ -1,0 +1,357 @@
+#include "install/book_install_flow.h"
+
+#include "book_file.h"
+#include "device/device_detector.h"
+#include "file_contents.h"
+#include "https_test_server.h"
+#include "simulated_drives.h"
+#include "wait_for_task.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+using Response = HttpsTestServer::Response;
+
+namespace {
+
+// The result's kind, and the error's name for a failure.
+QString kindOf(const BookInstallResult &result)
+{
+    if (const auto *installed = std::get_if<PenInstalled>(&result))
+        return installed->alreadyOnPen ? QStringLiteral("already on the pen") : QStringLiteral("installed");
+    if (std::holds_alternative<NoPenFound>(result))
+        return QStringLiteral("no pen");
+    if (const auto *failed = std::get_if<DownloadFailed>(&result))
+        return QStringLiteral("download failed: ") + downloadErrorName(failed->error);
+    return QStringLiteral("copy failed: ") + penInstallErrorName(std::get<PenInstallFailed>(result).error);
+}
+
+QString detailOf(const BookInstallResult &result)
+{
+    if (const auto *failed = std::get_if<DownloadFailed>(&result))
+        return failed->detail;
+    if (const auto *failed = std::get_if<PenInstallFailed>(&result))
+        return failed->detail;
+    return QString();
+}
+
+QString phaseName(BookInstallPhase phase)
+{
+    return phase == BookInstallPhase::copying ? QStringLiteral("copying") : QStringLiteral("downloading");
+}
+
+// The phases in the order the reports went through them; a phase seen twice
+// apart shows twice.
+QStringList phasesOf(const QList<BookInstallProgress> &reports)
+{
+    QStringList phases;
+    for (const BookInstallProgress &report : reports) {
+        if (phases.isEmpty() || phases.last() != phaseName(report.phase))
+            phases.append(phaseName(report.phase));
+    }
+    return phases;
+}
+
+QList<BookInstallProgress> reportsOf(const QList<BookInstallProgress> &reports, BookInstallPhase phase)
+{
+    QList<BookInstallProgress> selected;
+    for (const BookInstallProgress &report : reports) {
+        if (report.phase == phase)
+            selected.append(report);
+    }
+    return selected;
+}
+
+// Why the amounts of one phase are wrong, or nothing: they must never go back,
+// their total must be `size`, and they must end at it.
+QString amountFault(const QList<BookInstallProgress> &reports, qint64 size)
+{
+    if (reports.isEmpty())
+        return QStringLiteral("no reports");
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        if (reports[i].total != size)
+            return QStringLiteral("report %1 has another total").arg(i);
+        if (i > 0 && reports[i].done < reports[i - 1].done)
+            return QStringLiteral("report %1 goes back").arg(i);
+    }
+    if (reports.last().done != size)
+        return QStringLiteral("ends at %1").arg(reports.last().done);
+    return QString();
+}
+
+// A step that fails with an unexpected error after a wait, as a real one would.
+template <typename T>
+QCoro::Task<T> brokenStep()
+{
+    co_await QCoro::sleepFor(1ms);
+    throw std::runtime_error("kaput");
+}
+
+} // namespace
+
+class BookInstallFlowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Made before the first scan: the drive list reads the setting once.
+    SimulatedDrives m_drives;
+    std::unique_ptr<HttpsTestServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_cache;
+    const bookfile::Recipe m_recipe = bookfile::wellFormed(42, 300000);
+    const QByteArray m_bytes = bookfile::bytes(m_recipe);
+    std::shared_ptr<CancelToken> m_token;
+    QList<BookInstallProgress> m_reports;
+
+    RemoteBook book() const
+    {
+        RemoteBook b;
+        b.id = QStringLiteral("masal-1");
+        b.title = QStringLiteral("Masal Ormanı");
+        b.bnfUrl = m_server->url(QStringLiteral("/masal.bnf")).toString();
+        return b;
+    }
+
+    BookInstallFlow::Steps realSteps() const
+    {
+        return BookInstallFlow::steps(std::make_shared<BookDownloader>(
+            m_cache->filePath(QStringLiteral("books")),
+            [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s,
+            m_server->caCertificates()));
+    }
+
+    // Runs the flow to its end; every report is kept and then handed to `onReport`.
+    BookInstallResult run(BookInstallFlow::Steps steps, std::function<void(const BookInstallProgress &)> onReport = {})
+    {
+        return waitForTask(BookInstallFlow::run(
+            book(), std::move(steps),
+            [this, onReport = std::move(onReport)](const BookInstallProgress &report) {
+                m_reports.append(report);
+                if (onReport)
+                    onReport(report);
+            },
+            m_token));
+    }
+
+    void serveBook()
+    {
+        HttpsTestServer::File file;
+        file.content = m_bytes;
+        file.etag = "\"v1\"";
+        m_server->route("/masal.bnf", Response::fromFile(file));
+    }
+
+    // A drive with a file of the user's: no pen (an empty one would be a fresh pen).
+    void plainStick(QChar letter) { m_drives.file(letter, QStringLiteral("odev.txt"), "ödev"); }
+
+    QString onPen(QChar letter, const QString &name = QStringLiteral("masal-1.bnf")) const
+    {
+        return m_drives.root(letter) + QStringLiteral("EBOOK/") + name;
+    }
+    QString inCache(const QString &name) const { return m_cache->filePath(QStringLiteral("books/") + name); }
+
+    // The book's file is on the pens of `letters` and on no other; no drive holds a half copy.
+    void checkPens(const QString &letters) const
+    {
+        for (QChar letter : QStringLiteral("DEF")) {
+            QCOMPARE(QFileInfo(onPen(letter)).isFile(), letters.contains(letter));
+            if (letters.contains(letter))
+                QCOMPARE(contentOf(onPen(letter)), m_bytes);
+            QVERIFY(!QFileInfo::exists(onPen(letter, QStringLiteral("masal-1.bnf.part"))));
+        }
+    }
+
+private slots:
+    void init()
+    {
+        m_drives.clear();
+        m_server = std::make_unique<HttpsTestServer>();
+        QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
+        m_cache = std::make_unique<QTemporaryDir>();
+        m_token = std::make_shared<CancelToken>();
+        m_reports.clear();
+    }
+
+    void copiesOntoTheFirstPenOfTheScanReportingEachPhase()
+    {
+        serveBook();
+        plainStick('D');
+        m_drives.pen('F').listed({});
+        m_drives.pen('E').listed({});
+
+        const BookInstallResult result = run(realSteps());
+        QCOMPARE(kindOf(result), QStringLiteral("installed"));
+        checkPens(QStringLiteral("E"));
+
+        QCOMPARE(phasesOf(m_reports), (QStringList {"downloading", "copying"}));
+        const qint64 size = m_bytes.size();
+        const QList<BookInstallProgress> download = reportsOf(m_reports, BookInstallPhase::downloading);
+        const QList<BookInstallProgress> copy = reportsOf(m_reports, BookInstallPhase::copying);
+        QVERIFY2(amountFault(download, size).isEmpty(), qPrintable(amountFault(download, size)));
+        QVERIFY2(amountFault(copy, size).isEmpty(), qPrintable(amountFault(copy, size)));
+        QCOMPARE(copy.first(), (BookInstallProgress {BookInstallPhase::copying, 0, size}));
+    }
+
+    void endings_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QStringList>("phases");
+        QTest::addColumn<QString>("landsOn");
+        QTest::addColumn<bool>("bookInCache");
+
+        const QStringList both {"downloading", "copying"};
+        QTest::addRow("the book on the pen under another name") << "on pen"
+                                                                << "already on the pen"
+                                                                << "" << both << "" << true;
+        QTest::addRow("no drive") << ""
+                                  << "no pen"
+                                  << "" << QStringList {"downloading"} << "" << true;
+        QTest::addRow("a plain stick is no pen") << "stick"
+                                                 << "no pen"
+                                                 << "" << QStringList {"downloading"} << "" << true;
+        QTest::addRow("a pen plugged in during the download") << "late pen"
+                                                              << "installed"
+                                                              << "" << both << "E" << true;
+        QTest::addRow("the server answers 503") << "503"
+                                                << "download failed: http"
+                                                << "HTTP 503" << QStringList() << "" << false;
+        QTest::addRow("a folder holds the book's name on the pen") << "blocked"
+                                                                   << "copy failed: copyFailed"
+                                                                   << "*" << both << "" << true;
+    }
+    void endings()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, kind);
+        QFETCH(QString, detail);
+        QFETCH(QStringList, phases);
+        QFETCH(QString, landsOn);
+        QFETCH(bool, bookInCache);
+
+        if (setup == QLatin1String("503"))
+            m_server->route("/masal.bnf", Response::text(503, "busy", "text/plain"));
+        else
+            serveBook();
+        if (setup == QLatin1String("on pen"))
+            m_drives.pen('E').listed({}).book(QStringLiteral("Book 1.bnf"), m_recipe);
+        else if (setup == QLatin1String("stick"))
+            plainStick('D');
+        else if (setup == QLatin1String("blocked"))
+            m_drives.pen('E').listed({}).folder(QStringLiteral("EBOOK/masal-1.bnf"));
+        else if (setup == QLatin1String("503"))
+            m_drives.pen('E').listed({});
+
+        const BookInstallResult result = run(realSteps(), [&](const BookInstallProgress &) {
+            if (setup == QLatin1String("late pen") && !QFileInfo::exists(m_drives.root('E')))
+                m_drives.pen('E').listed({});
+        });
+        QCOMPARE(kindOf(result), kind);
+        if (detail == QLatin1String("*"))
+            QVERIFY(!detailOf(result).isEmpty());
+        else
+            QCOMPARE(detailOf(result), detail);
+        QCOMPARE(phasesOf(m_reports), phases);
+        checkPens(landsOn);
+        if (setup == QLatin1String("on pen"))
+            QCOMPARE(contentOf(onPen('E', QStringLiteral("Book 1.bnf"))), m_bytes);
+        // What was downloaded stays for the next try.
+        QCOMPARE(QFileInfo::exists(inCache(QStringLiteral("masal-1.bnf"))), bookInCache);
+    }
+
+    void unexpectedErrorsEndTheirStep_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("detail");
+
+        QTest::addRow("download") << "download"
+                                  << "download failed: fileSystem"
+                                  << "kaput";
+        QTest::addRow("scan: no pen found") << "scan"
+                                            << "no pen"
+                                            << "";
+        QTest::addRow("copy") << "copy"
+                              << "copy failed: copyFailed"
+                              << "kaput";
+    }
+    void unexpectedErrorsEndTheirStep()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, kind);
+        QFETCH(QString, detail);
+
+        serveBook();
+        m_drives.pen('E').listed({});
+        BookInstallFlow::Steps steps = realSteps();
+        if (step == QLatin1String("download"))
+            steps.download = [](auto...) { return brokenStep<DownloadResult>(); };
+        else if (step == QLatin1String("scan"))
+            steps.scanPens = [] { return brokenStep<QList<DetectedZuvoDevice>>(); };
+        else
+            steps.install = [](auto...) { return brokenStep<PenInstallResult>(); };
+
+        const BookInstallResult result = run(std::move(steps));
+        QCOMPARE(kindOf(result), kind);
+        QCOMPARE(detailOf(result), detail);
+        checkPens(QString());
+    }
+
+    void cancelAtEachPhase_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("phases");
+        QTest::addColumn<QString>("leftInCache");
+
+        QTest::addRow("the download") << "download"
+                                      << "download failed: cancelled" << QStringList {"downloading"}
+                                      << "masal-1.bnf.part";
+        QTest::addRow("the scan: the copy gets the cancelled token")
+            << "scan"
+            << "copy failed: cancelled" << QStringList {"downloading", "copying"} << "masal-1.bnf";
+        QTest::addRow("the copy") << "copy"
+                                  << "copy failed: cancelled" << QStringList {"downloading", "copying"}
+                                  << "masal-1.bnf";
+    }
+    void cancelAtEachPhase()
+    {
+        QFETCH(QString, during);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, phases);
+        QFETCH(QString, leftInCache);
+
+        serveBook();
+        m_drives.pen('E').listed({});
+        BookInstallFlow::Steps steps = realSteps();
+        if (during == QLatin1String("scan")) {
+            steps.scanPens = [token = m_token]() {
+                token->cancel();
+                return DeviceDetector::scanDrives();
+            };
+        }
+        const BookInstallPhase cancelIn =
+            during == QLatin1String("copy") ? BookInstallPhase::copying : BookInstallPhase::downloading;
+
+        const BookInstallResult result = run(std::move(steps), [&](const BookInstallProgress &report) {
+            // Some bytes have moved, so the transfer is truly under way.
+            if (during != QLatin1String("scan") && report.phase == cancelIn && report.done > 0)
+                m_token->cancel();
+        });
+        QCOMPARE(kindOf(result), kind);
+        QCOMPARE(detailOf(result), QStringLiteral("Durduruldu"));
+        QCOMPARE(phasesOf(m_reports), phases);
+        checkPens(QString());
+        QVERIFY(QFileInfo::exists(inCache(leftInCache)));
+    }
+};
+
+QTEST_MAIN(BookInstallFlowTest)
+#include "tst_book_install_flow.moc"

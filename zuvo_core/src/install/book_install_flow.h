@@ -1,0 +1,74 @@
+#pragma once
+
+#include "catalog/book_api.h"
+#include "install/book_downloader.h"
+#include "install/cancel_token.h"
+#include "install/pen_installer.h"
+#include "install/transfer_progress.h"
+#include "models/device_info.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+// The book is in the download cache, but no pen was plugged in to take it.
+struct NoPenFound
+{
+};
+
+// How getting one catalog book onto the pen ended: the pen has it (perhaps
+// already had it), or the download, the search for the pen or the copy stopped it.
+using BookInstallResult = std::variant<PenInstalled, DownloadFailed, NoPenFound, PenInstallFailed>;
+
+enum class BookInstallPhase { downloading, copying };
+
+// One progress report: the phase and the bytes of its transfer so far, with the
+// total when known.
+struct BookInstallProgress
+{
+    BookInstallPhase phase = BookInstallPhase::downloading;
+    qint64 done = 0;
+    std::optional<qint64> total;
+
+    friend bool operator==(const BookInstallProgress &, const BookInstallProgress &) = default;
+};
+
+// Gets one catalog book onto the pen: downloads it into the cache, scans the
+// drives afresh and copies it onto the first pen found (the lowest letter, not
+// necessarily the pen a view shows). Every failure, an unexpected error of a
+// step included, ends as a result; nothing is thrown to the caller.
+class BookInstallFlow
+{
+public:
+    BookInstallFlow() = delete;
+
+    using Download =
+        std::function<QCoro::Task<DownloadResult>(RemoteBook, TransferProgress, std::shared_ptr<CancelToken>)>;
+    using ScanPens = std::function<QCoro::Task<QList<DetectedZuvoDevice>>()>;
+    using Install = std::function<QCoro::Task<PenInstallResult>(QString name, BnfHeader, TransferProgress, QString root,
+                                                                QString source, std::shared_ptr<CancelToken>)>;
+    using OnProgress = std::function<void(const BookInstallProgress &)>;
+
+    // What the flow strings together.
+    struct Steps
+    {
+        Download download;
+        ScanPens scanPens;
+        Install install;
+    };
+    // The given downloader, the drive scan and the pen installer. The steps
+    // keep the downloader alive for as long as a flow runs with them.
+    static Steps steps(std::shared_ptr<BookDownloader> downloader);
+
+    // Reports start in the download phase. The copy phase opens with a report of
+    // no bytes out of the book's size, before the installer reports its own.
+    // `cancel`, when given, stops whichever transfer runs; cancelled during the
+    // scan, it reaches the copy.
+    static QCoro::Task<BookInstallResult> run(RemoteBook book, Steps steps, OnProgress onProgress,
+                                              std::shared_ptr<CancelToken> cancel);
+};
