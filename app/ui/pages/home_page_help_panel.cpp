@@ -7,6 +7,7 @@
 #include "ui/theme/icons.h"
 #include "ui/theme/scroll_bars.h"
 #include "ui/theme/typography.h"
+#include "version.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +36,7 @@ QUrl websiteTarget(const QString &siteHost)
 
 QString versionText()
 {
-    return QStringLiteral("ZUVO Vodavir v0.1");
+    return QStringLiteral("ZUVO Vodavir v") + QLatin1String(zuvoVersion);
 }
 
 } // namespace help
