@@ -10,6 +10,8 @@
 #include "ui/pages/home_page_pen_panels.h"
 #include "ui/pages/home_page_screen.h"
 
+#include "pen_book.h"
+
 #include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -104,16 +106,6 @@ DetectedZuvoDevice pen(const QString &root, const QString &id = QStringLiteral("
 {
     return DetectedZuvoDevice {
         root, DeviceInfo {id, QStringLiteral("ZUVO OID Kalem"), QStringLiteral("OID-V2.05"), Instant {}}};
-}
-
-PenBook penBook(const QString &name, std::optional<quint32> id = 1)
-{
-    PenBook b;
-    b.name = name;
-    b.size = 10485760;
-    b.bookId = id;
-    b.listed = true;
-    return b;
 }
 
 QList<RemoteBook> books(int count)
