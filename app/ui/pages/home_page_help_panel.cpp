@@ -73,9 +73,7 @@ HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUr
     auto *card = new PanelCard(24);
     outer->addWidget(card);
     QVBoxLayout *content = card->content();
-    content->addWidget(makeSectionTitle(QStringLiteral("Yardım")));
-    content->addSpacing(6);
-    content->addWidget(makeGreyLine(QStringLiteral("Kullanım kılavuzu ve sık sorulan sorular.")));
+    addSectionHeading(content, QStringLiteral("Yardım"), QStringLiteral("Kullanım kılavuzu ve sık sorulan sorular."));
     content->addSpacing(14);
 
     auto *scrolled = new QWidget;
