@@ -68,7 +68,7 @@ private:
 
     void useScriptedFacts()
     {
-        DeviceDetector::_setFactsQuery([this](QString path) { return answerFacts(path); });
+        DeviceDetector::setFactsQuery([this](QString path) { return answerFacts(path); });
     }
 
     static QList<DetectedZuvoDevice> scan() { return QCoro::waitFor(DeviceDetector::scanDrives()); }
@@ -86,7 +86,7 @@ private:
 private slots:
     void initTestCase()
     {
-        DeviceDetector::_setClock([this] { return m_now; });
+        DeviceDetector::setClock([this] { return m_now; });
     }
 
     void init()
@@ -377,7 +377,7 @@ private slots:
 
     void simulatedDriveFacts()
     {
-        DeviceDetector::_setFactsQuery({});
+        DeviceDetector::setFactsQuery({});
         const QString drive = m_drives->drive(QLatin1Char('E'));
         const std::optional<DriveFacts> facts = QCoro::waitFor(DeviceDetector::windowsDriveFacts(drive));
         QVERIFY(facts);

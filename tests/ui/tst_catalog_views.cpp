@@ -1,6 +1,8 @@
 #include "ui/pages/home_page_catalog_views.h"
 #include "ui/pages/home_page_texts.h"
 
+#include "pen_book.h"
+
 #include <QTest>
 
 using namespace ui;
@@ -23,17 +25,6 @@ RemoteBook book(const QString &id, const QString &title)
 CatalogSnapshot loaded(QList<RemoteBook> books, bool fromCache = false, std::optional<Instant> savedAt = {})
 {
     return CatalogSnapshot {BookListLoaded {std::move(books)}, fromCache, savedAt};
-}
-
-PenBook penBook(const QString &name, qint64 size, std::optional<quint32> id, bool listed)
-{
-    PenBook b;
-    b.file = QStringLiteral("E:/EBOOK/") + name;
-    b.name = name;
-    b.size = size;
-    b.bookId = id;
-    b.listed = listed;
-    return b;
 }
 
 CatalogMessageModel card(IconKind icon, const QString &title, std::optional<QString> subtitle = {},
@@ -201,7 +192,7 @@ private slots:
         QFETCH(std::optional<CatalogSnapshot>, snapshot);
         QFETCH(QString, fileName);
         QFETCH(QString, expected);
-        QCOMPARE(ui::titleFor(snapshot, penBook(fileName, 1, std::nullopt, true)), expected);
+        QCOMPARE(ui::titleFor(snapshot, penBook(fileName, std::nullopt)), expected);
     }
 };
 

@@ -10,6 +10,8 @@
 #include "ui/pages/home_page_pen_panels.h"
 #include "ui/pages/home_page_screen.h"
 
+#include "pen_book.h"
+
 #include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -106,16 +108,6 @@ DetectedZuvoDevice pen(const QString &root, const QString &id = QStringLiteral("
         root, DeviceInfo {id, QStringLiteral("ZUVO OID Kalem"), QStringLiteral("OID-V2.05"), Instant {}}};
 }
 
-PenBook penBook(const QString &name, std::optional<quint32> id = 1)
-{
-    PenBook b;
-    b.name = name;
-    b.size = 10485760;
-    b.bookId = id;
-    b.listed = true;
-    return b;
-}
-
 QList<RemoteBook> books(int count)
 {
     QList<RemoteBook> list;
@@ -161,7 +153,7 @@ struct Page
     {
         const int before = world->scans;
         state()._silentScanPen(true);
-        QTRY_VERIFY(world->scans > before && !state()._scanning);
+        QTRY_VERIFY(world->scans > before && !state().scanning());
         QTest::qWait(1);
     }
 };
@@ -180,23 +172,23 @@ private slots:
         p.world->catalogGate.held = true;
         p.open();
         // Before the first scan ends: checking, red pen, and the not-connected cards.
-        QVERIFY(p.state()._scanning);
+        QVERIFY(p.state().scanning());
         QCOMPARE(p.chip(), QStringLiteral("Kontrol ediliyor…"));
         QVERIFY(!p.screen().chip()->view().penPresent);
-        QVERIFY(p.state()._catalogLoading);
-        QVERIFY(p.state()._timer.isActive());
+        QVERIFY(p.state().catalogLoading());
+        QVERIFY(p.state().timer().isActive());
         QCOMPARE(p.world->scans, 1);
         QCOMPARE(p.world->catalogLoads, 1);
         QVERIFY(p.screen().sidebar()->button(0)->isSelected());
         QCOMPARE(p.screen().dashboard()->area()->message()->model().title, QStringLiteral("Kitaplar yükleniyor…"));
 
         p.world->scanGate.release();
-        QTRY_VERIFY(!p.state()._scanning);
-        QVERIFY(!p.state()._device.has_value());
+        QTRY_VERIFY(!p.state().scanning());
+        QVERIFY(!p.state().device().has_value());
         QCOMPARE(p.chip(), QStringLiteral("Bağlı değil"));
         // No pen: nothing is read, the library stays none.
         QCOMPARE(p.world->libraryReads, 0);
-        QVERIFY(!p.state()._library.has_value());
+        QVERIFY(!p.state().library().has_value());
     }
 
     void penAppearsMovesAndVanishes()
@@ -206,16 +198,16 @@ private slots:
         p.world->libraries.insert(QStringLiteral("F:\\"),
                                   PenLibraryLoaded {{penBook("13.bnf", 13), penBook("14.bnf", 14)}});
         p.open();
-        QTRY_VERIFY(!p.state()._scanning);
+        QTRY_VERIFY(!p.state().scanning());
         QSignalSpy changedSteps(p.page->state(), &HomePageState::penChanged);
 
         p.world->pens = {pen(QStringLiteral("E:\\")), pen(QStringLiteral("G:\\"), QStringLiteral("OTHER"))};
         p.tick();
         QCOMPARE(changedSteps.count(), 1);
-        QCOMPARE(p.state()._device->root, QStringLiteral("E:\\"));
-        QTRY_VERIFY(p.state()._library.has_value() && !p.state()._penLoading);
-        QCOMPARE(std::get<PenLibraryLoaded>(*p.state()._library).books.size(), 1);
-        QCOMPARE(p.state()._freeBytes, std::optional<qint64>(8053063680));
+        QCOMPARE(p.state().device()->root, QStringLiteral("E:\\"));
+        QTRY_VERIFY(p.state().library().has_value() && !p.state().penLoading());
+        QCOMPARE(std::get<PenLibraryLoaded>(*p.state().library()).books.size(), 1);
+        QCOMPARE(p.state().freeBytes(), std::optional<qint64>(8053063680));
         QCOMPARE(p.chip(), QStringLiteral("P-17 • E:\\"));
 
         // The same pen seen again: no pen-changed step, no read.
@@ -229,13 +221,13 @@ private slots:
         p.tick();
         QCOMPARE(changedSteps.count(), 2);
         QTRY_COMPARE(p.world->readRoots.last(), QStringLiteral("F:\\"));
-        QTRY_COMPARE(std::get<PenLibraryLoaded>(*p.state()._library).books.size(), 2);
+        QTRY_COMPARE(std::get<PenLibraryLoaded>(*p.state().library()).books.size(), 2);
 
         // Unplugged: the library is cleared.
         p.world->pens.clear();
         p.tick();
         QCOMPARE(changedSteps.count(), 3);
-        QTRY_VERIFY(!p.state()._library.has_value());
+        QTRY_VERIFY(!p.state().library().has_value());
         QCOMPARE(p.chip(), QStringLiteral("Bağlı değil"));
     }
 
@@ -244,12 +236,12 @@ private slots:
         Page p;
         p.world->pens = {pen(QStringLiteral("E:\\"), QStringLiteral("FORMAT-PEN"))};
         p.open();
-        QTRY_VERIFY(!p.state()._scanning);
+        QTRY_VERIFY(!p.state().scanning());
         QSignalSpy changedSteps(p.page->state(), &HomePageState::penChanged);
         p.world->pens = {pen(QStringLiteral("E:\\"), QStringLiteral("P-17"))};
         p.tick();
         QCOMPARE(changedSteps.count(), 0);
-        QCOMPARE(p.state()._device->info.deviceId, QStringLiteral("P-17"));
+        QCOMPARE(p.state().device()->info.deviceId, QStringLiteral("P-17"));
     }
 
     void failedScanIsNoPen()
@@ -257,12 +249,12 @@ private slots:
         Page p;
         p.world->pens = {pen(QStringLiteral("E:\\"))};
         p.open();
-        QTRY_VERIFY(p.state()._device.has_value());
+        QTRY_VERIFY(p.state().device().has_value());
         QSignalSpy changedSteps(p.page->state(), &HomePageState::penChanged);
         p.world->scanFails = true;
         p.tick();
-        QVERIFY(!p.state()._device.has_value());
-        QVERIFY(!p.state()._scanning);
+        QVERIFY(!p.state().device().has_value());
+        QVERIFY(!p.state().scanning());
         QCOMPARE(changedSteps.count(), 1);
     }
 
@@ -272,13 +264,13 @@ private slots:
     {
         Page p;
         p.open(std::chrono::milliseconds(20));
-        QTRY_VERIFY(!p.state()._scanning);
+        QTRY_VERIFY(!p.state().scanning());
         p.world->scanGate.held = true;
         const int before = p.world->scans;
         QTRY_VERIFY(p.world->scans >= before + 2);
         p.world->pens = {pen(QStringLiteral("E:\\"))};
         p.world->scanGate.release();
-        QTRY_VERIFY(p.state()._device.has_value());
+        QTRY_VERIFY(p.state().device().has_value());
     }
 
     void scanFinishingAfterDisposalChangesNothing()
@@ -304,20 +296,20 @@ private slots:
         Page p;
         p.world->catalog = CatalogSnapshot {BookListLoaded {books(3)}, false, std::nullopt};
         p.open();
-        QTRY_VERIFY(!p.state()._catalogLoading && !p.state()._scanning);
+        QTRY_VERIFY(!p.state().catalogLoading() && !p.state().scanning());
         QCOMPARE(p.world->catalogLoads, 1);
 
         // "Katalog" with a snapshot held: no second load.
         QTest::mouseClick(p.screen().sidebar()->button(1), Qt::LeftButton);
-        QCOMPARE(p.state()._section, 2);
+        QCOMPARE(p.state().section(), SectionView::Catalog);
         QCOMPARE(p.screen().currentView(), SectionView::Catalog);
         QCOMPARE(p.world->catalogLoads, 1);
         QTRY_VERIFY(!p.screen().sidebar()->button(0)->isSelected());
 
         // "Kitap Yükle" with no pen: the section, and the library cleared.
         QTest::mouseClick(p.screen().sidebar()->button(0), Qt::LeftButton);
-        QCOMPARE(p.state()._section, 1);
-        QVERIFY(!p.state()._library.has_value());
+        QCOMPARE(p.state().section(), SectionView::PenBooks);
+        QVERIFY(!p.state().library().has_value());
         QVERIFY(!p.screen().sidebar()->button(0)->isSelected());
         QCOMPARE(p.screen().penBooks()->area()->message()->model().title, QStringLiteral("Kalem bağlı değil"));
 
@@ -325,7 +317,7 @@ private slots:
         p.world->pens = {pen(QStringLiteral("E:\\"))};
         p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {});
         p.tick();
-        QTRY_VERIFY(!p.state()._penLoading);
+        QTRY_VERIFY(!p.state().penLoading());
         const int reads = p.world->libraryReads;
         QTest::mouseClick(p.screen().sidebar()->button(2), Qt::LeftButton);
         QTest::mouseClick(p.screen().sidebar()->button(2), Qt::LeftButton);
@@ -335,11 +327,11 @@ private slots:
 
         // The empty pen's way to the catalog.
         QTest::mouseClick(p.screen().sidebar()->button(0), Qt::LeftButton);
-        QTRY_VERIFY(!p.state()._penLoading);
+        QTRY_VERIFY(!p.state().penLoading());
         QPushButton *add = p.screen().penBooks()->area()->message()->actionButton();
         QCOMPARE(add->text(), QStringLiteral("Katalogdan Kitap Ekle"));
         QTest::mouseClick(add, Qt::LeftButton);
-        QCOMPARE(p.state()._section, 2);
+        QCOMPARE(p.state().section(), SectionView::Catalog);
 
         QTest::mouseClick(p.screen().sidebar()->button(3), Qt::LeftButton);
         QCOMPARE(p.screen().currentView(), SectionView::Help);
@@ -386,7 +378,7 @@ private slots:
         QLineEdit *field = p.screen().dashboard()->header()->searchField();
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("masal 1"));
-        QCOMPARE(p.state()._search, QStringLiteral("masal 1"));
+        QCOMPARE(p.state().search(), QStringLiteral("masal 1"));
         QStringList titles;
         for (const BookCardView &card : p.screen().dashboard()->area()->grid()->gridModel()->cards())
             titles << card.title;
@@ -410,11 +402,11 @@ private slots:
         p.world->pens = {pen(QStringLiteral("E:\\"), QStringLiteral("FORMAT-PEN"))};
         p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {{penBook("a.bnf")}});
         p.open();
-        QTRY_VERIFY(p.state()._library.has_value());
+        QTRY_VERIFY(p.state().library().has_value());
         QCOMPARE(p.chip(), QStringLiteral("⚠️ Kurulum gerekli • E:\\"));
 
         p.state().choosePenContent();
-        QTRY_VERIFY(!p.state()._penLoading);
+        QTRY_VERIFY(!p.state().penLoading());
         PenContentPanel *content = p.screen().penContent();
         QVERIFY(content->setupBanner()->isVisible());
         QCOMPARE(content->statusCard()->heading(), QStringLiteral("Kalem Bağlı"));
@@ -423,7 +415,7 @@ private slots:
         QVERIFY(!content->area()->message()->actionButton()->isVisible());
 
         p.state().choosePenBooks();
-        QTRY_VERIFY(!p.state()._penLoading);
+        QTRY_VERIFY(!p.state().penLoading());
         QSignalSpy reset(p.page.get(), &HomePage::factoryResetRequested);
         QPushButton *button = p.screen().penBooks()->area()->message()->actionButton();
         QCOMPARE(button->text(), QStringLiteral("Fabrika Ayarlarına Dön"));
@@ -443,14 +435,14 @@ private slots:
         p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {many});
         p.world->catalog = CatalogSnapshot {BookListLoaded {books(2000)}, false, std::nullopt};
         p.open();
-        QTRY_VERIFY(!p.state()._catalogLoading && !p.state()._penLoading && p.state()._library.has_value());
+        QTRY_VERIFY(!p.state().catalogLoading() && !p.state().penLoading() && p.state().library().has_value());
 
         for (int section : {0, 2, 3}) {
             if (section == 2)
                 p.state().chooseCatalog();
             if (section == 3)
                 p.state().choosePenContent();
-            QTRY_VERIFY(!p.state()._penLoading);
+            QTRY_VERIFY(!p.state().penLoading());
             QAbstractScrollArea *scroller = section == 3
                 ? static_cast<QAbstractScrollArea *>(p.screen().penContent()->area()->list())
                 : static_cast<QAbstractScrollArea *>(section == 0 ? p.screen().dashboard()->area()->grid()

@@ -63,9 +63,9 @@ ModalOverlay *nextDialog(QWidget *page)
 
 bool libraryHolds(const HomePageState &state, const QString &name)
 {
-    if (!state._library)
+    if (!state.library())
         return false;
-    const auto *loaded = std::get_if<PenLibraryLoaded>(&*state._library);
+    const auto *loaded = std::get_if<PenLibraryLoaded>(&*state.library());
     return loaded
         && std::any_of(loaded->books.begin(), loaded->books.end(), [&](const PenBook &b) { return b.name == name; });
 }
@@ -128,7 +128,7 @@ private:
         m_page->resize(1280, 800);
         m_page->show();
         m_page->start();
-        QTRY_VERIFY_WITH_TIMEOUT(!state()._scanning && state()._snapshot.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().scanning() && state().snapshot().has_value(), 10000);
     }
 
     HomePageState &state() { return *m_page->state(); }
@@ -137,12 +137,12 @@ private:
     void showPenBooks()
     {
         state().choosePenBooks();
-        QTRY_VERIFY_WITH_TIMEOUT(!state()._penLoading && state()._library.has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().penLoading() && state().library().has_value(), 5000);
     }
 
     int rowOf(const QString &name)
     {
-        const auto &books = std::get<PenLibraryLoaded>(*state()._library).books;
+        const auto &books = std::get<PenLibraryLoaded>(*state().library()).books;
         for (int i = 0; i < books.size(); ++i)
             if (books[i].name == name)
                 return i;
@@ -261,7 +261,7 @@ private slots:
         } else {
             QTRY_COMPARE(m_page->snackBar()->message(), snack);
             // The pen is read again after the deletion.
-            QTRY_VERIFY(!state()._penLoading);
+            QTRY_VERIFY(!state().penLoading());
             QTRY_VERIFY(!libraryHolds(state(), clicked) || left.contains(clicked));
         }
         QCOMPARE(ebook(m_drives.root('E')), left);
@@ -275,7 +275,7 @@ private slots:
         pen.book(QStringLiteral("Book 1.bnf"), m_renkler);
         openPage();
         state().choosePenContent();
-        QTRY_VERIFY(!state()._penLoading);
+        QTRY_VERIFY(!state().penLoading());
         QTest::mouseClick(m_page->screen()->penContent()->factoryResetButton(), Qt::LeftButton);
 
         ModalOverlay *question = nextDialog(m_page.get());
@@ -296,7 +296,7 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(state().libraryGeneration(), reads);
         QVERIFY(press(progress, QStringLiteral("Tamam")));
-        QTRY_VERIFY(state().libraryGeneration() > reads && !state()._penLoading);
+        QTRY_VERIFY(state().libraryGeneration() > reads && !state().penLoading());
         QVERIFY(libraryHolds(state(), QStringLiteral("12.bnf")));
         QVERIFY(!libraryHolds(state(), QStringLiteral("tuq-eski.bnf")));
     }
@@ -304,7 +304,7 @@ private slots:
     void aFactoryResetWithoutAPenAsksForIt()
     {
         openPage();
-        QVERIFY(!state()._device);
+        QVERIFY(!state().device());
         m_page->_factoryReset();
         QCOMPARE(m_page->snackBar()->message(), QStringLiteral("Önce kalemi takın."));
         QTest::qWait(20);

@@ -191,8 +191,8 @@ private slots:
         QFETCH(int, section);
         QFETCH(int, view);
         QFETCH(bool, firstSelected);
-        QCOMPARE(int(ui::sectionView(section)), view);
-        const std::array<bool, 4> selected = ui::sideButtonSelection(section);
+        QCOMPARE(int(ui::shownView(ui::SectionView(section))), view);
+        const std::array<bool, 4> selected = ui::sideButtonSelection(ui::SectionView(section));
         QCOMPARE(selected[0], firstSelected);
         QVERIFY(!selected[1] && !selected[2] && !selected[3]);
     }

@@ -1,5 +1,6 @@
 #include "ui/components/pen_actions.h"
 
+#include "pen_book.h"
 #include "platform/file_system_error.h"
 #include "wait_for_task.h"
 
@@ -26,16 +27,6 @@ public:
 signals:
     void opened();
 };
-
-PenBook penBook(const QString &name, qint64 size, std::optional<quint32> id)
-{
-    PenBook b;
-    b.name = name;
-    b.file = QStringLiteral("/pen/EBOOK/") + name;
-    b.size = size;
-    b.bookId = id;
-    return b;
-}
 
 ui::ModalOverlay *openDialog(QWidget *window)
 {
@@ -179,9 +170,9 @@ private slots:
         QFETCH(QString, way);
         QFETCH(int, chosen);
 
-        const QList<PenBook> books {penBook(QStringLiteral("12.bnf"), 11534336, 12),
-                                    penBook(QStringLiteral("Masal.bnf"), 3565158, 12),
-                                    penBook(QStringLiteral("yedek 12.BNF"), 734003, 12)};
+        const QList<PenBook> books {penBook(QStringLiteral("12.bnf"), 12, 11534336),
+                                    penBook(QStringLiteral("Masal.bnf"), 12, 3565158),
+                                    penBook(QStringLiteral("yedek 12.BNF"), 12, 734003)};
         QCoro::Task<std::optional<PenBook>> task = ui::pickDuplicateBook(m_window.get(), books);
         ui::ModalOverlay *dialog = openDialog(m_window.get());
         QVERIFY(dialog);

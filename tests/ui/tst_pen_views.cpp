@@ -1,6 +1,8 @@
 #include "ui/pages/home_page_pen_views.h"
 #include "ui/pages/home_page_texts.h"
 
+#include "pen_book.h"
+
 #include <QTest>
 
 using namespace ui;
@@ -19,17 +21,6 @@ DetectedZuvoDevice pen(const QString &root, const QString &id = QStringLiteral("
                        const QString &model = QStringLiteral("ZUVO OID Kalem"))
 {
     return DetectedZuvoDevice {root, DeviceInfo {id, model, QStringLiteral("OID-V2.05"), Instant {}}};
-}
-
-PenBook penBook(const QString &name, qint64 size, std::optional<quint32> id, bool listed)
-{
-    PenBook b;
-    b.file = QStringLiteral("E:/EBOOK/") + name;
-    b.name = name;
-    b.size = size;
-    b.bookId = id;
-    b.listed = listed;
-    return b;
 }
 
 CatalogMessageModel card(IconKind icon, const QString &title, std::optional<QString> subtitle = {},
@@ -156,7 +147,7 @@ private slots:
         std::optional<PenLibraryResult> result;
         switch (library) {
         case Library::None: break;
-        case Library::Books: result = PenLibraryLoaded {{penBook("a.bnf", 1, 1, true)}}; break;
+        case Library::Books: result = PenLibraryLoaded {{penBook("a.bnf")}}; break;
         case Library::Missing: result = PenLibraryMissing {}; break;
         case Library::Error: result = PenLibraryError {QStringLiteral("EBOOK klasörü yok")}; break;
         case Library::Empty: result = PenLibraryLoaded {}; break;
@@ -175,7 +166,7 @@ private slots:
     void rowsFollowTheLibrary()
     {
         const PenLibraryResult library =
-            PenLibraryLoaded {{penBook("12.bnf", 10485760, 7, true), penBook("x.BNF", 3565158, std::nullopt, false)}};
+            PenLibraryLoaded {{penBook("12.bnf", 7), penBook("x.BNF", std::nullopt, 3565158, false)}};
         const auto rows = std::get<QList<PenRowView>>(
             penListArea(PenSection::PenBooks, pen("E:\\"), library, false, [](const PenBook &b) {
                 return b.name == QLatin1String("12.bnf") ? QStringLiteral("Masal") : b.stem();

@@ -51,7 +51,7 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     CatalogPanel *catalog = m_screen->catalog();
     connect(catalog, &CatalogPanel::retry, m_state, [this] { m_state->_loadCatalog(); });
     connect(catalog, &CatalogPanel::openBook, this, [this](int card) {
-        const QList<RemoteBook> books = filterBooks(m_state->_snapshot, QString());
+        const QList<RemoteBook> books = filterBooks(m_state->snapshot(), QString());
         if (card >= 0 && card < books.size())
             emit openBookRequested(books.at(card));
     });
@@ -90,9 +90,9 @@ void HomePage::start()
 
 void HomePage::deleteRow(int row)
 {
-    if (!m_state->_library)
+    if (!m_state->library())
         return;
-    const auto *loaded = std::get_if<PenLibraryLoaded>(&*m_state->_library);
+    const auto *loaded = std::get_if<PenLibraryLoaded>(&*m_state->library());
     if (loaded && row >= 0 && row < loaded->books.size())
         emit deleteBookRequested(loaded->books.at(row));
 }
@@ -100,13 +100,13 @@ void HomePage::deleteRow(int row)
 void HomePage::rebuild()
 {
     const HomePageState &s = *m_state;
-    m_screen->showSection(s._section);
-    m_screen->chip()->setView(penChipView(s._scanning, s._device));
+    m_screen->showSection(s.section());
+    m_screen->chip()->setView(penChipView(s.scanning(), s.device()));
     switch (m_screen->currentView()) {
     case SectionView::Dashboard: updateDashboard(); break;
     case SectionView::Catalog: updateCatalog(); break;
-    case SectionView::PenBooks:
-    case SectionView::PenContent: updatePenPanel(s._section); break;
+    case SectionView::PenBooks: updatePenPanel(PenSection::PenBooks); break;
+    case SectionView::PenContent: updatePenPanel(PenSection::PenContent); break;
     case SectionView::Help: break;
     }
     // The FAQ's own state lasts while the help section stays chosen.
@@ -119,33 +119,31 @@ void HomePage::rebuild()
 void HomePage::updateDashboard()
 {
     const HomePageState &s = *m_state;
-    auto key = std::make_tuple(s.snapshotGeneration(), s._catalogLoading, s._search);
-    m_screen->dashboard()->setSearch(s._search);
+    auto key = std::make_tuple(s.snapshotGeneration(), s.catalogLoading(), s.search());
+    m_screen->dashboard()->setSearch(s.search());
     if (m_dashboardKey == key)
         return;
     m_dashboardKey = std::move(key);
     ++m_panelUpdates;
-    m_dashboardBooks = filterBooks(s._snapshot, s._search);
-    m_screen->dashboard()->setView(dashboardView(s._snapshot, s._catalogLoading, m_dashboardBooks, m_supportEmail));
+    m_dashboardBooks = filterBooks(s.snapshot(), s.search());
+    m_screen->dashboard()->setView(dashboardView(s.snapshot(), s.catalogLoading(), m_dashboardBooks, m_supportEmail));
 }
 
 void HomePage::updateCatalog()
 {
     const HomePageState &s = *m_state;
-    const auto key = std::make_tuple(s.snapshotGeneration(), s._catalogLoading);
+    const auto key = std::make_tuple(s.snapshotGeneration(), s.catalogLoading());
     if (m_catalogKey == key)
         return;
     m_catalogKey = key;
     ++m_panelUpdates;
-    m_screen->catalog()->setView(catalogView(s._snapshot, s._catalogLoading, m_supportEmail));
+    m_screen->catalog()->setView(catalogView(s.snapshot(), s.catalogLoading(), m_supportEmail));
 }
 
-void HomePage::updatePenPanel(int section)
+void HomePage::updatePenPanel(PenSection which)
 {
     const HomePageState &s = *m_state;
-    const PenSection which =
-        sectionView(section) == SectionView::PenContent ? PenSection::PenContent : PenSection::PenBooks;
-    PenPanelView view = penPanelView(which, s._device, s._library, s._penLoading, s._freeBytes,
+    PenPanelView view = penPanelView(which, s.device(), s.library(), s.penLoading(), s.freeBytes(),
                                      [this](const PenBook &book) { return m_state->_titleFor(book); });
     std::optional<PenPanelView> &last = which == PenSection::PenContent ? m_penContentView : m_penBooksView;
     if (last == view)

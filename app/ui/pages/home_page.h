@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/pages/home_page_pen_views.h"
 #include "ui/pages/home_page_state.h"
 #include "ui/pages/home_page_view_models.h"
 
@@ -58,7 +59,7 @@ private:
     void rebuild();
     void updateDashboard();
     void updateCatalog();
-    void updatePenPanel(int section);
+    void updatePenPanel(PenSection which);
     void deleteRow(int row);
 
     QNetworkAccessManager *m_network;

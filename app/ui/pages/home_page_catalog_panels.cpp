@@ -18,21 +18,25 @@
 
 namespace ui {
 
-QLabel *makeSectionTitle(const QString &text)
+void addSectionHeading(QVBoxLayout *content, const QString &title, const QString &line, const QList<QWidget *> &buttons)
 {
-    auto *label = new QLabel(text);
-    styleLabel(label, titlePixelSize, QFont::Bold, colors::textDark());
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
-}
+    auto *titleLabel = new QLabel(title);
+    styleLabel(titleLabel, titlePixelSize, QFont::Bold, colors::textDark());
+    // The buttons keep their room; a title too long for the rest is cut.
+    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(titleLabel, 1);
+    for (QWidget *button : buttons)
+        header->addWidget(button);
+    content->addLayout(header);
+    content->addSpacing(6);
 
-QLabel *makeGreyLine(const QString &text)
-{
-    auto *label = new QLabel(text);
-    styleLabel(label, 14, QFont::Normal, colors::textGrey());
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    auto *lineLabel = new QLabel(line);
+    styleLabel(lineLabel, 14, QFont::Normal, colors::textGrey());
+    lineLabel->setTextFormat(Qt::PlainText);
+    lineLabel->setWordWrap(true);
+    content->addWidget(lineLabel);
 }
 
 QWidget *withTopGap(QWidget *child, int gap)
@@ -122,12 +126,7 @@ CatalogPanel::CatalogPanel(CoverCache *covers, const QString &websiteDomain, QWi
     outer->addWidget(card);
     QVBoxLayout *content = card->content();
 
-    auto *header = new QHBoxLayout;
-    header->addWidget(makeSectionTitle(QStringLiteral("Katalog")), 1);
-    header->addWidget(m_refresh);
-    content->addLayout(header);
-    content->addSpacing(6);
-    content->addWidget(makeGreyLine(texts::catalogSourceLine(websiteDomain)));
+    addSectionHeading(content, QStringLiteral("Katalog"), texts::catalogSourceLine(websiteDomain), {m_refresh});
     m_offlineBox = withTopGap(m_offline, 14);
     m_offlineBox->hide();
     content->addWidget(m_offlineBox);

@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace ui {
 
@@ -80,10 +80,10 @@ private:
     CatalogArea *m_area;
 };
 
-// The section title in the large bold style.
-QLabel *makeSectionTitle(const QString &text);
-// A grey line of secondary text.
-QLabel *makeGreyLine(const QString &text);
+// The top of a section's card: the title in the large bold style with the
+// section's buttons at its right end, and a grey line of secondary text below.
+void addSectionHeading(QVBoxLayout *content, const QString &title, const QString &line,
+                       const QList<QWidget *> &buttons = {});
 // `child` under a top gap, so that hiding the box removes the gap with it.
 QWidget *withTopGap(QWidget *child, int gap);
 

@@ -60,10 +60,10 @@ Sidebar::Sidebar(QWidget *parent)
     connect(m_buttons[1], &SideButton::clicked, this, &Sidebar::catalog);
     connect(m_buttons[2], &SideButton::clicked, this, &Sidebar::penContent);
     connect(m_buttons[3], &SideButton::clicked, this, &Sidebar::help);
-    setSection(0);
+    setSection(SectionView::Dashboard);
 }
 
-void Sidebar::setSection(int section)
+void Sidebar::setSection(SectionView section)
 {
     const auto selected = sideButtonSelection(section);
     for (size_t i = 0; i < m_buttons.size(); ++i)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pages/home_page_views.h"
+
 #include <QWidget>
 
 #include <array>
@@ -19,7 +21,7 @@ public:
 
     // Follows the controller's section: only the start dashboard draws its
     // first button selected.
-    void setSection(int section);
+    void setSection(SectionView section);
     SideButton *button(int index) const { return m_buttons.at(static_cast<size_t>(index)); }
 
     static constexpr int sidebarWidth = 250;

@@ -7,6 +7,7 @@
 #include "ui/theme/icons.h"
 #include "ui/theme/scroll_bars.h"
 #include "ui/theme/typography.h"
+#include "version.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +36,7 @@ QUrl websiteTarget(const QString &siteHost)
 
 QString versionText()
 {
-    return QStringLiteral("ZUVO Vodavir v0.1");
+    return QStringLiteral("ZUVO Vodavir v") + QLatin1String(zuvoVersion);
 }
 
 } // namespace help
@@ -72,9 +73,7 @@ HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUr
     auto *card = new PanelCard(24);
     outer->addWidget(card);
     QVBoxLayout *content = card->content();
-    content->addWidget(makeSectionTitle(QStringLiteral("Yardım")));
-    content->addSpacing(6);
-    content->addWidget(makeGreyLine(QStringLiteral("Kullanım kılavuzu ve sık sorulan sorular.")));
+    addSectionHeading(content, QStringLiteral("Yardım"), QStringLiteral("Kullanım kılavuzu ve sık sorulan sorular."));
     content->addSpacing(14);
 
     auto *scrolled = new QWidget;

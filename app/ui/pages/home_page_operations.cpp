@@ -33,7 +33,7 @@ void HomePage::_openBookDetail(const RemoteBook &book)
 {
     const QPointer<HomePageState> state(m_state);
     auto *dialog = new BookDetailDialog(
-        this, book, m_state->_downloader,
+        this, book, m_state->downloader(),
         [state] {
             if (state)
                 state->_loadPenBooks();
@@ -45,13 +45,13 @@ void HomePage::_openBookDetail(const RemoteBook &book)
 QCoro::Task<> HomePage::_deletePenBook(PenBook book)
 {
     const QPointer<HomePage> self(this);
-    if (!m_state->_device || !m_state->_library)
+    if (!m_state->device() || !m_state->library())
         co_return;
-    const auto *loaded = std::get_if<PenLibraryLoaded>(&*m_state->_library);
+    const auto *loaded = std::get_if<PenLibraryLoaded>(&*m_state->library());
     if (!loaded)
         co_return;
     // The pen of this moment, whatever the scans see while the user decides.
-    const QString root = m_state->_device->root;
+    const QString root = m_state->device()->root;
 
     QList<PenBook> candidates;
     if (!book.bookId) {
@@ -83,7 +83,7 @@ QCoro::Task<> HomePage::_deletePenBook(PenBook book)
 QCoro::Task<> HomePage::_factoryReset()
 {
     const QPointer<HomePage> self(this);
-    const std::optional<DetectedZuvoDevice> device = m_state->_device;
+    const std::optional<DetectedZuvoDevice> device = m_state->device();
     if (!device) {
         _snack(QStringLiteral("Önce kalemi takın."));
         co_return;
@@ -93,7 +93,7 @@ QCoro::Task<> HomePage::_factoryReset()
         co_return;
 
     const FactoryReset::LoadCatalog loadCatalog = m_state->services().loadCatalog;
-    const std::shared_ptr<BookDownloader> downloader = m_state->_downloader;
+    const std::shared_ptr<BookDownloader> downloader = m_state->downloader();
     const QString root = device->root;
     co_await showFactoryResetProgress(this, [loadCatalog, downloader, root](FactoryReset::OnProgress onProgress) {
         return resetPen(loadCatalog, downloader, root, std::move(onProgress));

@@ -144,15 +144,8 @@ PenBooksPanel::PenBooksPanel(QWidget *parent)
     outer->addWidget(card);
     QVBoxLayout *content = card->content();
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(0);
-    header->addWidget(makeSectionTitle(QStringLiteral("Kitap Yükle")), 1);
-    header->addWidget(m_refresh);
-    header->addSpacing(8);
-    header->addWidget(m_add);
-    content->addLayout(header);
-    content->addSpacing(6);
-    content->addWidget(makeGreyLine(QStringLiteral("Kalemde yüklü olan kitaplar.")));
+    addSectionHeading(content, QStringLiteral("Kitap Yükle"), QStringLiteral("Kalemde yüklü olan kitaplar."),
+                      {m_refresh, m_add});
     content->addSpacing(16);
     content->addWidget(m_area, 1);
 
@@ -184,12 +177,8 @@ PenContentPanel::PenContentPanel(QWidget *parent)
     outer->addWidget(card);
     QVBoxLayout *content = card->content();
 
-    auto *header = new QHBoxLayout;
-    header->addWidget(makeSectionTitle(QStringLiteral("Kalem & İçerik")), 1);
-    header->addWidget(m_refresh);
-    content->addLayout(header);
-    content->addSpacing(6);
-    content->addWidget(makeGreyLine(QStringLiteral("Bağlı kalemin bilgileri ve yüklü içerikler.")));
+    addSectionHeading(content, QStringLiteral("Kalem & İçerik"),
+                      QStringLiteral("Bağlı kalemin bilgileri ve yüklü içerikler."), {m_refresh});
     m_setupBox = withTopGap(m_setup, 14);
     m_setupBox->hide();
     content->addWidget(m_setupBox);

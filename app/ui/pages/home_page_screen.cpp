@@ -56,10 +56,10 @@ HomePageScreen::HomePageScreen(QNetworkAccessManager *network, const QString &we
     setAutoFillBackground(true);
 }
 
-void HomePageScreen::showSection(int section)
+void HomePageScreen::showSection(SectionView section)
 {
     m_sidebar->setSection(section);
-    m_view = sectionView(section);
+    m_view = shownView(section);
     QWidget *target = m_dashboard;
     switch (m_view) {
     case SectionView::Dashboard: target = m_dashboard; break;

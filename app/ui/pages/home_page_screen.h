@@ -34,7 +34,7 @@ public:
                    const QSslConfiguration &coverTls = QSslConfiguration::defaultConfiguration(),
                    QWidget *parent = nullptr);
 
-    void showSection(int section);
+    void showSection(SectionView section);
     SectionView currentView() const { return m_view; }
 
     Sidebar *sidebar() const { return m_sidebar; }

@@ -26,28 +26,28 @@ HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> cat
 
 HomePageState::HomePageState(std::optional<HomePageServices> services, QObject *parent)
     : QObject(parent)
-    , _catalog(std::make_shared<const BookCatalog>())
+    , m_catalog(std::make_shared<const BookCatalog>())
 {
-    m_services = services ? std::move(*services) : HomePageServices::system(_catalog);
-    _downloader = m_services.downloader ? m_services.downloader : std::make_shared<BookDownloader>();
-    _timer.setInterval(m_services.scanPeriod);
-    _timer.setSingleShot(false);
+    m_services = services ? std::move(*services) : HomePageServices::system(m_catalog);
+    m_downloader = m_services.downloader ? m_services.downloader : std::make_shared<BookDownloader>();
+    m_timer.setInterval(m_services.scanPeriod);
+    m_timer.setSingleShot(false);
     // The timer never pauses: a tick starts a scan even while the last one runs.
-    connect(&_timer, &QTimer::timeout, this, [this] { _silentScanPen(true); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { _silentScanPen(true); });
 }
 
 HomePageState::~HomePageState()
 {
     // Operations still running finish on their own; their guards see the page gone.
-    _timer.stop();
-    _search.clear();
+    m_timer.stop();
+    m_search.clear();
 }
 
 void HomePageState::start()
 {
     _silentScanPen(false);
     _loadCatalog();
-    _timer.start();
+    m_timer.start();
 }
 
 void HomePageState::rebuild()
@@ -63,37 +63,37 @@ void HomePageState::penChangedStep()
 
 void HomePageState::choosePenBooks()
 {
-    _section = 1;
+    m_section = SectionView::PenBooks;
     rebuild();
     _loadPenBooks();
 }
 
 void HomePageState::chooseCatalog()
 {
-    _section = 2;
+    m_section = SectionView::Catalog;
     rebuild();
-    if (!_snapshot && !_catalogLoading)
+    if (!m_snapshot && !m_catalogLoading)
         _loadCatalog();
 }
 
 void HomePageState::choosePenContent()
 {
-    _section = 3;
+    m_section = SectionView::PenContent;
     rebuild();
     _loadPenBooks();
 }
 
 void HomePageState::chooseHelp()
 {
-    _section = 4;
+    m_section = SectionView::Help;
     rebuild();
 }
 
 void HomePageState::setSearch(const QString &text)
 {
-    if (text == _search)
+    if (text == m_search)
         return;
-    _search = text;
+    m_search = text;
     rebuild();
 }
 
@@ -101,10 +101,10 @@ QCoro::Task<> HomePageState::_silentScanPen(bool silent)
 {
     const QPointer<HomePageState> self(this);
     if (!silent) {
-        _scanning = true;
+        m_scanning = true;
         rebuild();
     }
-    const std::optional<QString> before = _device ? std::optional<QString>(_device->root) : std::nullopt;
+    const std::optional<QString> before = m_device ? std::optional<QString>(m_device->root) : std::nullopt;
     // The frame keeps its own copy: the controller may go while the scan runs.
     const auto scan = m_services.scan;
     std::optional<DetectedZuvoDevice> found;
@@ -119,10 +119,10 @@ QCoro::Task<> HomePageState::_silentScanPen(bool silent)
     }
     if (!self)
         co_return;
-    _device = failed ? std::nullopt : std::move(found);
-    _scanning = false;
+    m_device = failed ? std::nullopt : std::move(found);
+    m_scanning = false;
     rebuild();
-    const std::optional<QString> after = _device ? std::optional<QString>(_device->root) : std::nullopt;
+    const std::optional<QString> after = m_device ? std::optional<QString>(m_device->root) : std::nullopt;
     if (after != before)
         penChangedStep();
 }
@@ -130,7 +130,7 @@ QCoro::Task<> HomePageState::_silentScanPen(bool silent)
 QCoro::Task<> HomePageState::_loadCatalog()
 {
     const QPointer<HomePageState> self(this);
-    _catalogLoading = true;
+    m_catalogLoading = true;
     rebuild();
     const auto load = m_services.loadCatalog;
     CatalogSnapshot snapshot {BookListEmpty {}, false, std::nullopt};
@@ -143,23 +143,23 @@ QCoro::Task<> HomePageState::_loadCatalog()
     }
     if (!self)
         co_return;
-    _snapshot = std::move(snapshot);
+    m_snapshot = std::move(snapshot);
     ++m_snapshotGeneration;
-    _catalogLoading = false;
+    m_catalogLoading = false;
     rebuild();
 }
 
 QCoro::Task<> HomePageState::_loadPenBooks()
 {
     const QPointer<HomePageState> self(this);
-    if (!_device) {
-        _library.reset();
+    if (!m_device) {
+        m_library.reset();
         ++m_libraryGeneration;
         rebuild();
         co_return;
     }
-    const QString root = _device->root;
-    _penLoading = true;
+    const QString root = m_device->root;
+    m_penLoading = true;
     rebuild();
     const auto readLibrary = m_services.readLibrary;
     const auto freeBytes = m_services.freeBytes;
@@ -174,16 +174,16 @@ QCoro::Task<> HomePageState::_loadPenBooks()
     }
     if (!self)
         co_return;
-    _library = std::move(library);
-    _freeBytes = free;
+    m_library = std::move(library);
+    m_freeBytes = free;
     ++m_libraryGeneration;
-    _penLoading = false;
+    m_penLoading = false;
     rebuild();
 }
 
 QString HomePageState::_titleFor(const PenBook &book) const
 {
-    return titleFor(_snapshot, book);
+    return titleFor(m_snapshot, book);
 }
 
 } // namespace ui

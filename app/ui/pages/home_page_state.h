@@ -5,6 +5,7 @@
 #include "device/pen_library.h"
 #include "install/book_downloader.h"
 #include "models/device_info.h"
+#include "ui/pages/home_page_views.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -49,7 +50,7 @@ class HomePageState : public QObject
 {
     Q_OBJECT
 public:
-    // With no services given, the real ones over `_catalog`.
+    // With no services given, the real ones over the page's own catalog.
     explicit HomePageState(std::optional<HomePageServices> services = std::nullopt, QObject *parent = nullptr);
     ~HomePageState() override;
 
@@ -69,20 +70,19 @@ public:
     QCoro::Task<> _loadPenBooks();
     QString _titleFor(const PenBook &book) const;
 
-    // Fields (read by the page; written only by the operations above).
-    bool _scanning = true;
-    std::optional<DetectedZuvoDevice> _device;
-    QTimer _timer;
-    int _section = 0;
-    QString _search;
-    std::shared_ptr<const BookCatalog> _catalog;
-    std::optional<CatalogSnapshot> _snapshot;
-    bool _catalogLoading = false;
-    std::optional<PenLibraryResult> _library;
-    bool _penLoading = false;
-    std::optional<qint64> _freeBytes;
+    // What the page shows; only the operations above change it.
+    bool scanning() const { return m_scanning; }
+    const std::optional<DetectedZuvoDevice> &device() const { return m_device; }
+    const QTimer &timer() const { return m_timer; }
+    SectionView section() const { return m_section; }
+    const QString &search() const { return m_search; }
+    const std::optional<CatalogSnapshot> &snapshot() const { return m_snapshot; }
+    bool catalogLoading() const { return m_catalogLoading; }
+    const std::optional<PenLibraryResult> &library() const { return m_library; }
+    bool penLoading() const { return m_penLoading; }
+    const std::optional<qint64> &freeBytes() const { return m_freeBytes; }
     // Shared by every book detail dialog and the factory reset; never rebuilt.
-    std::shared_ptr<BookDownloader> _downloader;
+    const std::shared_ptr<BookDownloader> &downloader() const { return m_downloader; }
 
     const HomePageServices &services() const { return m_services; }
 
@@ -101,6 +101,18 @@ private:
     void rebuild();
     void penChangedStep();
 
+    bool m_scanning = true;
+    std::optional<DetectedZuvoDevice> m_device;
+    QTimer m_timer;
+    SectionView m_section = SectionView::Dashboard;
+    QString m_search;
+    std::shared_ptr<const BookCatalog> m_catalog;
+    std::optional<CatalogSnapshot> m_snapshot;
+    bool m_catalogLoading = false;
+    std::optional<PenLibraryResult> m_library;
+    bool m_penLoading = false;
+    std::optional<qint64> m_freeBytes;
+    std::shared_ptr<BookDownloader> m_downloader;
     HomePageServices m_services;
     quint64 m_snapshotGeneration = 0;
     quint64 m_libraryGeneration = 0;

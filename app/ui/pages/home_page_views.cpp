@@ -2,20 +2,21 @@
 
 namespace ui {
 
-SectionView sectionView(int section)
+SectionView shownView(SectionView section)
 {
     switch (section) {
-    case 0: return SectionView::Dashboard;
-    case 2: return SectionView::Catalog;
-    case 3: return SectionView::PenContent;
-    case 4: return SectionView::Help;
-    default: return SectionView::PenBooks;
+    case SectionView::Dashboard:
+    case SectionView::PenBooks:
+    case SectionView::Catalog:
+    case SectionView::PenContent:
+    case SectionView::Help: return section;
     }
+    return SectionView::PenBooks;
 }
 
-std::array<bool, 4> sideButtonSelection(int section)
+std::array<bool, 4> sideButtonSelection(SectionView section)
 {
-    return {section == 0, false, false, false};
+    return {section == SectionView::Dashboard, false, false, false};
 }
 
 } // namespace ui

@@ -6,14 +6,16 @@
 // controller's fields, checked by tests without drawing.
 namespace ui {
 
-enum class SectionView { Dashboard, PenBooks, Catalog, PenContent, Help };
+// The sections of the page, numbered as the sidebar orders them after the
+// start dashboard.
+enum class SectionView { Dashboard = 0, PenBooks = 1, Catalog = 2, PenContent = 3, Help = 4 };
 
-// The view below the banner for a `_section` value; unknown values show the
-// pen's books.
-SectionView sectionView(int section);
+// The view below the banner for `section`; a value that names no section
+// shows the pen's books.
+SectionView shownView(SectionView section);
 
 // Which sidebar buttons draw the selected style: the first one, only on the
 // start dashboard.
-std::array<bool, 4> sideButtonSelection(int section);
+std::array<bool, 4> sideButtonSelection(SectionView section);
 
 } // namespace ui

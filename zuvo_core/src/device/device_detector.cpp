@@ -84,98 +84,12 @@ std::optional<QStringList> rootEntries(const QString &root)
     }
 }
 
-// Every file test of one drive in one blocking step, so that a scan costs one
-// trip off the event loop per drive.
-Probe probeDrive(const QString &root, bool askExists)
-{
-    Probe probe;
-    if (askExists && !platform::directoryExists(root)) {
-        probe.finding = Finding::NoDrive;
-        return probe;
-    }
-    const QString sep = DeviceDetector::_sep(root);
-    const QChar native = platform::nativeSeparator();
-
-    const QString identityFile = root + sep + QStringLiteral("zuvo") + native + QStringLiteral("device.json");
-    if (platform::fileExists(identityFile)) {
-        QString error;
-        try {
-            const std::optional<QByteArray> content = readUpTo(identityFile, DeviceDetector::identityFileLimit);
-            if (!content) {
-                error = QStringLiteral("%1 bayttan uzun").arg(DeviceDetector::identityFileLimit);
-            } else {
-                std::variant<DeviceInfo, DeviceInfoError> parsed = DeviceInfo::parse(*content);
-                if (auto *info = std::get_if<DeviceInfo>(&parsed)) {
-                    probe.finding = Finding::Identity;
-                    probe.identity = std::move(*info);
-                    return probe;
-                }
-                error = std::get<DeviceInfoError>(parsed).text;
-            }
-        } catch (const std::exception &failure) {
-            error = QString::fromUtf8(failure.what());
-        }
-        // A broken identity file makes the drive no pen: no fallback to the tests below.
-        probe.diagnostics << unreadable(identityFile, error);
-        return probe;
-    }
-
-    const QString lst = root + sep + QStringLiteral("LST");
-    if (isOidPenList(lst + native + QStringLiteral("oprfiles.lst"), probe.diagnostics)) {
-        probe.finding = Finding::PenList;
-        return probe;
-    }
-    if (!lstMissingOrEmpty(lst))
-        return probe;
-    const std::optional<QStringList> entries = rootEntries(root);
-    if (entries && PenFactory::looksLikeEmptyPen(*entries))
-        probe.finding = Finding::SetupCandidate;
-    return probe;
-}
-
 struct ProbeRun
 {
     QList<Probe> probes;
     // What ended the run early: an error that ends the whole scan.
     std::exception_ptr error;
 };
-
-// Probes the drives from `first` on, stopping after the first whose facts must
-// be asked (the facts query belongs to the event loop) or at a failing drive.
-ProbeRun probeDrives(const QList<platform::DriveRoot> &drives, qsizetype first)
-{
-    ProbeRun run;
-    try {
-        for (qsizetype i = first; i < drives.size(); ++i) {
-            run.probes.append(probeDrive(drives[i].root, true));
-            if (run.probes.last().finding == Finding::SetupCandidate)
-                break;
-        }
-    } catch (...) {
-        run.error = std::current_exception();
-    }
-    return run;
-}
-
-QCoro::Task<std::optional<DeviceInfo>> conclude(Probe probe, QString root, QChar letter)
-{
-    for (const QString &line : std::as_const(probe.diagnostics))
-        diagnostic(component, line);
-    switch (probe.finding) {
-    case Finding::Identity: co_return probe.identity;
-    case Finding::PenList: co_return DeviceInfo::listedPen(letter, currentInstant());
-    case Finding::SetupCandidate: {
-        const std::optional<DriveFacts> facts = co_await DeviceDetector::_cachedWindowsFacts(root, letter);
-        if (facts && facts->removable && facts->fileSystem.toUpper() == QLatin1String("FAT32")
-            && facts->freeBytes >= DeviceDetector::setupFreeBytes)
-            co_return DeviceInfo::penNeedingSetup(currentInstant());
-        co_return std::nullopt;
-    }
-    case Finding::NoDrive:
-    case Finding::NotPen: break;
-    }
-    co_return std::nullopt;
-}
 
 struct CachedFacts
 {
@@ -209,6 +123,100 @@ steady_clock::time_point now()
 
 } // namespace
 
+struct DeviceDetector::Steps
+{
+    // Every file test of one drive in one blocking step, so that a scan costs one
+    // trip off the event loop per drive.
+    static Probe probeDrive(const QString &root, bool askExists);
+    // Probes the drives from `first` on, stopping after the first whose facts must
+    // be asked (the facts query belongs to the event loop) or at a failing drive.
+    static ProbeRun probeDrives(const QList<platform::DriveRoot> &drives, qsizetype first);
+    // The pen's identity from a probe's finding, asking the drive's facts when due.
+    static QCoro::Task<std::optional<DeviceInfo>> conclude(Probe probe, QString root, QChar letter);
+};
+
+Probe DeviceDetector::Steps::probeDrive(const QString &root, bool askExists)
+{
+    Probe probe;
+    if (askExists && !platform::directoryExists(root)) {
+        probe.finding = Finding::NoDrive;
+        return probe;
+    }
+    const QString sep = _sep(root);
+    const QChar native = platform::nativeSeparator();
+
+    const QString identityFile = root + sep + QStringLiteral("zuvo") + native + QStringLiteral("device.json");
+    if (platform::fileExists(identityFile)) {
+        QString error;
+        try {
+            const std::optional<QByteArray> content = readUpTo(identityFile, identityFileLimit);
+            if (!content) {
+                error = QStringLiteral("%1 bayttan uzun").arg(identityFileLimit);
+            } else {
+                std::variant<DeviceInfo, DeviceInfoError> parsed = DeviceInfo::parse(*content);
+                if (auto *info = std::get_if<DeviceInfo>(&parsed)) {
+                    probe.finding = Finding::Identity;
+                    probe.identity = std::move(*info);
+                    return probe;
+                }
+                error = std::get<DeviceInfoError>(parsed).text;
+            }
+        } catch (const std::exception &failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        // A broken identity file makes the drive no pen: no fallback to the tests below.
+        probe.diagnostics << unreadable(identityFile, error);
+        return probe;
+    }
+
+    const QString lst = root + sep + QStringLiteral("LST");
+    if (isOidPenList(lst + native + QStringLiteral("oprfiles.lst"), probe.diagnostics)) {
+        probe.finding = Finding::PenList;
+        return probe;
+    }
+    if (!lstMissingOrEmpty(lst))
+        return probe;
+    const std::optional<QStringList> entries = rootEntries(root);
+    if (entries && PenFactory::looksLikeEmptyPen(*entries))
+        probe.finding = Finding::SetupCandidate;
+    return probe;
+}
+
+ProbeRun DeviceDetector::Steps::probeDrives(const QList<platform::DriveRoot> &drives, qsizetype first)
+{
+    ProbeRun run;
+    try {
+        for (qsizetype i = first; i < drives.size(); ++i) {
+            run.probes.append(probeDrive(drives[i].root, true));
+            if (run.probes.last().finding == Finding::SetupCandidate)
+                break;
+        }
+    } catch (...) {
+        run.error = std::current_exception();
+    }
+    return run;
+}
+
+QCoro::Task<std::optional<DeviceInfo>> DeviceDetector::Steps::conclude(Probe probe, QString root, QChar letter)
+{
+    for (const QString &line : std::as_const(probe.diagnostics))
+        diagnostic(component, line);
+    switch (probe.finding) {
+    case Finding::Identity: co_return probe.identity;
+    case Finding::PenList: co_return DeviceInfo::listedPen(letter, currentInstant());
+    case Finding::SetupCandidate: {
+        const std::optional<DriveFacts> facts = co_await _cachedWindowsFacts(root, letter);
+        if (facts && facts->removable && facts->fileSystem.toUpper() == QLatin1String("FAT32")
+            && facts->freeBytes >= setupFreeBytes)
+            co_return DeviceInfo::penNeedingSetup(currentInstant());
+        co_return std::nullopt;
+    }
+    case Finding::NoDrive:
+    case Finding::NotPen: break;
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<QList<DetectedZuvoDevice>> DeviceDetector::scanDrives()
 {
     QList<DetectedZuvoDevice> pens;
@@ -218,12 +226,12 @@ QCoro::Task<QList<DetectedZuvoDevice>> DeviceDetector::scanDrives()
         // One trip off the loop covers the drives up to the next one whose facts
         // must be asked, so that a scan costs a couple of trips instead of 26,
         // and the drives are still examined strictly one after another.
-        ProbeRun run = co_await platform::runOffLoop([drives, next] { return probeDrives(drives, next); });
+        ProbeRun run = co_await platform::runOffLoop([drives, next] { return Steps::probeDrives(drives, next); });
         for (Probe &probe : run.probes) {
             const platform::DriveRoot &drive = drives[next++];
             if (probe.finding == Finding::NoDrive)
                 continue;
-            if (std::optional<DeviceInfo> info = co_await conclude(std::move(probe), drive.root, drive.letter))
+            if (std::optional<DeviceInfo> info = co_await Steps::conclude(std::move(probe), drive.root, drive.letter))
                 pens.append(DetectedZuvoDevice {drive.root, std::move(*info)});
         }
         // The drives before the failing one have had their say (and their diagnostics).
@@ -235,8 +243,8 @@ QCoro::Task<QList<DetectedZuvoDevice>> DeviceDetector::scanDrives()
 
 QCoro::Task<std::optional<DeviceInfo>> DeviceDetector::classify(QString root, QChar letter)
 {
-    Probe probe = co_await platform::runOffLoop([root] { return probeDrive(root, false); });
-    co_return co_await conclude(std::move(probe), root, letter);
+    Probe probe = co_await platform::runOffLoop([root] { return Steps::probeDrive(root, false); });
+    co_return co_await Steps::conclude(std::move(probe), root, letter);
 }
 
 bool DeviceDetector::isOidPenListBytes(QByteArrayView content)
@@ -284,12 +292,12 @@ QCoro::Task<std::optional<DriveFacts>> DeviceDetector::_cachedWindowsFacts(QStri
     co_return facts;
 }
 
-void DeviceDetector::_setFactsQuery(FactsQuery query)
+void DeviceDetector::setFactsQuery(FactsQuery query)
 {
     installedFactsQuery() = std::move(query);
 }
 
-void DeviceDetector::_setClock(Clock clock)
+void DeviceDetector::setClock(Clock clock)
 {
     installedClock() = std::move(clock);
 }

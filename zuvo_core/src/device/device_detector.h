@@ -33,19 +33,28 @@ public:
     // The two shapes of the pen's own book list: the "zh" header, or the 13-byte
     // list without books.
     static bool isOidPenListBytes(QByteArrayView content);
-    // The separator to put after `path`: none when it already ends with one.
-    static QString _sep(const QString &path);
-    static QString _sep(const QString &path, QChar separator);
 
     // Removable, file system and free bytes of the drive `path` is on; none
     // when the system cannot tell. Never fails.
     static QCoro::Task<std::optional<DriveFacts>> windowsDriveFacts(QString path);
-    // The same, remembered for 30 seconds per drive letter, failures included.
-    static QCoro::Task<std::optional<DriveFacts>> _cachedWindowsFacts(QString path, QChar letter);
 
+    // What a test puts in place of the facts query and of the facts cache's clock.
     using FactsQuery = std::function<QCoro::Task<std::optional<DriveFacts>>(QString path)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    // Seams for tests; an empty function puts the system's own back.
-    static void _setFactsQuery(FactsQuery query);
-    static void _setClock(Clock clock);
+
+private:
+    // The scan's steps (in device_detector.cpp), which use the helpers below.
+    struct Steps;
+    // The detector's own test (tests/core/tst_device_detector.cpp) checks the
+    // helpers below and installs its facts query and clock; nothing else may.
+    friend class DeviceDetectorTest;
+
+    // The separator to put after `path`: none when it already ends with one.
+    static QString _sep(const QString &path);
+    static QString _sep(const QString &path, QChar separator);
+    // windowsDriveFacts, remembered for 30 seconds per drive letter, failures included.
+    static QCoro::Task<std::optional<DriveFacts>> _cachedWindowsFacts(QString path, QChar letter);
+    // An empty function puts the system's own back.
+    static void setFactsQuery(FactsQuery query);
+    static void setClock(Clock clock);
 };
