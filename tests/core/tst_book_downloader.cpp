@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 
 using namespace std::chrono_literals;
@@ -40,6 +41,35 @@ struct Progress
                 onCall(done, total);
         };
     }
+};
+
+// Counts the file steps inside a folder and, when `crashAt` is positive, stops the
+// operation right before the step of that number by throwing Crash, as a process
+// killed at that moment would stop: nothing after it touches the disk.
+class FileStepCrash
+{
+public:
+    struct Crash
+    {
+    };
+
+    FileStepCrash(QString folder, int crashAt)
+        : m_steps(std::make_shared<std::atomic<int>>(0))
+    {
+        platform::setFileFaultHook([folder, crashAt, steps = m_steps](FileStep, const QString &path) {
+            if (path.startsWith(folder) && ++*steps == crashAt)
+                throw Crash {};
+            return 0;
+        });
+    }
+    ~FileStepCrash() { platform::setFileFaultHook({}); }
+    FileStepCrash(const FileStepCrash &) = delete;
+    FileStepCrash &operator=(const FileStepCrash &) = delete;
+
+    int steps() const { return *m_steps; }
+
+private:
+    std::shared_ptr<std::atomic<int>> m_steps;
 };
 
 DownloadFailed failedWith(const DownloadResult &result)
@@ -224,6 +254,41 @@ private slots:
         QCOMPARE(m_server->requests().last().header("if-range"), QByteArray("\"old\""));
         QCOMPARE(progress.calls.first().first, 0);
         QCOMPARE(contentOf(cached("42.bnf")), changed);
+    }
+
+    void aCrashOnTheWayToAChangedFileNeverStitchesIt()
+    {
+        // An interrupted download of the old file waits for a resume; the server now has a new one.
+        const auto leaveOldPart = [this] {
+            QVERIFY(QDir(cached("")).removeRecursively());
+            writeFile(cached("42.bnf.part"), m_book.left(200000));
+            writeFile(cached("42.part.json"),
+                      QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"old\\\"\"}"));
+        };
+        const QByteArray changed = bookfile::bytes(bookfile::wellFormed(43, 400000));
+        m_server->route("/book.bnf", Response::fromFile({.content = changed, .etag = "\"new\""}));
+
+        leaveOldPart();
+        int steps = 0;
+        {
+            const FileStepCrash counting(m_cache->path(), 0);
+            QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+            steps = counting.steps();
+        }
+        QVERIFY(steps > 10);
+
+        // The process dies before each file step in turn; whatever it left, the next
+        // download must end with the new file, never with the old beginning.
+        for (int k = 1; k <= steps; ++k) {
+            leaveOldPart();
+            {
+                const FileStepCrash crash(m_cache->path(), k);
+                QVERIFY_THROWS_EXCEPTION(FileStepCrash::Crash, download(book()));
+            }
+            const DownloadResult result = download(book());
+            QVERIFY2(std::holds_alternative<DownloadDone>(result), qPrintable(QString::number(k)));
+            QVERIFY2(contentOf(cached("42.bnf")) == changed, qPrintable(QString::number(k)));
+        }
     }
 
     void withoutValidatorAStoppedDownloadStartsAgain()
@@ -425,7 +490,8 @@ private slots:
         QTest::addColumn<bool>("cutShort");
         QTest::addRow("disk full mid-download")
             << FileStep::Write << ENOSPC << 2 << DownloadError::diskFull << "Dosyaya yazılamadı" << true;
-        QTest::addRow("flush fails") << FileStep::Flush << EIO << 1 << DownloadError::fileSystem
+        // The first flush only makes the emptied part durable; the second is the finished body's.
+        QTest::addRow("flush fails") << FileStep::Flush << EIO << 2 << DownloadError::fileSystem
                                      << "Dosya diske yazılamadı" << false;
         QTest::addRow("rename fails") << FileStep::Rename << EACCES << 1 << DownloadError::fileSystem
                                       << "Dosyanın adı değiştirilemedi" << false;
