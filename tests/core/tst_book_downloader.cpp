@@ -344,6 +344,78 @@ private slots:
         QCOMPARE(failed.detail, QStringLiteral("HTTP %1").arg(status));
     }
 
+    void redirectsAreFollowedWithTheRange_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("hops");
+        QTest::addRow("301") << 301 << 1;
+        QTest::addRow("302") << 302 << 1;
+        QTest::addRow("303") << 303 << 1;
+        QTest::addRow("307") << 307 << 1;
+        QTest::addRow("308 five times") << 308 << 5;
+    }
+    void redirectsAreFollowedWithTheRange()
+    {
+        QFETCH(int, status);
+        QFETCH(int, hops);
+        // The catalog's address leads through `hops` redirects, absolute and relative, to the file.
+        for (int hop = 0; hop < hops; ++hop) {
+            const QByteArray next = hop + 1 < hops ? "/hop" + QByteArray::number(hop + 1) : "/files/book.bnf";
+            m_server->route("/hop" + QByteArray::number(hop),
+                            Response::redirect(hop % 2 ? next : m_server->url(next).toEncoded(), status));
+        }
+        const File file {.content = m_book, .etag = "\"v1\""};
+        Response cut = Response::fromFile(file);
+        cut.cutAfterBodyBytes = 300000;
+        m_server->route("/files/book.bnf", cut);
+        QCOMPARE(failedWith(download(book("/hop0"))).error, DownloadError::network);
+        QCOMPARE(contentOf(cached("42.part.json")),
+                 QByteArray("{\"url\":\"" + book("/hop0").bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v1\\\"\"}"));
+
+        m_server->route("/files/book.bnf", Response::fromFile(file));
+        m_server->clearRequests();
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book("/hop0"))));
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+        QVERIFY(contentOf(cached("42.json")).startsWith("{\"url\":\"" + book("/hop0").bnfUrl.toUtf8() + "\""));
+        const QList<HttpsTestServer::Request> &requests = m_server->requests();
+        QCOMPARE(requests.size(), hops + 1);
+        for (const HttpsTestServer::Request &request : requests) {
+            QCOMPARE(request.method, QByteArray("GET"));
+            QCOMPARE(request.header("range"), QByteArray("bytes=300000-"));
+            QCOMPARE(request.header("if-range"), QByteArray("\"v1\""));
+        }
+        QCOMPARE(requests.last().path(), QByteArray("/files/book.bnf"));
+    }
+
+    void redirectsThatAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addRow("six in a row") << QByteArray("/hop0");
+        QTest::addRow("to plain http") << QByteArray("/toPlain");
+        QTest::addRow("a loop") << QByteArray("/loopA");
+    }
+    void redirectsThatAreRefused()
+    {
+        QFETCH(QByteArray, start);
+        for (int hop = 0; hop < 6; ++hop)
+            m_server->route("/hop" + QByteArray::number(hop),
+                            Response::redirect(hop + 1 < 6 ? "/hop" + QByteArray::number(hop + 1) : "/book.bnf"));
+        m_server->route("/toPlain", Response::redirect(m_server->plainUrl("/book.bnf").toEncoded(), 307));
+        m_server->route("/loopA", Response::redirect("/loopB", 301));
+        m_server->route("/loopB", Response::redirect("/loopA", 301));
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book}));
+
+        const DownloadFailed failed = failedWith(download(book(start)));
+        QCOMPARE(failed.error, DownloadError::unreachable);
+        QVERIFY(!failed.detail.isEmpty());
+        for (const HttpsTestServer::Request &request : m_server->requests()) {
+            QVERIFY(request.secure);
+            QVERIFY(request.path() != "/book.bnf");
+        }
+        QVERIFY(m_server->requests().size() <= 6);
+        QVERIFY(!QFile::exists(cached("42.bnf")));
+    }
+
     void totalFromContentRange_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("value");
