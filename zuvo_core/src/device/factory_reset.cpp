@@ -79,6 +79,9 @@ QCoro::Task<FactoryResetResult> FactoryReset::run(LoadCatalog loadCatalog, Downl
 
     FactoryResetResult result;
     onProgress({QStringLiteral("Eski ZUVO kitapları siliniyor…"), std::nullopt, std::nullopt});
+    // Interrupted copies' temporary files only take room; with every book already
+    // on the pen, no installation would come to clear them.
+    co_await penOps->removeLeftovers();
     for (const PenFileInfo &file : co_await penOps->listBooks()) {
         if (!PenFactory::isZuvoBookFile(file.fileName))
             continue;

@@ -91,3 +91,8 @@ QCoro::Task<QList<PenFileInfo>> IoPenOps::listBooks()
         books.append({book.name, co_await BnfHeader::read(book.file)});
     co_return books;
 }
+
+QCoro::Task<void> IoPenOps::removeLeftovers()
+{
+    co_await PenInstaller::removeLeftovers(_ebook());
+}

@@ -33,6 +33,8 @@ public:
     // failures propagate as FileSystemError.
     virtual QCoro::Task<int> createFolders(QStringList names) = 0;
     virtual QCoro::Task<QList<PenFileInfo>> listBooks() = 0;
+    // Removes the temporary files that interrupted copies left in EBOOK.
+    virtual QCoro::Task<void> removeLeftovers() = 0;
 };
 
 // PenOps on the pen's file system, bound to the pen's root folder.
@@ -48,6 +50,7 @@ public:
                                                  TransferProgress onProgress) override;
     QCoro::Task<int> createFolders(QStringList names) override;
     QCoro::Task<QList<PenFileInfo>> listBooks() override;
+    QCoro::Task<void> removeLeftovers() override;
 
 private:
     QString _ebook() const;
