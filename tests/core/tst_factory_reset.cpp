@@ -1,4 +1,5 @@
 #include "device/factory_reset.h"
+#include "platform/file_system.h"
 
 #include "book_file.h"
 #include "file_contents.h"
@@ -293,6 +294,23 @@ private slots:
         QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  (QStringList {"Book 1.bnf", "film.part", "notes.txt"}));
         QCOMPARE(contentOf(pen.bookPath("notes.txt")), QByteArray("notlar"));
+    }
+
+    void namesThatAreNotTextAreReachedAndShown()
+    {
+        PenBuilder pen;
+        const RawNamedFile makers(pen.ebook(), "tuq-\xff.bnf", bookfile::bytes(bookfile::wellFormed(999, 1000)));
+        const RawNamedFile users(pen.ebook(), "b\xff\xfe.bnf", bookfile::bytes(bookfile::wellFormed(102, 60000)));
+        const FactoryResetResult result =
+            resetRealPen(pen, {{"b", "Bulut", bookfile::bytes(bookfile::wellFormed(102, 60000))}});
+
+        QVERIFY2(result.ok(), qPrintable(result.errors.join('\n')));
+        QCOMPARE(result.deleted, QStringList {QStringLiteral("tuq-\uFFFD.bnf")});
+        QVERIFY(!makers.exists());
+        // The user's book carries the catalog book's number: nothing copied, nothing of theirs lost.
+        QCOMPARE(result.alreadyPresent, QStringList {"Bulut"});
+        QVERIFY(users.exists());
+        QCOMPARE(platform::listDirectory(pen.ebook()).size(), 1);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "install/pen_installer.h"
+#include "platform/file_system.h"
 
 #include "book_file.h"
 #include "file_contents.h"
@@ -106,6 +107,20 @@ private slots:
         QVERIFY(progress.calls.isEmpty());
         QCOMPARE(ebookFiles(pen.root()), (QStringList {"Book 1.bnf", "other length.bnf"}));
         QCOMPARE(waitForTask(PenInstaller::findOnPen(pen.ebook(), header)), std::optional(pen.bookPath("Book 1.bnf")));
+    }
+
+    void findsTheSameBookUnderANameThatIsNotText()
+    {
+        const bookfile::Recipe recipe = bookfile::wellFormed(12, 70000);
+        const auto [path, header] = source(QStringLiteral("12.bnf"), recipe);
+        PenBuilder pen;
+        const RawNamedFile odd(pen.ebook(), "b\xff\xfe.bnf", bookfile::bytes(recipe));
+
+        QCOMPARE(std::get<PenInstalled>(install("12", header, pen.root(), path)).alreadyOnPen, true);
+        const std::optional<QString> found = waitForTask(PenInstaller::findOnPen(pen.ebook(), header));
+        QVERIFY(found);
+        QCOMPARE(platform::readWholeFile(*found), bookfile::bytes(recipe));
+        QCOMPARE(platform::listDirectory(pen.ebook()).size(), 1);
     }
 
     void copiesVerifiesAndReplacesAnOlderFileOfThatName()

@@ -13,6 +13,7 @@
 // One book file in the pen's EBOOK folder with its header, if it has one.
 struct PenFileInfo
 {
+    // The file's own name, to act on it; platform::displayName shows it.
     QString fileName;
     std::optional<BnfHeader> header;
 
