@@ -117,7 +117,7 @@ HttpsStream::HttpsStream(QUrl url, const HttpHeaders &headers, std::chrono::mill
     m_request.setRawHeader("accept-encoding", "identity");
     m_request.setSslConfiguration(tlsConfiguration(extraCaCertificates));
     m_request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    send(std::move(url));
+    send(url);
 }
 
 HttpsStream::~HttpsStream()
@@ -126,9 +126,9 @@ HttpsStream::~HttpsStream()
     m_manager.release()->deleteLater();
 }
 
-void HttpsStream::send(QUrl url)
+void HttpsStream::send(const QUrl &url)
 {
-    m_request.setUrl(std::move(url));
+    m_request.setUrl(url);
     m_reply.reset(m_manager->get(m_request));
     m_reply->setReadBufferSize(readBufferSize);
     m_changes = std::make_unique<ReplyChanges>(m_reply.get());

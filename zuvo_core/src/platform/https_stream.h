@@ -52,7 +52,7 @@ public:
     void abort();
 
 private:
-    void send(QUrl url);
+    void send(const QUrl &url);
     // Lets go of the current reply, closing its connection.
     void retire();
     QCoro::Task<std::optional<HttpsFailure>> headOfThisRequest();
