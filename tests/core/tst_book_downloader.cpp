@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 
 using namespace std::chrono_literals;
@@ -40,6 +41,35 @@ struct Progress
                 onCall(done, total);
         };
     }
+};
+
+// Counts the file steps inside a folder and, when `crashAt` is positive, stops the
+// operation right before the step of that number by throwing Crash, as a process
+// killed at that moment would stop: nothing after it touches the disk.
+class FileStepCrash
+{
+public:
+    struct Crash
+    {
+    };
+
+    FileStepCrash(QString folder, int crashAt)
+        : m_steps(std::make_shared<std::atomic<int>>(0))
+    {
+        platform::setFileFaultHook([folder, crashAt, steps = m_steps](FileStep, const QString &path) {
+            if (path.startsWith(folder) && ++*steps == crashAt)
+                throw Crash {};
+            return 0;
+        });
+    }
+    ~FileStepCrash() { platform::setFileFaultHook({}); }
+    FileStepCrash(const FileStepCrash &) = delete;
+    FileStepCrash &operator=(const FileStepCrash &) = delete;
+
+    int steps() const { return *m_steps; }
+
+private:
+    std::shared_ptr<std::atomic<int>> m_steps;
 };
 
 DownloadFailed failedWith(const DownloadResult &result)
@@ -226,6 +256,41 @@ private slots:
         QCOMPARE(contentOf(cached("42.bnf")), changed);
     }
 
+    void aCrashOnTheWayToAChangedFileNeverStitchesIt()
+    {
+        // An interrupted download of the old file waits for a resume; the server now has a new one.
+        const auto leaveOldPart = [this] {
+            QVERIFY(QDir(cached("")).removeRecursively());
+            writeFile(cached("42.bnf.part"), m_book.left(200000));
+            writeFile(cached("42.part.json"),
+                      QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"old\\\"\"}"));
+        };
+        const QByteArray changed = bookfile::bytes(bookfile::wellFormed(43, 400000));
+        m_server->route("/book.bnf", Response::fromFile({.content = changed, .etag = "\"new\""}));
+
+        leaveOldPart();
+        int steps = 0;
+        {
+            const FileStepCrash counting(m_cache->path(), 0);
+            QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+            steps = counting.steps();
+        }
+        QVERIFY(steps > 10);
+
+        // The process dies before each file step in turn; whatever it left, the next
+        // download must end with the new file, never with the old beginning.
+        for (int k = 1; k <= steps; ++k) {
+            leaveOldPart();
+            {
+                const FileStepCrash crash(m_cache->path(), k);
+                QVERIFY_THROWS_EXCEPTION(FileStepCrash::Crash, download(book()));
+            }
+            const DownloadResult result = download(book());
+            QVERIFY2(std::holds_alternative<DownloadDone>(result), qPrintable(QString::number(k)));
+            QVERIFY2(contentOf(cached("42.bnf")) == changed, qPrintable(QString::number(k)));
+        }
+    }
+
     void withoutValidatorAStoppedDownloadStartsAgain()
     {
         Response cut = Response::fromFile({.content = m_book});
@@ -277,6 +342,78 @@ private slots:
         const DownloadFailed failed = failedWith(download(book()));
         QCOMPARE(failed.error, error);
         QCOMPARE(failed.detail, QStringLiteral("HTTP %1").arg(status));
+    }
+
+    void redirectsAreFollowedWithTheRange_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("hops");
+        QTest::addRow("301") << 301 << 1;
+        QTest::addRow("302") << 302 << 1;
+        QTest::addRow("303") << 303 << 1;
+        QTest::addRow("307") << 307 << 1;
+        QTest::addRow("308 five times") << 308 << 5;
+    }
+    void redirectsAreFollowedWithTheRange()
+    {
+        QFETCH(int, status);
+        QFETCH(int, hops);
+        // The catalog's address leads through `hops` redirects, absolute and relative, to the file.
+        for (int hop = 0; hop < hops; ++hop) {
+            const QByteArray next = hop + 1 < hops ? "/hop" + QByteArray::number(hop + 1) : "/files/book.bnf";
+            m_server->route("/hop" + QByteArray::number(hop),
+                            Response::redirect(hop % 2 ? next : m_server->url(next).toEncoded(), status));
+        }
+        const File file {.content = m_book, .etag = "\"v1\""};
+        Response cut = Response::fromFile(file);
+        cut.cutAfterBodyBytes = 300000;
+        m_server->route("/files/book.bnf", cut);
+        QCOMPARE(failedWith(download(book("/hop0"))).error, DownloadError::network);
+        QCOMPARE(contentOf(cached("42.part.json")),
+                 QByteArray("{\"url\":\"" + book("/hop0").bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v1\\\"\"}"));
+
+        m_server->route("/files/book.bnf", Response::fromFile(file));
+        m_server->clearRequests();
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book("/hop0"))));
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+        QVERIFY(contentOf(cached("42.json")).startsWith("{\"url\":\"" + book("/hop0").bnfUrl.toUtf8() + "\""));
+        const QList<HttpsTestServer::Request> &requests = m_server->requests();
+        QCOMPARE(requests.size(), hops + 1);
+        for (const HttpsTestServer::Request &request : requests) {
+            QCOMPARE(request.method, QByteArray("GET"));
+            QCOMPARE(request.header("range"), QByteArray("bytes=300000-"));
+            QCOMPARE(request.header("if-range"), QByteArray("\"v1\""));
+        }
+        QCOMPARE(requests.last().path(), QByteArray("/files/book.bnf"));
+    }
+
+    void redirectsThatAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addRow("six in a row") << QByteArray("/hop0");
+        QTest::addRow("to plain http") << QByteArray("/toPlain");
+        QTest::addRow("a loop") << QByteArray("/loopA");
+    }
+    void redirectsThatAreRefused()
+    {
+        QFETCH(QByteArray, start);
+        for (int hop = 0; hop < 6; ++hop)
+            m_server->route("/hop" + QByteArray::number(hop),
+                            Response::redirect(hop + 1 < 6 ? "/hop" + QByteArray::number(hop + 1) : "/book.bnf"));
+        m_server->route("/toPlain", Response::redirect(m_server->plainUrl("/book.bnf").toEncoded(), 307));
+        m_server->route("/loopA", Response::redirect("/loopB", 301));
+        m_server->route("/loopB", Response::redirect("/loopA", 301));
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book}));
+
+        const DownloadFailed failed = failedWith(download(book(start)));
+        QCOMPARE(failed.error, DownloadError::unreachable);
+        QVERIFY(!failed.detail.isEmpty());
+        for (const HttpsTestServer::Request &request : m_server->requests()) {
+            QVERIFY(request.secure);
+            QVERIFY(request.path() != "/book.bnf");
+        }
+        QVERIFY(m_server->requests().size() <= 6);
+        QVERIFY(!QFile::exists(cached("42.bnf")));
     }
 
     void totalFromContentRange_data()
@@ -425,7 +562,8 @@ private slots:
         QTest::addColumn<bool>("cutShort");
         QTest::addRow("disk full mid-download")
             << FileStep::Write << ENOSPC << 2 << DownloadError::diskFull << "Dosyaya yazılamadı" << true;
-        QTest::addRow("flush fails") << FileStep::Flush << EIO << 1 << DownloadError::fileSystem
+        // The first flush only makes the emptied part durable; the second is the finished body's.
+        QTest::addRow("flush fails") << FileStep::Flush << EIO << 2 << DownloadError::fileSystem
                                      << "Dosya diske yazılamadı" << false;
         QTest::addRow("rename fails") << FileStep::Rename << EACCES << 1 << DownloadError::fileSystem
                                       << "Dosyanın adı değiştirilemedi" << false;

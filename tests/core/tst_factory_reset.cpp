@@ -1,12 +1,16 @@
 #include "device/factory_reset.h"
+#include "platform/file_system.h"
 
 #include "book_file.h"
-#include "catalog_text.h"
+#include "file_contents.h"
 #include "https_test_server.h"
 #include "pen_builder.h"
 #include "wait_for_task.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +63,11 @@ public:
     {
         calls << "list";
         co_return QList<PenFileInfo>(files);
+    }
+    QCoro::Task<void> removeLeftovers() override
+    {
+        calls << "remove leftovers";
+        co_return;
     }
 };
 
@@ -194,6 +203,7 @@ private slots:
                  }));
         QCOMPARE(pen->calls,
                  (QStringList {
+                     "remove leftovers",
                      "list",
                      "delete tuq-1.bnf",
                      "delete TUQ-2.BNF",
@@ -241,38 +251,15 @@ private slots:
 
     void aWholeResetOnARealPen()
     {
-        HttpsTestServer server;
-        QVERIFY2(server.isListening(), qPrintable(server.errorString()));
         const QByteArray a = bookfile::bytes(bookfile::wellFormed(101, 90000));
         const QByteArray b = bookfile::bytes(bookfile::wellFormed(102, 60000));
         const QByteArray c = bookfile::bytes(bookfile::wellFormed(103, 150000));
-        server.route("/a.bnf", HttpsTestServer::Response::fromFile({.content = a, .etag = "\"a\""}));
-        server.route("/b.bnf", HttpsTestServer::Response::fromFile({.content = b, .etag = "\"b\""}));
-        server.route("/c.bnf", HttpsTestServer::Response::fromFile({.content = c, .etag = "\"c\""}));
-        const QString base = server.url("/").toString();
-        server.route("/books",
-                     HttpsTestServer::Response::text(
-                         200,
-                         json(qPrintable(QStringLiteral("[{'id':'a','title':'Ay','bnf_url':'%1a.bnf'},"
-                                                        "{'id':'b','title':'Bulut','bnf_url':'%1b.bnf'},"
-                                                        "{'id':'c','title':'Ceviz','bnf_url':'%1c.bnf'},"
-                                                        "{'id':'d','title':'Dut','bnf_url':''}]")
-                                             .arg(base)))));
-
         PenBuilder pen;
         pen.book("tuq-old.bnf", 999, 1000, 3000).book("Book 1.bnf", 102, 60000, 62000);
         const QByteArray usersOwn = bookfile::bytes(bookfile::wellFormed(102, 60000));
-        QTemporaryDir data;
-        const auto limits = platform::HttpsLimits::each(std::chrono::seconds(5));
-        const BookCatalog catalog(BookApiClient(server.url("/books"), limits, server.caCertificates()),
-                                  data.filePath("books_cache.json"));
-        BookDownloader downloader(
-            data.filePath("books"), [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; },
-            std::chrono::seconds(5), server.caCertificates());
         QList<ResetProgress> progress;
-        const FactoryResetResult result = waitForTask(FactoryReset::run(
-            catalog, downloader, [&](const ResetProgress &event) { progress.append(event); },
-            std::make_shared<IoPenOps>(pen.root())));
+        const FactoryResetResult result = resetRealPen(
+            pen, {{"a", "Ay", a}, {"b", "Bulut", b}, {"c", "Ceviz", c}, {"d", "Dut", std::nullopt}}, &progress);
 
         QVERIFY2(result.ok(), qPrintable(result.errors.join('\n')));
         QCOMPARE(result.deleted, QStringList {"tuq-old.bnf"});
@@ -288,6 +275,86 @@ private slots:
         QVERIFY(copied.open(QIODevice::ReadOnly));
         QCOMPARE(copied.readAll(), c);
         QVERIFY(progress.contains(ResetProgress {"Ceviz yükleniyor... 3/3", c.size(), c.size()}));
+    }
+
+    void leftoversOfInterruptedCopiesGoEvenWithNothingToCopy()
+    {
+        PenBuilder pen;
+        pen.book("Book 1.bnf", 102, 60000, 62000)
+            .file("EBOOK/b.bnf.part", QByteArray(40000, 'b'))
+            .file("EBOOK/tuq-7.bnf.part", QByteArray(1000, 't'))
+            .file("EBOOK/notes.txt", "notlar")
+            .file("EBOOK/film.part", "film");
+        const FactoryResetResult result =
+            resetRealPen(pen, {{"b", "Bulut", bookfile::bytes(bookfile::wellFormed(102, 60000))}});
+
+        QVERIFY2(result.ok(), qPrintable(result.errors.join('\n')));
+        QCOMPARE(result.alreadyPresent, QStringList {"Bulut"});
+        QVERIFY(result.deleted.isEmpty());
+        QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList {"Book 1.bnf", "film.part", "notes.txt"}));
+        QCOMPARE(contentOf(pen.bookPath("notes.txt")), QByteArray("notlar"));
+    }
+
+    void namesThatAreNotTextAreReachedAndShown()
+    {
+        PenBuilder pen;
+        const RawNamedFile makers(pen.ebook(), "tuq-\xff.bnf", bookfile::bytes(bookfile::wellFormed(999, 1000)));
+        const RawNamedFile users(pen.ebook(), "b\xff\xfe.bnf", bookfile::bytes(bookfile::wellFormed(102, 60000)));
+        const FactoryResetResult result =
+            resetRealPen(pen, {{"b", "Bulut", bookfile::bytes(bookfile::wellFormed(102, 60000))}});
+
+        QVERIFY2(result.ok(), qPrintable(result.errors.join('\n')));
+        QCOMPARE(result.deleted, QStringList {QStringLiteral("tuq-\uFFFD.bnf")});
+        QVERIFY(!makers.exists());
+        // The user's book carries the catalog book's number: nothing copied, nothing of theirs lost.
+        QCOMPARE(result.alreadyPresent, QStringList {"Bulut"});
+        QVERIFY(users.exists());
+        QCOMPARE(platform::listDirectory(pen.ebook()).size(), 1);
+    }
+
+private:
+    struct CatalogBook
+    {
+        QString id;
+        QString title;
+        // None: the catalog has no file for it yet.
+        std::optional<QByteArray> file;
+    };
+
+    // Resets a real pen against a local site whose catalog holds `books`.
+    static FactoryResetResult resetRealPen(const PenBuilder &pen, const QList<CatalogBook> &books,
+                                           QList<ResetProgress> *progress = nullptr)
+    {
+        HttpsTestServer server;
+        if (!server.isListening())
+            qFatal("%s", qPrintable(server.errorString()));
+        QJsonArray catalogJson;
+        for (const CatalogBook &book : books) {
+            QString address;
+            if (book.file) {
+                const QByteArray path = "/" + book.id.toUtf8() + ".bnf";
+                server.route(path, HttpsTestServer::Response::fromFile({.content = *book.file, .etag = "\"1\""}));
+                address = server.url(QString::fromUtf8(path)).toString();
+            }
+            catalogJson.append(QJsonObject {{"id", book.id}, {"title", book.title}, {"bnf_url", address}});
+        }
+        server.route("/books", HttpsTestServer::Response::text(200, QJsonDocument(catalogJson).toJson()));
+
+        QTemporaryDir data;
+        const auto limits = platform::HttpsLimits::each(std::chrono::seconds(5));
+        const BookCatalog catalog(BookApiClient(server.url("/books"), limits, server.caCertificates()),
+                                  data.filePath("books_cache.json"));
+        BookDownloader downloader(
+            data.filePath("books"), [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; },
+            std::chrono::seconds(5), server.caCertificates());
+        return waitForTask(FactoryReset::run(
+            catalog, downloader,
+            [progress](const ResetProgress &event) {
+                if (progress)
+                    progress->append(event);
+            },
+            std::make_shared<IoPenOps>(pen.root())));
     }
 };
 

@@ -278,6 +278,70 @@ private slots:
         QCOMPARE(types.size(), 3);
     }
 
+    void namesThatAreNotTextStayReachable_data()
+    {
+        QTest::addColumn<QByteArray>("rawName");
+        QTest::addColumn<QString>("shown");
+        const QString bad(QChar::ReplacementCharacter);
+        QTest::addRow("stray bytes") << QByteArray("b\xff\xfe.bnf") << "b" + bad + bad + ".bnf";
+        QTest::addRow("Turkish in Latin-5") << QByteArray("\xc7i\xe7"
+                                                          "ek.bnf")
+                                            << bad + "i" + bad + "ek.bnf";
+        QTest::addRow("overlong slash") << QByteArray("\xc0\xaf.bnf") << bad + bad + ".bnf";
+        QTest::addRow("encoded surrogate") << QByteArray("\xed\xb2\x80.bnf") << bad + bad + bad + ".bnf";
+        QTest::addRow("cut short at the end") << QByteArray("kitap\xe2\x82") << "kitap" + bad + bad;
+        QTest::addRow("valid text") << QByteArray("\xc3\x87i\xc3\xa7"
+                                                  "ek \xf0\x9f\x90\xbb.bnf")
+                                    << QString::fromUtf8("Çiçek 🐻.bnf");
+        QTest::addRow("a real replacement character") << QByteArray("\xef\xbf\xbd.bnf") << bad + ".bnf";
+    }
+    void namesThatAreNotTextStayReachable()
+    {
+        QFETCH(QByteArray, rawName);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        const RawNamedFile file(dir.path(), rawName, "kitap");
+
+        const QList<DirEntry> entries = listDirectory(dir.path());
+        QCOMPARE(entries.size(), 1);
+        const DirEntry entry = entries.first();
+        QCOMPARE(displayName(entry.name), shown);
+        QCOMPARE(entry.type, EntryType::File);
+        QVERIFY(fileExists(entry.path));
+        QCOMPARE(fileLength(entry.path), 5);
+        QCOMPARE(readWholeFile(entry.path), QByteArray("kitap"));
+        renameFile(entry.path, entry.path + ".old");
+        QVERIFY(file.exists(".old"));
+        renameFile(entry.path + ".old", entry.path);
+
+        // The file that the shown name would name, where it differs, is another one and stays.
+        const bool lossy = shown.toUtf8() != rawName;
+        if (lossy)
+            writeFile(dir.filePath(shown), "another");
+        removeFile(entry.path);
+        QVERIFY(!file.exists());
+        QCOMPARE(listDirectory(dir.path()).size(), lossy ? 1 : 0);
+        if (lossy)
+            QCOMPARE(contentOf(dir.filePath(shown)), QByteArray("another"));
+    }
+
+    void displayNameReplacesStraySurrogates_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        const QChar high(0xD83D), low(0xDC3B), bad(QChar::ReplacementCharacter);
+        QTest::addRow("a pair stays") << QString("a") + high + low << QString("a") + high + low;
+        QTest::addRow("a stray high one") << QString("a") + high + "b" << QString("a") + bad + "b";
+        QTest::addRow("a stray low one") << QString("a") + low << QString("a") + bad;
+        QTest::addRow("a high one at the end") << QString("a") + high << QString("a") + bad;
+    }
+    void displayNameReplacesStraySurrogates()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(displayName(name), shown);
+    }
+
     void offLoopStepsRunOnAnotherThreadAndKeepTheirErrors()
     {
         QThread *const loopThread = QThread::currentThread();

@@ -1,4 +1,5 @@
 #include "install/pen_installer.h"
+#include "platform/file_system.h"
 
 #include "book_file.h"
 #include "file_contents.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <utility>
 
 using platform::FileStep;
 Q_DECLARE_METATYPE(platform::FileStep)
@@ -107,6 +109,20 @@ private slots:
         QCOMPARE(waitForTask(PenInstaller::findOnPen(pen.ebook(), header)), std::optional(pen.bookPath("Book 1.bnf")));
     }
 
+    void findsTheSameBookUnderANameThatIsNotText()
+    {
+        const bookfile::Recipe recipe = bookfile::wellFormed(12, 70000);
+        const auto [path, header] = source(QStringLiteral("12.bnf"), recipe);
+        PenBuilder pen;
+        const RawNamedFile odd(pen.ebook(), "b\xff\xfe.bnf", bookfile::bytes(recipe));
+
+        QCOMPARE(std::get<PenInstalled>(install("12", header, pen.root(), path)).alreadyOnPen, true);
+        const std::optional<QString> found = waitForTask(PenInstaller::findOnPen(pen.ebook(), header));
+        QVERIFY(found);
+        QCOMPARE(platform::readWholeFile(*found), bookfile::bytes(recipe));
+        QCOMPARE(platform::listDirectory(pen.ebook()).size(), 1);
+    }
+
     void copiesVerifiesAndReplacesAnOlderFileOfThatName()
     {
         const bookfile::Recipe recipe = bookfile::wellFormed(7, 200000); // a little over three pieces
@@ -190,18 +206,83 @@ private slots:
         QVERIFY(ebookFiles(pen.root()).isEmpty());
     }
 
+    void aPenPulledOutMidCopyIsRemoved_data()
+    {
+        QTest::addColumn<bool>("keepMountPoint");
+        QTest::addColumn<bool>("failingWrite");
+        QTest::addRow("whole pen gone") << false << false;
+        // Unmounted under its mount point: the open file still takes writes, reading it back fails.
+        QTest::addRow("empty mount point left") << true << false;
+        QTest::addRow("empty mount point left, write fails") << true << true;
+    }
     void aPenPulledOutMidCopyIsRemoved()
     {
+        QFETCH(bool, keepMountPoint);
+        QFETCH(bool, failingWrite);
         const auto [path, header] = source(QStringLiteral("r.bnf"), bookfile::wellFormed(9, 400000));
-        auto pen = std::make_unique<PenBuilder>();
-        const QString root = pen->root();
-        auto callback = [&](qint64 done, std::optional<qint64>) {
-            if (done > 0 && QDir(root).exists())
-                QVERIFY(QDir(root).removeRecursively());
+        PenBuilder pen;
+        const QString root = pen.root();
+        // May run on a file thread: checked by its outcome below.
+        const auto pullOut = [root, keepMountPoint] {
+            QDir(root).removeRecursively();
+            if (keepMountPoint)
+                QDir().mkpath(root);
         };
+        std::optional<ScopedFileFault> fault;
+        TransferProgress callback = [](qint64, std::optional<qint64>) {};
+        if (failingWrite)
+            fault.emplace(FileFault {
+                .step = FileStep::Write, .osCode = EIO, .under = pen.ebook(), .nth = 3, .beforeFirstFailure = pullOut});
+        else
+            callback = [&, pulled = false](qint64 done, std::optional<qint64>) mutable {
+                if (done > 0 && !std::exchange(pulled, true))
+                    pullOut();
+            };
         const PenInstallFailed failed = failedWith(install("9", header, root, path, callback));
         QCOMPARE(failed.error, PenInstallError::penRemoved);
         QVERIFY(!failed.detail.isEmpty());
+        QCOMPARE(QDir(root).exists(), keepMountPoint);
+        QVERIFY(!QDir(pen.ebook()).exists());
+    }
+
+    void leftoversOfInterruptedCopiesAreCleared()
+    {
+        const auto [path, header] = source(QStringLiteral("7.bnf"), bookfile::wellFormed(7, 3000));
+        PenBuilder pen;
+        pen.file("EBOOK/tuq-5.bnf.part", QByteArray(5000, 'a'))
+            .file("EBOOK/Masal.bnf.part", QByteArray(100, 'b'))
+            .book("x.bnf", 5, 1000, 3000)
+            .file("EBOOK/notes.txt", "notlar")
+            .file("EBOOK/film.mp4.part", "film")
+            .file("EBOOK/x.bnf.part.txt", "kopya")
+            .folder("EBOOK/d.bnf.part");
+        const QByteArray usersBook = contentOf(pen.bookPath("x.bnf"));
+
+        QVERIFY(std::holds_alternative<PenInstalled>(install("7", header, pen.root(), path)));
+        QCOMPARE(QDir(pen.ebook()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList {"7.bnf", "d.bnf.part", "film.mp4.part", "notes.txt", "x.bnf", "x.bnf.part.txt"}));
+        QCOMPARE(contentOf(pen.bookPath("x.bnf")), usersBook);
+        QCOMPARE(contentOf(pen.bookPath("notes.txt")), QByteArray("notlar"));
+    }
+
+    void aRunningCopysTemporaryFileIsNoLeftover()
+    {
+        const auto [first, firstHeader] = source(QStringLiteral("1.bnf"), bookfile::wellFormed(1, 200000));
+        const std::pair<QString, BnfHeader> second = source(QStringLiteral("2.bnf"), bookfile::wellFormed(2, 3000));
+        PenBuilder pen;
+        // The second installation starts and ends while the first one's copy is under way.
+        std::optional<PenInstallResult> secondResult;
+        const auto startSecond = [&](qint64, std::optional<qint64>) {
+            if (!secondResult) {
+                QVERIFY(QFile::exists(pen.bookPath("1.bnf.part")));
+                secondResult = install("2", second.second, pen.root(), second.first);
+            }
+        };
+        QVERIFY(std::holds_alternative<PenInstalled>(install("1", firstHeader, pen.root(), first, startSecond)));
+        QVERIFY(secondResult && std::holds_alternative<PenInstalled>(*secondResult));
+        QCOMPARE(contentOf(pen.bookPath("1.bnf")), contentOf(first));
+        QCOMPARE(contentOf(pen.bookPath("2.bnf")), contentOf(second.first));
+        QCOMPARE(ebookFiles(pen.root()), (QStringList {"1.bnf", "2.bnf"}));
     }
 
     void aFailedCopyLeavesThePenAsItWas_data()
@@ -260,6 +341,32 @@ private slots:
         QCOMPARE(failed.error, PenInstallError::diskFull);
         QCOMPARE(failed.detail, QStringLiteral("9.5 MB gerekli, 10 MB boş"));
         QVERIFY(ebookFiles(pen.root()).isEmpty());
+    }
+
+    void leftoversMakeRoomOnANearlyFullPen_data()
+    {
+        QTest::addColumn<QString>("leftover");
+        QTest::addRow("this book's, reused") << "8.bnf.part";
+        QTest::addRow("another book's, removed") << "tuq-3.bnf.part";
+    }
+    void leftoversMakeRoomOnANearlyFullPen()
+    {
+        QFETCH(QString, leftover);
+        QString whyNot;
+        const auto medium = TmpfsMount::create(4 * 1024 * 1024, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        PenBuilder pen(medium->path());
+        // A killed copy left 2.5 MiB, so the 2.5 MiB book and the reserve fit only in its room.
+        const bookfile::Recipe recipe = bookfile::wellFormed(8, 2621440 - 2000);
+        pen.file("EBOOK/" + leftover, bookfile::bytes(recipe).left(2621440));
+        const auto [path, header] = source(QStringLiteral("8.bnf"), recipe);
+
+        const PenInstallResult result = install("8", header, pen.root(), path);
+        QVERIFY2(std::holds_alternative<PenInstalled>(result),
+                 qPrintable(std::holds_alternative<PenInstallFailed>(result) ? failedWith(result).detail : ""));
+        QCOMPARE(ebookFiles(pen.root()), QStringList {"8.bnf"});
+        QCOMPARE(contentOf(pen.bookPath("8.bnf")), contentOf(path));
     }
 
     void aPenThatFillsUpDuringTheCopyIsFull()

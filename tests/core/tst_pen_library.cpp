@@ -1,5 +1,7 @@
 #include "device/pen_library.h"
+#include "platform/file_system.h"
 
+#include "file_contents.h"
 #include "pen_builder.h"
 #include "scoped_file_fault.h"
 #include "wait_for_task.h"
@@ -202,6 +204,24 @@ private slots:
             QVERIFY(std::holds_alternative<PenLibraryError>(result));
             QCOMPARE(std::get<PenLibraryError>(result).message, message);
         }
+    }
+
+    void aNameThatIsNotTextIsListedAsItIs()
+    {
+        PenBuilder pen;
+        pen.book("a.bnf", 1, 100, 2100);
+        const RawNamedFile odd(pen.ebook(), "b\xff\xfe.bnf", bookfile::bytes(bookfile::wellFormed(12, 1000)));
+        const QList<PenBook> books = loadedBooks(pen.root());
+        QCOMPARE(books.size(), 2);
+        const PenBook &book = books[1];
+        QCOMPARE(book.name, QStringLiteral("b\uFFFD\uFFFD.bnf"));
+        QCOMPARE(book.stem(), QStringLiteral("b\uFFFD\uFFFD"));
+        QCOMPARE(book.bookId, std::optional<quint32>(12));
+        QCOMPARE(book.size, 3000);
+        // The real name reaches the file.
+        QCOMPARE(book.file, pen.ebook() + '/' + book.fileName());
+        QVERIFY(platform::fileExists(book.file));
+        QVERIFY(book.fileName() != book.name);
     }
 
     void emptyBookFolderLoadsEmpty()

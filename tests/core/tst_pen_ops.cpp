@@ -1,6 +1,7 @@
 #include "device/pen_ops.h"
 #include "platform/file_system_error.h"
 
+#include "file_contents.h"
 #include "pen_builder.h"
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +38,26 @@ private slots:
 
         IoPenOps gone(QStringLiteral("/nonexistent/pen"));
         QCOMPARE(waitForTask(gone.deleteBook("a.bnf")), std::optional(QStringLiteral("Kalem bağlı değil.")));
+    }
+
+    void aBookWhoseNameIsNotTextIsListedAndDeleted()
+    {
+        PenBuilder pen;
+        // Two files that show alike: one named with stray bytes, one with real replacement characters.
+        const RawNamedFile odd(pen.ebook(), "b\xff\xfe.bnf", bookfile::bytes(bookfile::wellFormed(12, 1000)));
+        pen.book(QStringLiteral("b\uFFFD\uFFFD.bnf"), 13, 1000, 3000);
+        IoPenOps ops(pen.root());
+        const QList<PenFileInfo> books = waitForTask(ops.listBooks());
+        QCOMPARE(books.size(), 2);
+        const auto oddBook = std::find_if(books.begin(), books.end(), [](const PenFileInfo &book) {
+            return book.header && book.header->bookId == 12;
+        });
+        QVERIFY(oddBook != books.end());
+        QCOMPARE(oddBook->header, (BnfHeader {12, 1000, 3000}));
+
+        QCOMPARE(waitForTask(ops.deleteBook(oddBook->fileName)), std::nullopt);
+        QVERIFY(!odd.exists());
+        QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files), QStringList {QStringLiteral("b\uFFFD\uFFFD.bnf")});
     }
 
     void deleteOnAReadOnlyPenExplainsWhy()

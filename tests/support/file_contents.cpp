@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
@@ -16,4 +19,24 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+RawNamedFile::RawNamedFile(const QString &folder, const QByteArray &rawName, const QByteArray &content)
+    : m_path(QFile::encodeName(folder) + '/' + rawName)
+{
+    QDir().mkpath(folder);
+    const int fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    if (fd < 0 || ::close(fd) != 0 || !written)
+        qFatal("cannot write %s", m_path.constData());
+}
+
+RawNamedFile::~RawNamedFile()
+{
+    ::unlink(m_path.constData());
+}
+
+bool RawNamedFile::exists(const QByteArray &suffix) const
+{
+    return ::access((m_path + suffix).constData(), F_OK) == 0;
 }

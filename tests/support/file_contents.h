@@ -7,3 +7,21 @@
 QByteArray contentOf(const QString &path);
 // Writes a fixture file, making its folders; a fixture that cannot be written stops the test run.
 void writeFile(const QString &path, const QByteArray &content);
+
+// A file named by the system's own bytes, which need not be valid UTF-8 (as on a
+// stick mounted with another character set); POSIX only. It is removed when this
+// goes, since Qt's own folder removal cannot reach it.
+class RawNamedFile
+{
+public:
+    RawNamedFile(const QString &folder, const QByteArray &rawName, const QByteArray &content);
+    ~RawNamedFile();
+    RawNamedFile(const RawNamedFile &) = delete;
+    RawNamedFile &operator=(const RawNamedFile &) = delete;
+
+    // Whether a file of this name, followed by `suffix`, is there.
+    bool exists(const QByteArray &suffix = {}) const;
+
+private:
+    QByteArray m_path;
+};

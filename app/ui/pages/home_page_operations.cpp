@@ -73,7 +73,7 @@ QCoro::Task<> HomePage::_deletePenBook(PenBook book)
         co_return;
 
     IoPenOps pen(root);
-    const std::optional<QString> failure = co_await pen.deleteBook(book.name);
+    const std::optional<QString> failure = co_await pen.deleteBook(book.fileName());
     if (!self)
         co_return;
     _snack(failure.value_or(m_state->_titleFor(book) + QStringLiteral(" kalemden silindi.")));

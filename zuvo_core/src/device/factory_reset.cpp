@@ -2,6 +2,7 @@
 
 #include "device/pen_factory.h"
 #include "install/transfer_common.h"
+#include "platform/file_system.h"
 
 #include <QSet>
 
@@ -79,13 +80,17 @@ QCoro::Task<FactoryResetResult> FactoryReset::run(LoadCatalog loadCatalog, Downl
 
     FactoryResetResult result;
     onProgress({QStringLiteral("Eski ZUVO kitapları siliniyor…"), std::nullopt, std::nullopt});
+    // Interrupted copies' temporary files only take room; with every book already
+    // on the pen, no installation would come to clear them.
+    co_await penOps->removeLeftovers();
     for (const PenFileInfo &file : co_await penOps->listBooks()) {
-        if (!PenFactory::isZuvoBookFile(file.fileName))
+        const QString shown = platform::displayName(file.fileName);
+        if (!PenFactory::isZuvoBookFile(shown))
             continue;
         if (const std::optional<QString> failure = co_await penOps->deleteBook(file.fileName))
-            result.errors.append(file.fileName + QStringLiteral(": ") + *failure);
+            result.errors.append(shown + QStringLiteral(": ") + *failure);
         else
-            result.deleted.append(file.fileName);
+            result.deleted.append(shown);
     }
     if (!result.ok())
         co_return result;

@@ -44,12 +44,13 @@ QList<PenBook> readBooks(const QString &bookFolder, const QSet<QString> &listed)
         if (entry.type != platform::EntryType::File || !entry.path.endsWith(QLatin1String(".bnf"), Qt::CaseInsensitive))
             continue;
         const auto [header, length] = inspectBook(entry.path);
-        QString key = entry.name.toLower();
+        const QString name = platform::displayName(entry.name);
+        QString key = name.toLower();
         const bool isListed = listed.contains(key);
         keyed.append({std::move(key),
                       PenBook {
                           entry.path,
-                          entry.name,
+                          name,
                           length,
                           header ? std::optional(header->bookId) : std::nullopt,
                           isListed,
@@ -68,6 +69,11 @@ QList<PenBook> readBooks(const QString &bookFolder, const QSet<QString> &listed)
 QString PenBook::stem() const
 {
     return name.endsWith(QLatin1String(".bnf"), Qt::CaseInsensitive) ? name.chopped(4) : name;
+}
+
+QString PenBook::fileName() const
+{
+    return file.mid(std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(platform::nativeSeparator())) + 1);
 }
 
 QStringList PenLibrary::parseOprFiles(QByteArrayView content)

@@ -14,6 +14,7 @@
 struct PenBook
 {
     QString file;
+    // The file's name as shown: whatever in it is no valid text shows as U+FFFD.
     QString name;
     qint64 size = 0;
     std::optional<quint32> bookId;
@@ -22,6 +23,8 @@ struct PenBook
 
     // The name without a final ".bnf" in any letter case.
     QString stem() const;
+    // The file's own name in EBOOK, to act on it (it can differ from `name`).
+    QString fileName() const;
 
     friend bool operator==(const PenBook &, const PenBook &) = default;
 };

@@ -88,6 +88,11 @@ QCoro::Task<QList<PenFileInfo>> IoPenOps::listBooks()
         co_return QList<PenFileInfo> {};
     QList<PenFileInfo> books;
     for (const PenBook &book : loaded->books)
-        books.append({book.name, co_await BnfHeader::read(book.file)});
+        books.append({book.fileName(), co_await BnfHeader::read(book.file)});
     co_return books;
+}
+
+QCoro::Task<void> IoPenOps::removeLeftovers()
+{
+    co_await PenInstaller::removeLeftovers(_ebook());
 }

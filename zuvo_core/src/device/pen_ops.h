@@ -13,6 +13,7 @@
 // One book file in the pen's EBOOK folder with its header, if it has one.
 struct PenFileInfo
 {
+    // The file's own name, to act on it; platform::displayName shows it.
     QString fileName;
     std::optional<BnfHeader> header;
 
@@ -33,6 +34,8 @@ public:
     // failures propagate as FileSystemError.
     virtual QCoro::Task<int> createFolders(QStringList names) = 0;
     virtual QCoro::Task<QList<PenFileInfo>> listBooks() = 0;
+    // Removes the temporary files that interrupted copies left in EBOOK.
+    virtual QCoro::Task<void> removeLeftovers() = 0;
 };
 
 // PenOps on the pen's file system, bound to the pen's root folder.
@@ -48,6 +51,7 @@ public:
                                                  TransferProgress onProgress) override;
     QCoro::Task<int> createFolders(QStringList names) override;
     QCoro::Task<QList<PenFileInfo>> listBooks() override;
+    QCoro::Task<void> removeLeftovers() override;
 
 private:
     QString _ebook() const;

@@ -278,15 +278,21 @@ BookDownloader::_transfer(RemoteBook book, QUrl uri, TransferProgress onProgress
                 std::optional<QByteArray> newValidator = stream->header("etag");
                 if (!newValidator || newValidator->startsWith("W/"))
                     newValidator = stream->header("last-modified");
+                file = co_await runOffLoop([part, append] {
+                    std::shared_ptr<platform::NativeFile> opened(platform::NativeFile::open(
+                        part, append ? platform::NativeFile::Mode::Append : platform::NativeFile::Mode::Truncate));
+                    // The old bytes must be gone for good before the new validator is
+                    // recorded: a crash in between would otherwise pair them, and the
+                    // next resume would stitch the new file onto the old beginning.
+                    if (!append)
+                        opened->flushToDevice();
+                    return opened;
+                });
                 if (!append) {
                     co_await _writeJson(meta,
                                         "{\"url\":" + jsonString(book.bnfUrl)
                                             + ",\"validator\":" + validatorJson(newValidator) + "}");
                 }
-                file = co_await runOffLoop([part, append] {
-                    return std::shared_ptr<platform::NativeFile>(platform::NativeFile::open(
-                        part, append ? platform::NativeFile::Mode::Append : platform::NativeFile::Mode::Truncate));
-                });
                 onProgress(offset, total);
                 while (!isCancelled()) {
                     std::variant<QByteArray, platform::HttpsFailure> piece =

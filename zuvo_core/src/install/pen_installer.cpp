@@ -6,6 +6,8 @@
 #include "platform/off_loop.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
 
 using platform::FileSystemError;
 using platform::NativeFile;
@@ -46,6 +48,50 @@ QCoro::Task<std::optional<QString>> PenInstaller::findOnPen(QString ebookFolder,
 
 namespace {
 
+const QString temporarySuffix = QStringLiteral(".bnf.part");
+
+// The temporary files of the copies running in this process, each with the number
+// of copies writing it. Leftovers are cleared on a file thread, hence the lock.
+QMutex runningLock;
+QHash<QString, int> runningTemporaries; // guarded by runningLock
+
+// Marks a temporary file as being written while it lives.
+class RunningCopy
+{
+public:
+    explicit RunningCopy(QString temporary)
+        : m_temporary(std::move(temporary))
+    {
+        const QMutexLocker locker(&runningLock);
+        ++runningTemporaries[m_temporary];
+    }
+    ~RunningCopy()
+    {
+        const QMutexLocker locker(&runningLock);
+        if (--runningTemporaries[m_temporary] == 0)
+            runningTemporaries.remove(m_temporary);
+    }
+    RunningCopy(const RunningCopy &) = delete;
+    RunningCopy &operator=(const RunningCopy &) = delete;
+
+private:
+    QString m_temporary;
+};
+
+bool isRunning(const QString &temporary)
+{
+    const QMutexLocker locker(&runningLock);
+    return runningTemporaries.contains(temporary);
+}
+
+// Whether the pen is still mounted: when it is unmounted, its mount point can stay
+// behind as an empty folder, so its own book folder tells as well.
+QCoro::Task<bool> penStillThere(QString root, QString ebook)
+{
+    co_return co_await runOffLoop(
+        [root, ebook] { return platform::directoryExists(root) && platform::directoryExists(ebook); });
+}
+
 struct Copy
 {
     std::shared_ptr<NativeFile> source;
@@ -78,6 +124,28 @@ QList<qint64> copyPieces(const Copy &copy)
 
 } // namespace
 
+QCoro::Task<void> PenInstaller::removeLeftovers(QString ebookFolder)
+{
+    co_await runOffLoop([ebookFolder] {
+        QList<platform::DirEntry> entries;
+        try {
+            entries = platform::listDirectory(ebookFolder);
+        } catch (const FileSystemError &) {
+            return;
+        }
+        for (const platform::DirEntry &entry : std::as_const(entries)) {
+            const QString path = joinPath(ebookFolder, entry.name);
+            if (entry.type != platform::EntryType::File || !entry.name.endsWith(temporarySuffix) || isRunning(path))
+                continue;
+            try {
+                platform::removeFile(path);
+            } catch (const FileSystemError &) {
+                // Left for the next attempt; the copy does not depend on it.
+            }
+        }
+    });
+}
+
 QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader header, TransferProgress onProgress,
                                                     QString root, QString source, std::shared_ptr<CancelToken> cancel)
 {
@@ -90,14 +158,29 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
     if (co_await findOnPen(ebook, header))
         co_return PenInstalled {true};
 
-    const qint64 size = header.size;
-    if (const std::optional<qint64> free = co_await DiskSpace::freeBytes(root); free && *free < size + reserveBytes)
-        co_return PenInstallFailed {PenInstallError::diskFull,
-                                    formatMb(size) + QStringLiteral(" gerekli, ") + formatMb(*free)
-                                        + QStringLiteral(" boş")};
-
     const QString target = joinPath(ebook, safeFileName(name) + QStringLiteral(".bnf"));
     const QString temporary = target + QStringLiteral(".part");
+    // Registered before leftovers are cleared: this copy's temporary file is no
+    // leftover, and an interrupted copy's one of this book is simply overwritten.
+    const RunningCopy running(temporary);
+    co_await removeLeftovers(ebook);
+
+    const qint64 size = header.size;
+    const qint64 overwritten = co_await runOffLoop([temporary]() -> qint64 {
+        try {
+            return platform::fileExists(temporary) ? platform::fileLength(temporary) : 0;
+        } catch (const FileSystemError &) {
+            return 0;
+        }
+    });
+    if (std::optional<qint64> free = co_await DiskSpace::freeBytes(root); free) {
+        *free += overwritten;
+        if (*free < size + reserveBytes)
+            co_return PenInstallFailed {PenInstallError::diskFull,
+                                        formatMb(size) + QStringLiteral(" gerekli, ") + formatMb(*free)
+                                            + QStringLiteral(" boş")};
+    }
+
     const auto cancelled = [&cancel] { return cancel && cancel->isCancelled(); };
 
     std::optional<FileSystemError> failure;
@@ -160,7 +243,7 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
         }
     });
     copy = {};
-    if (!co_await runOffLoop([root] { return platform::directoryExists(root); }))
+    if (!co_await penStillThere(root, ebook))
         co_return PenInstallFailed {PenInstallError::penRemoved, failure->message()};
     co_await deleteQuietly(temporary);
     if (failure->isDiskFull())

@@ -41,4 +41,8 @@ public:
                                                  std::shared_ptr<CancelToken> cancel = nullptr);
     // The file in `ebookFolder` that holds the same book under any name.
     static QCoro::Task<std::optional<QString>> findOnPen(QString ebookFolder, BnfHeader header);
+    // Removes what interrupted copies left in `ebookFolder`: the files named
+    // "*.bnf.part" that no copy running in this process is writing. Nothing else
+    // is touched, and a file that cannot be removed is left.
+    static QCoro::Task<void> removeLeftovers(QString ebookFolder);
 };

@@ -21,10 +21,17 @@ enum class EntryType { File, Directory, Link, Other };
 
 struct DirEntry
 {
+    // The name as the system has it: on POSIX, bytes that are no valid UTF-8 are
+    // kept (as stray surrogates U+DC80 to U+DCFF), so the entry can still be
+    // opened, renamed and removed; show it through displayName.
     QString name;
     QString path;
     EntryType type;
 };
+
+// A file name made fit to be shown: whatever in it is no valid text (bytes of
+// another character set on POSIX, stray surrogates on Windows) shows as U+FFFD.
+QString displayName(const QString &name);
 
 // Both follow links and report false on any failure: absence is all callers ask.
 bool fileExists(const QString &path);

@@ -2,8 +2,6 @@
 
 #include "file_faults.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -15,9 +13,77 @@ namespace platform {
 
 namespace {
 
+// File names are bytes on POSIX, usually UTF-8, but a stick mounted with another
+// character set gives bytes that are no UTF-8 at all. Such a byte b is kept in the
+// text as the stray surrogate U+DC00 + b (which valid UTF-8 never yields), so that
+// every name comes back to the very bytes it was listed with; QFile::decodeName
+// would turn them into U+FFFD for good.
+constexpr char16_t escapeBase = 0xDC00;
+
+// The length of the valid UTF-8 sequence at the start of `bytes`, or 0.
+qsizetype validSequence(QByteArrayView bytes)
+{
+    const auto lead = uchar(bytes.front());
+    if (lead < 0x80)
+        return 1;
+    qsizetype length = 0;
+    // The range of the second byte excludes overlong forms, surrogates and code points past U+10FFFF.
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || uchar(bytes[1]) < low || uchar(bytes[1]) > high)
+        return 0;
+    for (qsizetype i = 2; i < length; ++i) {
+        if ((uchar(bytes[i]) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+QString decodedName(QByteArrayView bytes)
+{
+    QString name;
+    qsizetype validFrom = 0;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        if (const qsizetype length = validSequence(bytes.sliced(at))) {
+            at += length;
+            continue;
+        }
+        name += QString::fromUtf8(bytes.sliced(validFrom, at - validFrom));
+        name += QChar(char16_t(escapeBase + uchar(bytes[at])));
+        validFrom = ++at;
+    }
+    return name + QString::fromUtf8(bytes.sliced(validFrom));
+}
+
 QByteArray encoded(const QString &path)
 {
-    return QFile::encodeName(path);
+    QByteArray bytes;
+    qsizetype textFrom = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar unit = path.at(i);
+        if (unit.isHighSurrogate() && i + 1 < path.size() && path.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (unit.unicode() >= escapeBase + 0x80 && unit.unicode() <= escapeBase + 0xFF) {
+            bytes += QStringView(path).sliced(textFrom, i - textFrom).toUtf8();
+            bytes += char(unit.unicode() - escapeBase);
+            textFrom = i + 1;
+        }
+    }
+    return bytes + QStringView(path).sliced(textFrom).toUtf8();
 }
 
 [[noreturn]] void throwErrno(const QString &message, const QString &path, int code = errno)
@@ -109,7 +175,7 @@ QList<DirEntry> listDirectory(const QString &path)
         }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = decodedName(entry->d_name);
         if (faulted(FileStep::ListEntry, prefix + name))
             throwErrno(QStringLiteral("Klasör listelenemedi"), path);
         EntryType type = EntryType::Other;

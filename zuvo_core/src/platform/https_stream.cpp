@@ -83,6 +83,24 @@ bool headArrived(const QNetworkReply &reply)
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
+// The address a redirect response sends the request on to, resolved against the
+// address that answered; none for any other response.
+std::optional<QUrl> redirectTarget(const QNetworkReply &reply)
+{
+    switch (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) {
+    case 301:
+    case 302:
+    case 303:
+    case 307:
+    case 308: break;
+    default: return std::nullopt;
+    }
+    const QByteArray location = reply.rawHeader("location");
+    if (location.isEmpty())
+        return std::nullopt;
+    return reply.url().resolved(QUrl::fromEncoded(location));
+}
+
 } // namespace
 
 HttpsStream::HttpsStream(QUrl url, const HttpHeaders &headers, std::chrono::milliseconds limit,
@@ -90,21 +108,33 @@ HttpsStream::HttpsStream(QUrl url, const HttpHeaders &headers, std::chrono::mill
     : m_manager(std::make_unique<QNetworkAccessManager>())
     , m_limit(limit)
 {
-    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setMaximumRedirectsAllowed(maximumRedirects);
+    // Redirects are followed here, not by Qt, so that each one is judged before
+    // anything is sent to it.
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
+        m_request.setRawHeader(name, value);
     // A compressed body would not match the declared length or the byte ranges.
-    request.setRawHeader("accept-encoding", "identity");
-    request.setSslConfiguration(tlsConfiguration(extraCaCertificates));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    m_reply.reset(m_manager->get(request));
+    m_request.setRawHeader("accept-encoding", "identity");
+    m_request.setSslConfiguration(tlsConfiguration(extraCaCertificates));
+    m_request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    send(url);
+}
+
+HttpsStream::~HttpsStream()
+{
+    retire();
+    m_manager.release()->deleteLater();
+}
+
+void HttpsStream::send(const QUrl &url)
+{
+    m_request.setUrl(url);
+    m_reply.reset(m_manager->get(m_request));
     m_reply->setReadBufferSize(readBufferSize);
     m_changes = std::make_unique<ReplyChanges>(m_reply.get());
 }
 
-HttpsStream::~HttpsStream()
+void HttpsStream::retire()
 {
     // The coroutine that owns the stream may have been resumed from inside one of
     // the reply's signals: everything is deleted once that emission has returned.
@@ -112,7 +142,6 @@ HttpsStream::~HttpsStream()
     abort();
     m_changes.release()->deleteLater();
     m_reply.release()->deleteLater();
-    m_manager.release()->deleteLater();
 }
 
 void HttpsStream::abort()
@@ -131,6 +160,29 @@ QCoro::Task<bool> HttpsStream::waitForChange(std::chrono::milliseconds limit)
 }
 
 QCoro::Task<std::optional<HttpsFailure>> HttpsStream::head()
+{
+    QList<QUrl> asked {m_request.url()};
+    for (;;) {
+        if (std::optional<HttpsFailure> failed = co_await headOfThisRequest())
+            co_return failed;
+        const std::optional<QUrl> target = redirectTarget(*m_reply);
+        if (!target)
+            co_return std::nullopt;
+        // No plain request may leave the machine, and every hop costs a handshake.
+        if (!target->isValid() || target->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
+            || target->host().isEmpty())
+            co_return HttpsFailure {HttpsFailureKind::protocol, QStringLiteral("Insecure redirect")};
+        if (asked.contains(*target))
+            co_return HttpsFailure {HttpsFailureKind::protocol, QStringLiteral("Redirect loop")};
+        if (asked.size() > maximumRedirects)
+            co_return HttpsFailure {HttpsFailureKind::protocol, QStringLiteral("Too many redirects")};
+        asked.append(*target);
+        retire();
+        send(*target);
+    }
+}
+
+QCoro::Task<std::optional<HttpsFailure>> HttpsStream::headOfThisRequest()
 {
     // Connecting (with the handshake and the request going out) has one limit,
     // waiting for the head another.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QUrl>
 
@@ -31,7 +32,10 @@ public:
     HttpsStream(const HttpsStream &) = delete;
     HttpsStream &operator=(const HttpsStream &) = delete;
 
-    // Waits for the response head; none once it is there.
+    // Waits for the response head; none once it is there. Redirects to https
+    // addresses are followed, at most maximumRedirects of them, with the same
+    // request headers; one to any other address, or back to an address already
+    // asked, fails the exchange before anything is sent there.
     QCoro::Task<std::optional<HttpsFailure>> head();
     int status() const;
     std::optional<QByteArray> header(const QByteArray &name) const;
@@ -48,10 +52,15 @@ public:
     void abort();
 
 private:
+    void send(const QUrl &url);
+    // Lets go of the current reply, closing its connection.
+    void retire();
+    QCoro::Task<std::optional<HttpsFailure>> headOfThisRequest();
     QCoro::Task<bool> waitForChange(std::chrono::milliseconds limit);
     HttpsFailure failure() const;
 
     std::unique_ptr<QNetworkAccessManager> m_manager;
+    QNetworkRequest m_request;
     std::unique_ptr<QNetworkReply> m_reply;
     std::unique_ptr<QObject> m_changes;
     std::chrono::milliseconds m_limit;
