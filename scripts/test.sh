@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with warnings as errors and runs every test;
-# then runs the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# checks that every source of a Windows build compiles for Windows; then runs the
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,5 +17,7 @@ run_suite() {
 }
 
 run_suite build/release
+echo "== Windows compile check"
+scripts/check-windows.sh || status=1
 run_suite build/sanitize -DZUVO_SANITIZE=ON
 exit $status
