@@ -1,16 +1,18 @@
 #include "file_system.h"
 
-#include <QDir>
+#include "win32_file_rules.h"
 
 #include <windows.h>
 
 namespace platform {
 
+static_assert(win32::errorFileNotFound == ERROR_FILE_NOT_FOUND);
+
 namespace {
 
 std::wstring native(const QString &path)
 {
-    return QDir::toNativeSeparators(path).toStdWString();
+    return win32::win32Path(path).toStdWString();
 }
 
 [[noreturn]] void throwLastError(const QString &message, const QString &path, DWORD code = GetLastError())
@@ -65,8 +67,12 @@ QList<DirEntry> listDirectory(const QString &path)
         path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('\\');
     WIN32_FIND_DATAW data {};
     const HANDLE find = FindFirstFileW(native(prefix + QLatin1Char('*')).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        throwLastError(QStringLiteral("Klasör listelenemedi"), path);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (win32::findFoundNothing(int(code)))
+            return {};
+        throwLastError(QStringLiteral("Klasör listelenemedi"), path, code);
+    }
     QList<DirEntry> entries;
     do {
         const QString name = QString::fromWCharArray(data.cFileName);
@@ -94,7 +100,8 @@ void removeFile(const QString &path)
 
 void renameFile(const QString &from, const QString &to)
 {
-    if (!MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+    // Write-through: the rename of a finished copy must reach the pen before it is pulled out.
+    if (!MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throwLastError(QStringLiteral("Dosyanın adı değiştirilemedi"), from);
 }
 
