@@ -25,6 +25,8 @@
 #   two shims that do as MSVC does: one takes MinGW's NOMINMAX back, the other
 #   defines the macros after <windows.h>, so that only a definition of our own
 #   protects the code from them.
+# - The resource script (icon, version, manifest) is compiled with mingw-w64's
+#   windres, and the manifest read as XML.
 # - The Qt and QCoro headers that most sources include are parsed once, into a
 #   precompiled header that every source of the first pass starts from.
 set -euo pipefail
@@ -131,4 +133,10 @@ echo "check-windows: $(echo "$sources" | wc -l) sources"
 echo "$sources" | check -include-pch "$work/common.pch"
 echo "check-windows: $(echo "$windows_sources" | grep -c .) of them again with the min and max macros of <windows.h>"
 echo "$windows_sources" | check -isystem "$work/msvc-like"
+
+echo "check-windows: the program's resources and manifest"
+version=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+cmake -DOUTPUT="$work/zuvo_vodavir.rc" -DVERSION="$version" -P packaging/windows/resource.cmake
+$target-windres -DZUVO_EMBED_MANIFEST "$work/zuvo_vodavir.rc" -o "$work/resources.o"
+python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' packaging/windows/zuvo_vodavir.manifest
 echo "check-windows: no errors"

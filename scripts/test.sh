@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with warnings as errors and runs every test;
-# checks that every source of a Windows build compiles for Windows; then runs the
-# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# checks that every source of a Windows build compiles for Windows; makes the
+# Debian package of that build and checks it (lint, install, start, remove); then
+# runs the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -19,5 +20,7 @@ run_suite() {
 run_suite build/release
 echo "== Windows compile check"
 scripts/check-windows.sh || status=1
+echo "== Debian package from build/release: lint, install, start, remove"
+(rm -rf build/package && scripts/package.sh build/package build/release && scripts/check-package.sh build/package/*.deb) || status=1
 run_suite build/sanitize -DZUVO_SANITIZE=ON
 exit $status
