@@ -4,13 +4,12 @@
 # installer (NSIS) and a zip of the same folder. The commands are in docs/WINDOWS.md.
 
 install(TARGETS zuvo_vodavir
-    RUNTIME DESTINATION bin
     RUNTIME_DEPENDENCIES
         # The system's own libraries stay out: every Windows has them.
         PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
         POST_EXCLUDE_REGEXES ".*[Ss]ystem32/.*\\.dll$"
         DIRECTORIES $<TARGET_FILE_DIR:Qt6::Core> $<TARGET_FILE_DIR:QCoro6::Core>
-    )
+    RUNTIME DESTINATION bin)
 
 # The compiler's runtime libraries, beside the program rather than as a system-wide
 # redistributable that a parent would have to install first.
@@ -18,21 +17,34 @@ set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION bin)
 include(InstallRequiredSystemLibraries)
 
 # Qt's plugins: windeployqt copies the platform, style, image format and icon
-# engine plugins the program needs. The TLS backend is a plugin too and HTTPS
-# fails without it, so the install stops when it is missing afterwards.
+# engine plugins the program needs. The TLS backend is a plugin too, and HTTPS
+# fails without it; the QCoro libraries are no Qt's, so windeployqt leaves them to
+# the runtime dependencies above. The install stops when either is missing.
 get_target_property(moc_location Qt6::moc LOCATION)
 get_filename_component(qt_tools_dir "${moc_location}" DIRECTORY)
 find_program(WINDEPLOYQT_EXECUTABLE windeployqt HINTS "${qt_tools_dir}" REQUIRED)
+set(required_libraries)
+foreach(qcoro_library QCoro6::Core QCoro6::Network)
+    get_target_property(type ${qcoro_library} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+        list(APPEND required_libraries "$<TARGET_FILE_NAME:${qcoro_library}>")
+    endif()
+endforeach()
 install(CODE "
+    set(bin \"\${CMAKE_INSTALL_PREFIX}/bin\")
     execute_process(
         COMMAND \"${WINDEPLOYQT_EXECUTABLE}\" --release --no-translations --no-system-d3d-compiler
-                --no-opengl-sw --no-compiler-runtime --dir \"\${CMAKE_INSTALL_PREFIX}/bin\"
-                \"\${CMAKE_INSTALL_PREFIX}/bin/$<TARGET_FILE_NAME:zuvo_vodavir>\"
+                --no-opengl-sw --no-compiler-runtime --dir \"\${bin}\" \"\${bin}/$<TARGET_FILE_NAME:zuvo_vodavir>\"
         COMMAND_ERROR_IS_FATAL ANY)
-    file(GLOB tls_backends \"\${CMAKE_INSTALL_PREFIX}/bin/tls/*schannel*.dll\")
+    file(GLOB tls_backends \"\${bin}/tls/*schannel*.dll\")
     if(NOT tls_backends)
         message(FATAL_ERROR \"windeployqt deployed no Schannel TLS backend into bin/tls\")
     endif()
+    foreach(library ${required_libraries})
+        if(NOT EXISTS \"\${bin}/\${library}\")
+            message(FATAL_ERROR \"\${library} is missing from bin\")
+        endif()
+    endforeach()
 ")
 
 set(CPACK_GENERATOR NSIS ZIP)
