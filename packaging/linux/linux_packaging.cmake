@@ -1,6 +1,6 @@
-# The Linux install: the program, its desktop entry, AppStream data and icons at
-# the places the desktop looks for them, and the files Debian wants beside a
-# package; CPack makes the Debian package.
+# The Linux install: the program and its manual page, its desktop entry, AppStream
+# data and icons at the places the desktop looks for them, and the files Debian
+# wants beside a package; CPack makes the Debian package.
 include(GNUInstallDirs)
 
 set(svg_icon ${PROJECT_SOURCE_DIR}/assets/brand/zuvo_razuzor_icon.svg)
@@ -25,17 +25,24 @@ foreach(size 16 24 32 48 64 128 256)
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# Debian wants the copyright and a compressed changelog beside every package.
+# The manual page, and the copyright and changelog Debian wants beside every
+# package; the manual and the changelog compressed, as Debian has them.
 configure_file(linux/changelog.in changelog.Debian @ONLY)
-set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
-add_custom_command(OUTPUT ${changelog}
-    COMMAND gzip --best --no-name --force --keep changelog.Debian
-    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    VERBATIM)
-install(FILES linux/copyright ${changelog} DESTINATION ${doc_dir})
+configure_file(linux/zuvo_vodavir.1 zuvo_vodavir.1 COPYONLY)
+set(compressed)
+foreach(file changelog.Debian zuvo_vodavir.1)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${file}.gz
+        COMMAND gzip --best --no-name --force --keep ${file}
+        DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${file}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        VERBATIM)
+    list(APPEND compressed ${CMAKE_CURRENT_BINARY_DIR}/${file}.gz)
+endforeach()
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zuvo_vodavir.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES linux/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${doc_dir})
+install(FILES linux/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME})
 
-add_custom_target(zuvo_linux_package_files ALL DEPENDS ${png_icons} ${changelog})
+add_custom_target(zuvo_linux_package_files ALL DEPENDS ${png_icons} ${compressed})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
