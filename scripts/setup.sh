@@ -13,7 +13,7 @@ packages=(
     # The Windows compile check: mingw-w64's C and C++ library headers and windres.
     mingw-w64-x86-64-dev g++-mingw-w64-x86-64-posix
     # The Debian package: icons drawn from the SVG, dependencies, its checks.
-    librsvg2-bin dpkg-dev fakeroot lintian desktop-file-utils appstream
+    librsvg2-bin dpkg-dev lintian desktop-file-utils appstream
     "$@"
 )
 
