@@ -10,6 +10,10 @@ packages=(
     xvfb xauth fonts-noto-color-emoji fonts-dejavu-core fonts-open-sans
     # The end-to-end test: input, screenshots and the accessibility bus that finds the widgets.
     xdotool imagemagick dbus-daemon at-spi2-core python3 python3-pyatspi
+    # The Windows compile check: mingw-w64's C and C++ library headers and windres.
+    mingw-w64-x86-64-dev g++-mingw-w64-x86-64-posix
+    # The Debian package: icons drawn from the SVG, dependencies, its checks.
+    librsvg2-bin dpkg-dev lintian desktop-file-utils appstream
     "$@"
 )
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, checks the formatting, builds with warnings as errors, runs
-# clang-tidy over the core library and every test; then runs the whole suite again under
+# Installs what is needed, checks the formatting, builds with warnings as errors and
+# runs every test; runs clang-tidy over the core library; checks that every source of a
+# Windows build compiles for Windows; makes the Debian package of that build and checks
+# it (lint, install, start, remove); then runs the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,5 +23,9 @@ scripts/format.sh --check || status=1
 run_suite build/release
 echo "== clang-tidy over the core library"
 scripts/tidy.sh build/release || status=1
+echo "== Windows compile check"
+scripts/check-windows.sh || status=1
+echo "== Debian package from build/release: lint, install, start, remove"
+(rm -rf build/package && scripts/package.sh build/package build/release && scripts/check-package.sh build/package/*.deb) || status=1
 run_suite build/sanitize -DZUVO_SANITIZE=ON
 exit $status

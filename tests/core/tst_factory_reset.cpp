@@ -298,6 +298,9 @@ private slots:
 
     void namesThatAreNotTextAreReachedAndShown()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names are UTF-16: no name there is bytes that are not text");
+#else
         PenBuilder pen;
         const RawNamedFile makers(pen.ebook(), "tuq-\xff.bnf", bookfile::bytes(bookfile::wellFormed(999, 1000)));
         const RawNamedFile users(pen.ebook(), "b\xff\xfe.bnf", bookfile::bytes(bookfile::wellFormed(102, 60000)));
@@ -311,6 +314,7 @@ private slots:
         QCOMPARE(result.alreadyPresent, QStringList {"Bulut"});
         QVERIFY(users.exists());
         QCOMPARE(platform::listDirectory(pen.ebook()).size(), 1);
+#endif
     }
 
 private:

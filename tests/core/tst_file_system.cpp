@@ -297,6 +297,9 @@ private slots:
     }
     void namesThatAreNotTextStayReachable()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names are UTF-16: no name there is bytes that are not text");
+#else
         QFETCH(QByteArray, rawName);
         QFETCH(QString, shown);
         QTemporaryDir dir;
@@ -323,6 +326,7 @@ private slots:
         QCOMPARE(listDirectory(dir.path()).size(), lossy ? 1 : 0);
         if (lossy)
             QCOMPARE(contentOf(dir.filePath(shown)), QByteArray("another"));
+#endif
     }
 
     void displayNameReplacesStraySurrogates_data()

@@ -111,6 +111,9 @@ private slots:
 
     void findsTheSameBookUnderANameThatIsNotText()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names are UTF-16: no name there is bytes that are not text");
+#else
         const bookfile::Recipe recipe = bookfile::wellFormed(12, 70000);
         const auto [path, header] = source(QStringLiteral("12.bnf"), recipe);
         PenBuilder pen;
@@ -121,6 +124,7 @@ private slots:
         QVERIFY(found);
         QCOMPARE(platform::readWholeFile(*found), bookfile::bytes(recipe));
         QCOMPARE(platform::listDirectory(pen.ebook()).size(), 1);
+#endif
     }
 
     void copiesVerifiesAndReplacesAnOlderFileOfThatName()

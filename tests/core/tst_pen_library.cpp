@@ -208,6 +208,9 @@ private slots:
 
     void aNameThatIsNotTextIsListedAsItIs()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names are UTF-16: no name there is bytes that are not text");
+#else
         PenBuilder pen;
         pen.book("a.bnf", 1, 100, 2100);
         const RawNamedFile odd(pen.ebook(), "b\xff\xfe.bnf", bookfile::bytes(bookfile::wellFormed(12, 1000)));
@@ -222,6 +225,7 @@ private slots:
         QCOMPARE(book.file, pen.ebook() + '/' + book.fileName());
         QVERIFY(platform::fileExists(book.file));
         QVERIFY(book.fileName() != book.name);
+#endif
     }
 
     void emptyBookFolderLoadsEmpty()

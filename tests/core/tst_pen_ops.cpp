@@ -42,6 +42,9 @@ private slots:
 
     void aBookWhoseNameIsNotTextIsListedAndDeleted()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names are UTF-16: no name there is bytes that are not text");
+#else
         PenBuilder pen;
         // Two files that show alike: one named with stray bytes, one with real replacement characters.
         const RawNamedFile odd(pen.ebook(), "b\xff\xfe.bnf", bookfile::bytes(bookfile::wellFormed(12, 1000)));
@@ -58,6 +61,7 @@ private slots:
         QCOMPARE(waitForTask(ops.deleteBook(oddBook->fileName)), std::nullopt);
         QVERIFY(!odd.exists());
         QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files), QStringList {QStringLiteral("b\uFFFD\uFFFD.bnf")});
+#endif
     }
 
     void deleteOnAReadOnlyPenExplainsWhy()

@@ -174,7 +174,8 @@ private slots:
         QCOMPARE(runner->calls[0].limit, milliseconds(seconds(10)));
     }
 
-    // The real runner, with real child processes.
+    // The real runner, with real child processes: POSIX shell commands and utilities,
+    // which Windows has not, so it skips these cases.
     void processRunner_data()
     {
         QTest::addColumn<QString>("program");
@@ -192,6 +193,9 @@ private slots:
     }
     void processRunner()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the child processes are POSIX shell commands");
+#else
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
         QFETCH(std::optional<ProcessFinished>, expected);
@@ -201,10 +205,14 @@ private slots:
             QCOMPARE(finished->exitCode, expected->exitCode);
             QCOMPARE(finished->standardOutput, expected->standardOutput);
         }
+#endif
     }
 
     void processRunnerKillsAtTheLimit()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the child process is a POSIX shell, and kill() asks whether it is gone");
+#else
         QTemporaryDir folder;
         const QString pidFile = folder.filePath("pid");
         QElapsedTimer timer;
@@ -219,6 +227,7 @@ private slots:
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid, 0), -1);
         QCOMPARE(errno, ESRCH);
+#endif
     }
 };
 

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 QByteArray contentOf(const QString &path)
 {
@@ -21,6 +23,7 @@ void writeFile(const QString &path, const QByteArray &content)
         qFatal("cannot write %s", qPrintable(path));
 }
 
+#ifndef Q_OS_WIN
 RawNamedFile::RawNamedFile(const QString &folder, const QByteArray &rawName, const QByteArray &content)
     : m_path(QFile::encodeName(folder) + '/' + rawName)
 {
@@ -40,3 +43,4 @@ bool RawNamedFile::exists(const QByteArray &suffix) const
 {
     return ::access((m_path + suffix).constData(), F_OK) == 0;
 }
+#endif

@@ -8,6 +8,7 @@ QByteArray contentOf(const QString &path);
 // Writes a fixture file, making its folders; a fixture that cannot be written stops the test run.
 void writeFile(const QString &path, const QByteArray &content);
 
+#ifndef Q_OS_WIN
 // A file named by the system's own bytes, which need not be valid UTF-8 (as on a
 // stick mounted with another character set); POSIX only. It is removed when this
 // goes, since Qt's own folder removal cannot reach it.
@@ -25,3 +26,4 @@ public:
 private:
     QByteArray m_path;
 };
+#endif

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#ifdef Q_OS_LINUX
+
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
@@ -31,3 +33,23 @@ TmpfsMount::~TmpfsMount()
     if (!m_path.isEmpty())
         ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
 }
+
+#else
+
+// Only Linux mounts a small file system of its own without a disk; elsewhere
+// the tests that need one skip with this reason.
+std::unique_ptr<TmpfsMount> TmpfsMount::create(qint64, QString *whyNot)
+{
+    if (whyNot)
+        *whyNot = QStringLiteral("a tmpfs is Linux's own; this system has none");
+    return nullptr;
+}
+
+bool TmpfsMount::makeReadOnly()
+{
+    return false;
+}
+
+TmpfsMount::~TmpfsMount() = default;
+
+#endif

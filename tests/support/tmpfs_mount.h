@@ -6,8 +6,8 @@
 #include <memory>
 
 // A real, small tmpfs for tests of full disks and read-only media. Mounting
-// needs root (CI runs as root); where it is refused, create() says why so the
-// test can skip with that reason.
+// needs root (CI runs as root); where it is refused, or the system has no tmpfs,
+// create() says why so the test can skip with that reason.
 class TmpfsMount
 {
 public:

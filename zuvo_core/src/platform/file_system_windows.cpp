@@ -1,18 +1,21 @@
 #include "file_system.h"
 
 #include "file_faults.h"
+#include "win32_file_rules.h"
 
-#include <QDir>
+#include <memory>
 
 #include <windows.h>
 
 namespace platform {
 
+static_assert(win32::errorFileNotFound == ERROR_FILE_NOT_FOUND);
+
 namespace {
 
 std::wstring native(const QString &path)
 {
-    return QDir::toNativeSeparators(path).toStdWString();
+    return win32::win32Path(path).toStdWString();
 }
 
 [[noreturn]] void throwLastError(const QString &message, const QString &path, DWORD code = GetLastError())
@@ -80,8 +83,12 @@ QList<DirEntry> listDirectory(const QString &path)
     const HANDLE find = faulted(FileStep::List, path)
         ? INVALID_HANDLE_VALUE
         : FindFirstFileW(native(prefix + QLatin1Char('*')).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        throwLastError(QStringLiteral("Klasör listelenemedi"), path);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (win32::findFoundNothing(int(code)))
+            return {};
+        throwLastError(QStringLiteral("Klasör listelenemedi"), path, code);
+    }
     const std::unique_ptr<void, decltype(&FindClose)> closing(find, &FindClose);
     QList<DirEntry> entries;
     do {
@@ -110,8 +117,9 @@ void removeFile(const QString &path)
 
 void renameFile(const QString &from, const QString &to)
 {
+    // Write-through: the rename of a finished copy must reach the pen before it is pulled out.
     if (faulted(FileStep::Rename, from)
-        || !MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+        || !MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throwLastError(QStringLiteral("Dosyanın adı değiştirilemedi"), from);
 }
 

@@ -1,5 +1,7 @@
 #include "off_loop.h"
 
+#include "error_dialogs.h"
+
 #include <QThreadPool>
 
 namespace platform {
@@ -13,6 +15,13 @@ QThreadPool *fileThreadPool()
         return created;
     }();
     return pool;
+}
+
+void prepareFileThread()
+{
+    // A thread's error mode is its own: the start-up's setting must hold on the
+    // threads that touch the drives too.
+    [[maybe_unused]] thread_local const bool silenced = (silenceDriveErrorDialogs(), true);
 }
 
 QCoro::Task<void> awaitOffLoopDone(QFuture<OffLoopOutcome<bool>> running)

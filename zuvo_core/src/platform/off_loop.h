@@ -16,6 +16,10 @@ namespace platform {
 // one stalled drive cannot starve every other operation.
 QThreadPool *fileThreadPool();
 
+// Readies the calling file thread for blocking steps, once per thread: every step
+// run on the file threads calls it first.
+void prepareFileThread();
+
 template <typename T>
 struct OffLoopOutcome
 {
@@ -45,6 +49,7 @@ auto runOffLoop(Step step) -> QCoro::Task<std::invoke_result_t<Step &>>
     using T = std::invoke_result_t<Step &>;
     using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
     QFuture<OffLoopOutcome<Stored>> running = QtConcurrent::run(fileThreadPool(), [step = std::move(step)]() mutable {
+        prepareFileThread();
         OffLoopOutcome<Stored> outcome;
         try {
             if constexpr (std::is_void_v<T>) {

@@ -24,6 +24,7 @@ QCoro::Task<void> replaceFileInTurn(QString path, QByteArray content)
 {
     using Outcome = OffLoopOutcome<bool>;
     const auto step = [path, content](const Outcome &) {
+        prepareFileThread();
         Outcome outcome;
         try {
             replaceFile(path, content);
