@@ -103,6 +103,9 @@ private slots:
         QTest::addRow("unreadable time") << std::optional(json("{'savedAt':'dün','books':[{'id':'a','title':'A'}]}"))
                                          << "loaded 1 | cache"
                                          << "";
+        QTest::addRow("year beyond the time range")
+            << std::optional(json("{'savedAt':'300000-01-01','books':[{'id':'a','title':'A'}]}")) << "loaded 1 | cache"
+            << "";
         QTest::addRow("array at the top") << std::optional(QByteArray("[]")) << fresh << "";
         QTest::addRow("books not a list") << std::optional(json("{'books':{}}")) << fresh << "";
         QTest::addRow("invalid json") << std::optional(QByteArray("{\"books\":[")) << fresh
