@@ -284,12 +284,67 @@ private slots:
             << std::optional<QByteArray>("bytes 0-1/ 300 ") << std::optional<qint64>(300);
         QTest::addRow("unknown total") << std::optional<QByteArray>("bytes 100-199/*") << std::optional<qint64>();
         QTest::addRow("no slash") << std::optional<QByteArray>("garbage") << std::optional<qint64>();
+        QTest::addRow("no total") << std::optional<QByteArray>("bytes 0-99/") << std::optional<qint64>();
+        QTest::addRow("leading zeros") << std::optional<QByteArray>("bytes 0-99/000200") << std::optional<qint64>(200);
+        QTest::addRow("minus sign") << std::optional<QByteArray>("bytes 0-99/-5") << std::optional<qint64>();
+        QTest::addRow("plus sign") << std::optional<QByteArray>("bytes 0-99/+5") << std::optional<qint64>();
+        QTest::addRow("blank inside") << std::optional<QByteArray>("bytes 0-99/2 00") << std::optional<qint64>();
+        QTest::addRow("hexadecimal") << std::optional<QByteArray>("bytes 0-99/0x10") << std::optional<qint64>();
+        QTest::addRow("largest taken") << std::optional<QByteArray>("bytes 0-99/4611686018427387904")
+                                       << std::optional<qint64>(BookDownloader::largestStatedLength);
+        QTest::addRow("one past the largest")
+            << std::optional<QByteArray>("bytes 0-99/4611686018427387905") << std::optional<qint64>();
+        QTest::addRow("near 2^63") << std::optional<QByteArray>("bytes 0-99/9223372036854775807")
+                                   << std::optional<qint64>();
+        QTest::addRow("past 2^63") << std::optional<QByteArray>("bytes 0-99/9223372036854775808")
+                                   << std::optional<qint64>();
     }
     void totalFromContentRange()
     {
         QFETCH(std::optional<QByteArray>, value);
         QFETCH(std::optional<qint64>, total);
         QCOMPARE(BookDownloader::_totalFromContentRange(value), total);
+    }
+
+    void absurdStatedLengthsCountAsNotStated_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("rangeTotal");
+        QTest::addColumn<QByteArray>("contentLength");
+        QTest::addColumn<bool>("knownTotal");
+        // A resumed body without a usable Content-Range total falls back to its declared length.
+        QTest::addRow("206, total near 2^63") << 206 << QByteArray("9223372036854775807") << QByteArray() << true;
+        QTest::addRow("206, negative total") << 206 << QByteArray("-5") << QByteArray() << true;
+        QTest::addRow("206, declared length near 2^63")
+            << 206 << QByteArray("*") << QByteArray("9223372036854775807") << false;
+        QTest::addRow("200, declared length near 2^63")
+            << 200 << QByteArray() << QByteArray("9223372036854775807") << false;
+    }
+    void absurdStatedLengthsCountAsNotStated()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, rangeTotal);
+        QFETCH(QByteArray, contentLength);
+        QFETCH(bool, knownTotal);
+        QVERIFY(QDir().mkpath(cached("")));
+        writeFile(cached("42.bnf.part"), m_book.left(1000));
+        writeFile(cached("42.part.json"),
+                  QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v\\\"\"}"));
+        Response answer = Response::text(status, status == 206 ? m_book.mid(1000) : m_book, "application/octet-stream");
+        if (status == 206)
+            answer.headers.emplaceBack("Content-Range",
+                                       "bytes 1000-" + QByteArray::number(m_book.size() - 1) + '/' + rangeTotal);
+        if (!contentLength.isEmpty())
+            answer.headers.emplaceBack("Content-Length", contentLength);
+        m_server->route("/book.bnf", answer);
+        m_free = 1024 * 1024 * 1024;
+
+        Progress progress;
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book(), &progress)));
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+        const std::optional<qint64> total = knownTotal ? std::optional<qint64>(m_book.size()) : std::nullopt;
+        for (const auto &[done, reported] : progress.calls)
+            QCOMPARE(reported, total);
     }
 
     void aFileThatIsNotABookIsDropped()
