@@ -18,6 +18,12 @@ namespace {
 
 const QByteArray oneBook = json("[{'id':'b1','title':'Masal'}]");
 
+// The one-book list grown to `size` bytes with blanks, which JSON ignores.
+QByteArray oneBookOfSize(qint64 size)
+{
+    return '[' + QByteArray(size - oneBook.size(), ' ') + oneBook.mid(1);
+}
+
 } // namespace
 
 class BookApiTest : public QObject
@@ -264,6 +270,41 @@ private slots:
         // One limit and some slack: the time-out is not an inactivity timer reset by each piece.
         QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
         // Forced close: nothing is left open on the server's side.
+        QTRY_COMPARE(m_server.openConnections(), 0);
+    }
+
+    void bodiesPastTheLimit_data()
+    {
+        QTest::addColumn<Server::Response>("response");
+        QTest::addColumn<QString>("expected");
+
+        const QString tooLarge = QStringLiteral("format: Sunucunun yanıtı çok büyük (16 MB sınırı aşıldı).");
+        Server::Response endless = Server::Response::text(200, QByteArray(64 * 1024, ' '));
+        endless.endless = true;
+        Server::Response overUnsized = Server::Response::text(200, oneBookOfSize(BookApiClient::bodyLimit + 1));
+        overUnsized.declareLength = false;
+        Server::Response atLimitUnsized = Server::Response::text(200, oneBookOfSize(BookApiClient::bodyLimit));
+        atLimitUnsized.declareLength = false;
+        Server::Response endlessError = endless;
+        endlessError.status = 500;
+
+        QTest::addRow("endless") << endless << tooLarge;
+        QTest::addRow("one byte over, declared")
+            << Server::Response::text(200, oneBookOfSize(BookApiClient::bodyLimit + 1)) << tooLarge;
+        QTest::addRow("one byte over, not declared") << overUnsized << tooLarge;
+        QTest::addRow("at the limit, declared")
+            << Server::Response::text(200, oneBookOfSize(BookApiClient::bodyLimit)) << "loaded 1";
+        QTest::addRow("at the limit, not declared") << atLimitUnsized << "loaded 1";
+        // The status decides first, as for any other body.
+        QTest::addRow("endless error page") << endlessError << "network: HTTP 500";
+    }
+    void bodiesPastTheLimit()
+    {
+        QFETCH(Server::Response, response);
+        QFETCH(QString, expected);
+        m_server.route("/books", response);
+        QCOMPARE(describe(fetch("/books", HttpsLimits::each(20s))), expected);
+        // Reading stopped by closing the connection: an endless body would keep it open.
         QTRY_COMPARE(m_server.openConnections(), 0);
     }
 

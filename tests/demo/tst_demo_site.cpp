@@ -65,8 +65,8 @@ private:
 
     platform::HttpsResponse get(const demo::DemoSite &site, const QByteArray &path, platform::HttpHeaders headers = {})
     {
-        const platform::HttpsOutcome outcome = waitForTask(
-            platform::httpsGet(url(site, path), std::move(headers), platform::HttpsLimits::each(10s), trust()));
+        const platform::HttpsOutcome outcome = waitForTask(platform::httpsGet(
+            url(site, path), std::move(headers), platform::HttpsLimits::each(10s), BookApiClient::bodyLimit, trust()));
         if (const auto *failure = std::get_if<platform::HttpsFailure>(&outcome))
             qFatal("GET %s failed: %s", path.constData(), qPrintable(failure->text));
         return std::get<platform::HttpsResponse>(outcome);
