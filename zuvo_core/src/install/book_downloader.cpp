@@ -2,6 +2,7 @@
 
 #include "catalog/json_text.h"
 #include "device/disk_space.h"
+#include "install/side_file.h"
 #include "install/transfer_common.h"
 #include "platform/diagnostics.h"
 #include "platform/file_system.h"
@@ -10,7 +11,6 @@
 #include "platform/settings.h"
 
 #include <QDir>
-#include <QJsonDocument>
 #include <QProcessEnvironment>
 
 #include <algorithm>
@@ -118,18 +118,7 @@ std::optional<qint64> BookDownloader::_totalFromContentRange(const std::optional
 
 QCoro::Task<std::optional<QJsonObject>> BookDownloader::_readJson(QString file)
 {
-    co_return co_await runOffLoop([file]() -> std::optional<QJsonObject> {
-        try {
-            if (!platform::fileExists(file))
-                return std::nullopt;
-            const QJsonDocument document = QJsonDocument::fromJson(platform::readWholeFile(file));
-            if (!document.isObject())
-                return std::nullopt;
-            return document.object();
-        } catch (const FileSystemError &) {
-            return std::nullopt;
-        }
-    });
+    co_return co_await runOffLoop([file] { return readSideFile(file); });
 }
 
 QCoro::Task<void> BookDownloader::_writeJson(QString file, QByteArray content)
