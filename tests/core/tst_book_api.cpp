@@ -170,7 +170,10 @@ private slots:
 
         const RemoteBook awkward {"ç\"\\/\n\t\x01😀", "LED’deki", "", "", "", QStringLiteral("https://c/ğ.png"), 0.1};
         const RemoteBook large {"big", "Büyük", "", "", "", std::nullopt, 1e21};
-        for (const RemoteBook &book : {plain, awkward, large}) {
+        // Surrogates without their partners (JSON's escapes allow them) have no UTF-8 form.
+        const RemoteBook lone {"lone", QString(QChar(0xD83D)) + "x" + QChar(0xDE00), "", "", "", std::nullopt, 0};
+        QVERIFY(lone.toJson().contains("\"title\":\"\\ud83dx\\ude00\""));
+        for (const RemoteBook &book : {plain, awkward, large, lone}) {
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(book.toJson(), &error);
             QCOMPARE(error.error, QJsonParseError::NoError);
