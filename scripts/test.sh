@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, checks the formatting, builds with warnings as errors, runs
 # clang-tidy over the core library and every test; then runs the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and each parser's fuzzing harness for
+# a short while in that build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -21,5 +22,7 @@ scripts/format.sh --check || status=1
 run_suite build/release
 echo "== clang-tidy over the core library"
 scripts/tidy.sh build/release || status=1
-run_suite build/sanitize -DZUVO_SANITIZE=ON
+run_suite build/sanitize -DZUVO_SANITIZE=ON -DZUVO_BUILD_FUZZERS=ON
+echo "== fuzzing, 10 seconds per parser"
+scripts/fuzz.sh build/sanitize 10 || status=1
 exit $status
