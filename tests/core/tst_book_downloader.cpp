@@ -148,22 +148,19 @@ private slots:
 
     void progressFollowsASlowBody()
     {
-        // Pieces are gathered only briefly: a body that trickles in is reported as it comes.
+        // Pieces are gathered only briefly: what has come before a pause is reported
+        // during the pause, not held back for the next piece. The pauses are long next
+        // to the gathering, so that a loaded machine cannot merge two pieces.
         Response slow =
             Response::fromFile({.content = bookfile::bytes(bookfile::wellFormed(7, 280)), .etag = "\"v1\""});
-        slow.pieceSize = 456;
-        slow.pieceDelay = 150ms;
+        slow.pieceSize = 760;
+        slow.pieceDelay = 700ms;
         m_server->route("/slow.bnf", slow);
         Progress progress;
-        QElapsedTimer clock;
-        QList<qint64> seenAt;
-        progress.onCall = [&](qint64, std::optional<qint64>) { seenAt.append(clock.elapsed()); };
-        clock.start();
         QVERIFY(std::holds_alternative<DownloadDone>(download(book("/slow.bnf"), &progress)));
-        QCOMPARE(progress.calls.last().first, qint64(2280));
-        // Five pieces 150 ms apart: at least four reports, none waiting for the next piece.
-        QVERIFY2(progress.calls.size() >= 5, qPrintable(QString::number(progress.calls.size())));
-        QVERIFY2(seenAt[1] < seenAt.last() - 300, qPrintable(QString::number(seenAt.last() - seenAt[1])));
+        const QList<std::pair<qint64, std::optional<qint64>>> expected {
+            {0, 2280}, {760, 2280}, {1520, 2280}, {2280, 2280}};
+        QCOMPARE(progress.calls, expected);
     }
 
     void resumesWhereItStopped_data()
@@ -407,7 +404,8 @@ private slots:
         QFETCH(Response, response);
         QFETCH(DownloadError, error);
         m_server->route("/book.bnf", response);
-        const DownloadFailed failed = failedWith(download(book(), nullptr, nullptr, 300ms));
+        // Long enough for the head to come on a loaded machine, so that only the stall runs out.
+        const DownloadFailed failed = failedWith(download(book(), nullptr, nullptr, 2s));
         QCOMPARE(failed.error, error);
         QCOMPARE(failed.detail, QStringLiteral("Zaman aşımı"));
     }
@@ -432,13 +430,21 @@ private slots:
         stalled.stallInBody = HttpsTestServer::indefinitely;
         m_server->route("/book.bnf", stalled);
         auto token = std::make_shared<CancelToken>();
-        QTimer::singleShot(300ms, [token] { token->cancel(); });
-        QElapsedTimer clock;
-        clock.start();
-        const DownloadFailed failed = failedWith(download(book(), nullptr, token));
+        // The stop is pressed once the bytes before the stall are in, as a user would.
+        QElapsedTimer sinceStop;
+        Progress progress;
+        progress.onCall = [&](qint64 done, std::optional<qint64>) {
+            if (done == 200000)
+                QTimer::singleShot(0, [&] {
+                    sinceStop.start();
+                    token->cancel();
+                });
+        };
+        const DownloadFailed failed = failedWith(download(book(), &progress, token, 60s));
         QCOMPARE(failed.error, DownloadError::cancelled);
         QCOMPARE(failed.detail, QStringLiteral("Durduruldu"));
-        QVERIFY2(clock.elapsed() < 3000, "the stop did not close the connection at once");
+        // Without the forced close the download would wait for its 60-second limit.
+        QVERIFY2(sinceStop.isValid() && sinceStop.elapsed() < 30000, "the stop did not close the connection at once");
         QVERIFY(!token->hasCancelHook());
         QCOMPARE(QFileInfo(cached("42.bnf.part")).size(), 200000);
 

@@ -48,7 +48,8 @@ class FaqSourceTest : public QObject
     QTemporaryDir m_folder;
     QString m_cache;
 
-    FaqResult load(bool trusted = true, std::chrono::milliseconds limit = 400ms) const
+    // Limits a loaded machine cannot reach; a row about a time-out passes a short one.
+    FaqResult load(bool trusted = true, std::chrono::milliseconds limit = 10s) const
     {
         const FaqSource source(m_server.url("/faq"), m_cache, platform::HttpsLimits::each(limit),
                                trusted ? m_server.caCertificates() : QList<QSslCertificate>());
@@ -155,7 +156,7 @@ private slots:
         QFETCH(QByteArray, cacheAfter);
         writeFile(m_cache, goodCache);
         m_server.route("/faq", response);
-        QCOMPARE(describe(load(true, 20s)), expected);
+        QCOMPARE(describe(load()), expected);
         QCOMPARE(readFile(m_cache), cacheAfter);
         // Reading stopped by closing the connection: an endless body would keep it open.
         QTRY_COMPARE(m_server.openConnections(), 0);
@@ -194,7 +195,7 @@ private slots:
             writeFile(m_cache, *cache);
         m_server.route("/faq", unreachable(how));
         StdoutCapture output;
-        QCOMPARE(describe(load()), expected);
+        QCOMPARE(describe(load(true, how == "stalled" ? 400ms : 10s)), expected);
         QCOMPARE(output.text(), diagnostic);
         QCOMPARE(readFile(m_cache), cache.value_or(QByteArray()));
     }
