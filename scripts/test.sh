@@ -3,7 +3,8 @@
 # runs every test; runs clang-tidy over the core library; checks that every source of a
 # Windows build compiles for Windows; makes the Debian package of that build and checks
 # it (lint, install, start, remove); then runs the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and each parser's fuzzing harness for
+# a short while in that build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -27,5 +28,7 @@ echo "== Windows compile check"
 scripts/check-windows.sh || status=1
 echo "== Debian package from build/release: lint, install, start, remove"
 (rm -rf build/package && scripts/package.sh build/package build/release && scripts/check-package.sh build/package/*.deb) || status=1
-run_suite build/sanitize -DZUVO_SANITIZE=ON
+run_suite build/sanitize -DZUVO_SANITIZE=ON -DZUVO_BUILD_FUZZERS=ON
+echo "== fuzzing, 10 seconds per parser"
+scripts/fuzz.sh build/sanitize 10 || status=1
 exit $status

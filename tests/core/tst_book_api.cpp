@@ -18,6 +18,16 @@ namespace {
 
 const QByteArray oneBook = json("[{'id':'b1','title':'Masal'}]");
 
+// Far more than any exchange here needs on a loaded machine, and still short of the
+// 15-second defaults.
+constexpr std::chrono::milliseconds ampleLimit = 10s;
+
+// The one-book list grown to `size` bytes with blanks, which JSON ignores.
+QByteArray oneBookOfSize(qint64 size)
+{
+    return '[' + QByteArray(size - oneBook.size(), ' ') + oneBook.mid(1);
+}
+
 } // namespace
 
 class BookApiTest : public QObject
@@ -164,7 +174,10 @@ private slots:
 
         const RemoteBook awkward {"ç\"\\/\n\t\x01😀", "LED’deki", "", "", "", QStringLiteral("https://c/ğ.png"), 0.1};
         const RemoteBook large {"big", "Büyük", "", "", "", std::nullopt, 1e21};
-        for (const RemoteBook &book : {plain, awkward, large}) {
+        // Surrogates without their partners (JSON's escapes allow them) have no UTF-8 form.
+        const RemoteBook lone {"lone", QString(QChar(0xD83D)) + "x" + QChar(0xDE00), "", "", "", std::nullopt, 0};
+        QVERIFY(lone.toJson().contains("\"title\":\"\\ud83dx\\ude00\""));
+        for (const RemoteBook &book : {plain, awkward, large, lone}) {
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(book.toJson(), &error);
             QCOMPARE(error.error, QJsonParseError::NoError);
@@ -224,6 +237,7 @@ private slots:
     {
         QTest::addColumn<Server::Response>("response");
         QTest::addColumn<int>("handshakeDelayMs");
+        QTest::addColumn<int>("limitMs");
         QTest::addColumn<QString>("expected");
 
         const Server::Response body = Server::Response::text(200, oneBook);
@@ -241,41 +255,86 @@ private slots:
         Server::Response dropped = body;
         dropped.dropBeforeHead = true;
 
-        QTest::addRow("no head in time") << headStall << 0 << "network: Zaman aşımı";
-        QTest::addRow("body stalls") << bodyStall << 0 << "network: Zaman aşımı";
-        QTest::addRow("body trickles past its limit") << trickle << 0 << "network: Zaman aşımı";
-        QTest::addRow("no handshake in time") << body << int(Server::indefinitely.count()) << "network: Zaman aşımı";
-        QTest::addRow("cut in the body") << cut << 0 << "network: Connection closed";
-        QTest::addRow("closed without an answer") << dropped << 0 << "network: Connection closed";
-        QTest::addRow("redirect loop") << Server::Response::redirect("/books") << 0 << "network: Too many redirects";
+        // Short limits where a limit is what ends the exchange; elsewhere limits that a
+        // loaded machine cannot reach (six handshakes for a redirect loop take a while).
+        const int time = 400;
+        const int ample = int(std::chrono::milliseconds(ampleLimit).count());
+        QTest::addRow("no head in time") << headStall << 0 << time << "network: Zaman aşımı";
+        QTest::addRow("body stalls") << bodyStall << 0 << time << "network: Zaman aşımı";
+        QTest::addRow("body trickles past its limit") << trickle << 0 << time << "network: Zaman aşımı";
+        QTest::addRow("no handshake in time")
+            << body << int(Server::indefinitely.count()) << time << "network: Zaman aşımı";
+        QTest::addRow("cut in the body") << cut << 0 << ample << "network: Connection closed";
+        QTest::addRow("closed without an answer") << dropped << 0 << ample << "network: Connection closed";
+        QTest::addRow("redirect loop") << Server::Response::redirect("/books") << 0 << ample
+                                       << "network: Too many redirects";
     }
     void failures()
     {
         QFETCH(Server::Response, response);
         QFETCH(int, handshakeDelayMs);
+        QFETCH(int, limitMs);
         QFETCH(QString, expected);
         m_server.route("/books", response);
         m_server.setHandshakeDelay(std::chrono::milliseconds(handshakeDelayMs));
         QElapsedTimer clock;
         clock.start();
-        const QString result = describe(fetch("/books", HttpsLimits::each(400ms)));
+        const QString result = describe(fetch("/books", HttpsLimits::each(std::chrono::milliseconds(limitMs))));
         m_server.setHandshakeDelay(0ms);
         QCOMPARE(result, expected);
-        // One limit and some slack: the time-out is not an inactivity timer reset by each piece.
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        // The given limits are the ones in force: no exchange waits for the ample limit
+        // (nor for the 15-second defaults), and a trickling body is not kept alive by
+        // each piece it sends.
+        QVERIFY2(clock.elapsed() < ampleLimit.count(), qPrintable(QString::number(clock.elapsed())));
         // Forced close: nothing is left open on the server's side.
+        QTRY_COMPARE(m_server.openConnections(), 0);
+    }
+
+    void bodiesPastTheLimit_data()
+    {
+        QTest::addColumn<Server::Response>("response");
+        QTest::addColumn<QString>("expected");
+
+        const QString tooLarge = QStringLiteral("format: Sunucunun yanıtı çok büyük (16 MB sınırı aşıldı).");
+        Server::Response endless = Server::Response::text(200, QByteArray(64 * 1024, ' '));
+        endless.endless = true;
+        Server::Response overUnsized = Server::Response::text(200, oneBookOfSize(BookApiClient::bodyLimit + 1));
+        overUnsized.declareLength = false;
+        Server::Response atLimitUnsized = Server::Response::text(200, oneBookOfSize(BookApiClient::bodyLimit));
+        atLimitUnsized.declareLength = false;
+        Server::Response endlessError = endless;
+        endlessError.status = 500;
+
+        QTest::addRow("endless") << endless << tooLarge;
+        QTest::addRow("one byte over, declared")
+            << Server::Response::text(200, oneBookOfSize(BookApiClient::bodyLimit + 1)) << tooLarge;
+        QTest::addRow("one byte over, not declared") << overUnsized << tooLarge;
+        QTest::addRow("at the limit, declared")
+            << Server::Response::text(200, oneBookOfSize(BookApiClient::bodyLimit)) << "loaded 1";
+        QTest::addRow("at the limit, not declared") << atLimitUnsized << "loaded 1";
+        // The status decides first, as for any other body.
+        QTest::addRow("endless error page") << endlessError << "network: HTTP 500";
+    }
+    void bodiesPastTheLimit()
+    {
+        QFETCH(Server::Response, response);
+        QFETCH(QString, expected);
+        m_server.route("/books", response);
+        QCOMPARE(describe(fetch("/books", HttpsLimits::each(20s))), expected);
+        // Reading stopped by closing the connection: an endless body would keep it open.
         QTRY_COMPARE(m_server.openConnections(), 0);
     }
 
     void eachWaitHasItsOwnLimit()
     {
-        // 300 ms before the head and 300 ms of body: each within 500 ms, together past it.
+        // Two seconds before the head and two of body: each within 3 s, with a second to
+        // spare for a loaded machine, and together a second past it.
         Server::Response response = Server::Response::text(200, oneBook);
-        response.stallBeforeHead = 300ms;
+        response.stallBeforeHead = 2s;
         response.stallAtBodyByte = 5;
-        response.stallInBody = 300ms;
+        response.stallInBody = 2s;
         m_server.route("/books", response);
-        QCOMPARE(describe(fetch("/books", HttpsLimits::each(500ms))), QStringLiteral("loaded 1"));
+        QCOMPARE(describe(fetch("/books", HttpsLimits::each(3s))), QStringLiteral("loaded 1"));
     }
 
     void refusedConnection()

@@ -103,6 +103,9 @@ private slots:
         QTest::addRow("unreadable time") << std::optional(json("{'savedAt':'dün','books':[{'id':'a','title':'A'}]}"))
                                          << "loaded 1 | cache"
                                          << "";
+        QTest::addRow("year beyond the time range")
+            << std::optional(json("{'savedAt':'300000-01-01','books':[{'id':'a','title':'A'}]}")) << "loaded 1 | cache"
+            << "";
         QTest::addRow("array at the top") << std::optional(QByteArray("[]")) << fresh << "";
         QTest::addRow("books not a list") << std::optional(json("{'books':{}}")) << fresh << "";
         QTest::addRow("invalid json") << std::optional(QByteArray("{\"books\":[")) << fresh
@@ -172,21 +175,34 @@ private slots:
 
     void unusableReplyLeavesTheCacheAlone_data()
     {
-        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<Server::Response>("response");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("object") << QByteArray("{}") << "format: Liste bekleniyordu, nesne geldi | fresh";
-        QTest::addRow("no valid entry") << json("[{'id':'a'}]") << "format: 1 kaydın hiçbiri geçerli değil | fresh";
-        QTest::addRow("not utf-8") << QByteArray("[\"\xff\"]") << "format: Geçersiz UTF-8 verisi (bayt 2) | fresh";
+        QTest::addRow("object") << Server::Response::text(200, "{}")
+                                << "format: Liste bekleniyordu, nesne geldi | fresh";
+        QTest::addRow("no valid entry") << Server::Response::text(200, json("[{'id':'a'}]"))
+                                        << "format: 1 kaydın hiçbiri geçerli değil | fresh";
+        QTest::addRow("not utf-8") << Server::Response::text(200, "[\"\xff\"]")
+                                   << "format: Geçersiz UTF-8 verisi (bayt 2) | fresh";
+
+        const QString tooLarge = QStringLiteral("format: Sunucunun yanıtı çok büyük (16 MB sınırı aşıldı). | fresh");
+        Server::Response endless = Server::Response::text(200, threeBooks.chopped(1) + ',');
+        endless.endless = true;
+        QTest::addRow("endless body") << endless << tooLarge;
+        const QByteArray overLimit =
+            '[' + QByteArray(BookApiClient::bodyLimit - threeBooks.size() + 1, ' ') + threeBooks.mid(1);
+        Server::Response unsized = Server::Response::text(200, overLimit);
+        unsized.declareLength = false;
+        QTest::addRow("one byte over the limit") << unsized << tooLarge;
     }
     void unusableReplyLeavesTheCacheAlone()
     {
-        QFETCH(QByteArray, body);
+        QFETCH(Server::Response, response);
         QFETCH(QString, expected);
         // Odd but valid bytes, so that a rewrite in the same form would still show.
         const QByteArray cache =
             "{ \"books\" : [ {\"title\":\"A\",\"id\":\"a\"} ] ,\"savedAt\":\"2024-05-01T10:20:30.123Z\"}\n";
         writeFile(m_cache, cache);
-        m_server.route("/books", Server::Response::text(200, body));
+        m_server.route("/books", response);
         QCOMPARE(describe(load()), expected);
         QCOMPARE(readFile(m_cache), cache);
     }

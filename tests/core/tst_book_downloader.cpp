@@ -183,22 +183,19 @@ private slots:
 
     void progressFollowsASlowBody()
     {
-        // Pieces are gathered only briefly: a body that trickles in is reported as it comes.
+        // Pieces are gathered only briefly: what has come before a pause is reported
+        // during the pause, not held back for the next piece. The pauses are long next
+        // to the gathering, so that a loaded machine cannot merge two pieces.
         Response slow =
             Response::fromFile({.content = bookfile::bytes(bookfile::wellFormed(7, 280)), .etag = "\"v1\""});
-        slow.pieceSize = 456;
-        slow.pieceDelay = 150ms;
+        slow.pieceSize = 760;
+        slow.pieceDelay = 700ms;
         m_server->route("/slow.bnf", slow);
         Progress progress;
-        QElapsedTimer clock;
-        QList<qint64> seenAt;
-        progress.onCall = [&](qint64, std::optional<qint64>) { seenAt.append(clock.elapsed()); };
-        clock.start();
         QVERIFY(std::holds_alternative<DownloadDone>(download(book("/slow.bnf"), &progress)));
-        QCOMPARE(progress.calls.last().first, qint64(2280));
-        // Five pieces 150 ms apart: at least four reports, none waiting for the next piece.
-        QVERIFY2(progress.calls.size() >= 5, qPrintable(QString::number(progress.calls.size())));
-        QVERIFY2(seenAt[1] < seenAt.last() - 300, qPrintable(QString::number(seenAt.last() - seenAt[1])));
+        const QList<std::pair<qint64, std::optional<qint64>>> expected {
+            {0, 2280}, {760, 2280}, {1520, 2280}, {2280, 2280}};
+        QCOMPARE(progress.calls, expected);
     }
 
     void resumesWhereItStopped_data()
@@ -426,12 +423,67 @@ private slots:
             << std::optional<QByteArray>("bytes 0-1/ 300 ") << std::optional<qint64>(300);
         QTest::addRow("unknown total") << std::optional<QByteArray>("bytes 100-199/*") << std::optional<qint64>();
         QTest::addRow("no slash") << std::optional<QByteArray>("garbage") << std::optional<qint64>();
+        QTest::addRow("no total") << std::optional<QByteArray>("bytes 0-99/") << std::optional<qint64>();
+        QTest::addRow("leading zeros") << std::optional<QByteArray>("bytes 0-99/000200") << std::optional<qint64>(200);
+        QTest::addRow("minus sign") << std::optional<QByteArray>("bytes 0-99/-5") << std::optional<qint64>();
+        QTest::addRow("plus sign") << std::optional<QByteArray>("bytes 0-99/+5") << std::optional<qint64>();
+        QTest::addRow("blank inside") << std::optional<QByteArray>("bytes 0-99/2 00") << std::optional<qint64>();
+        QTest::addRow("hexadecimal") << std::optional<QByteArray>("bytes 0-99/0x10") << std::optional<qint64>();
+        QTest::addRow("largest taken") << std::optional<QByteArray>("bytes 0-99/4611686018427387904")
+                                       << std::optional<qint64>(BookDownloader::largestStatedLength);
+        QTest::addRow("one past the largest")
+            << std::optional<QByteArray>("bytes 0-99/4611686018427387905") << std::optional<qint64>();
+        QTest::addRow("near 2^63") << std::optional<QByteArray>("bytes 0-99/9223372036854775807")
+                                   << std::optional<qint64>();
+        QTest::addRow("past 2^63") << std::optional<QByteArray>("bytes 0-99/9223372036854775808")
+                                   << std::optional<qint64>();
     }
     void totalFromContentRange()
     {
         QFETCH(std::optional<QByteArray>, value);
         QFETCH(std::optional<qint64>, total);
         QCOMPARE(BookDownloader::_totalFromContentRange(value), total);
+    }
+
+    void absurdStatedLengthsCountAsNotStated_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("rangeTotal");
+        QTest::addColumn<QByteArray>("contentLength");
+        QTest::addColumn<bool>("knownTotal");
+        // A resumed body without a usable Content-Range total falls back to its declared length.
+        QTest::addRow("206, total near 2^63") << 206 << QByteArray("9223372036854775807") << QByteArray() << true;
+        QTest::addRow("206, negative total") << 206 << QByteArray("-5") << QByteArray() << true;
+        QTest::addRow("206, declared length near 2^63")
+            << 206 << QByteArray("*") << QByteArray("9223372036854775807") << false;
+        QTest::addRow("200, declared length near 2^63")
+            << 200 << QByteArray() << QByteArray("9223372036854775807") << false;
+    }
+    void absurdStatedLengthsCountAsNotStated()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, rangeTotal);
+        QFETCH(QByteArray, contentLength);
+        QFETCH(bool, knownTotal);
+        QVERIFY(QDir().mkpath(cached("")));
+        writeFile(cached("42.bnf.part"), m_book.left(1000));
+        writeFile(cached("42.part.json"),
+                  QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v\\\"\"}"));
+        Response answer = Response::text(status, status == 206 ? m_book.mid(1000) : m_book, "application/octet-stream");
+        if (status == 206)
+            answer.headers.emplaceBack("Content-Range",
+                                       "bytes 1000-" + QByteArray::number(m_book.size() - 1) + '/' + rangeTotal);
+        if (!contentLength.isEmpty())
+            answer.headers.emplaceBack("Content-Length", contentLength);
+        m_server->route("/book.bnf", answer);
+        m_free = 1024 * 1024 * 1024;
+
+        Progress progress;
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book(), &progress)));
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+        const std::optional<qint64> total = knownTotal ? std::optional<qint64>(m_book.size()) : std::nullopt;
+        for (const auto &[done, reported] : progress.calls)
+            QCOMPARE(reported, total);
     }
 
     void aFileThatIsNotABookIsDropped()
@@ -494,7 +546,8 @@ private slots:
         QFETCH(Response, response);
         QFETCH(DownloadError, error);
         m_server->route("/book.bnf", response);
-        const DownloadFailed failed = failedWith(download(book(), nullptr, nullptr, 300ms));
+        // Long enough for the head to come on a loaded machine, so that only the stall runs out.
+        const DownloadFailed failed = failedWith(download(book(), nullptr, nullptr, 2s));
         QCOMPARE(failed.error, error);
         QCOMPARE(failed.detail, QStringLiteral("Zaman aşımı"));
     }
@@ -519,13 +572,21 @@ private slots:
         stalled.stallInBody = HttpsTestServer::indefinitely;
         m_server->route("/book.bnf", stalled);
         auto token = std::make_shared<CancelToken>();
-        QTimer::singleShot(300ms, [token] { token->cancel(); });
-        QElapsedTimer clock;
-        clock.start();
-        const DownloadFailed failed = failedWith(download(book(), nullptr, token));
+        // The stop is pressed once the bytes before the stall are in, as a user would.
+        QElapsedTimer sinceStop;
+        Progress progress;
+        progress.onCall = [&](qint64 done, std::optional<qint64>) {
+            if (done == 200000)
+                QTimer::singleShot(0, [&] {
+                    sinceStop.start();
+                    token->cancel();
+                });
+        };
+        const DownloadFailed failed = failedWith(download(book(), &progress, token, 60s));
         QCOMPARE(failed.error, DownloadError::cancelled);
         QCOMPARE(failed.detail, QStringLiteral("Durduruldu"));
-        QVERIFY2(clock.elapsed() < 3000, "the stop did not close the connection at once");
+        // Without the forced close the download would wait for its 60-second limit.
+        QVERIFY2(sinceStop.isValid() && sinceStop.elapsed() < 30000, "the stop did not close the connection at once");
         QVERIFY(!token->hasCancelHook());
         QCOMPARE(QFileInfo(cached("42.bnf.part")).size(), 200000);
 

@@ -86,6 +86,7 @@ private slots:
         QTest::addRow("member null") << identity("null") << "\"createdAt\" metin değil";
         QTest::addRow("date with a blank around it") << identity("\" 2024-03-01\"") << "\"createdAt\" tarih değil";
         QTest::addRow("impossible date") << identity("\"2024-02-30\"") << "\"createdAt\" tarih değil";
+        QTest::addRow("year beyond the time range") << identity("\"300000-01-01\"") << "\"createdAt\" tarih değil";
     }
     void rejects()
     {

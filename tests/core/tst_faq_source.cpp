@@ -48,10 +48,10 @@ class FaqSourceTest : public QObject
     QTemporaryDir m_folder;
     QString m_cache;
 
-    FaqResult load(bool trusted = true) const
+    // Limits a loaded machine cannot reach; a row about a time-out passes a short one.
+    FaqResult load(bool trusted = true, std::chrono::milliseconds limit = 10s) const
     {
-        const FaqSource source(m_server.url("/faq"), m_cache,
-                               platform::HttpsLimits::each(std::chrono::milliseconds(400)),
+        const FaqSource source(m_server.url("/faq"), m_cache, platform::HttpsLimits::each(limit),
                                trusted ? m_server.caCertificates() : QList<QSslCertificate>());
         return QCoro::waitFor(source.load());
     }
@@ -128,6 +128,40 @@ private slots:
         QVERIFY(!QFile::exists(m_cache + ".tmp"));
     }
 
+    void bodiesPastTheLimit_data()
+    {
+        QTest::addColumn<Server::Response>("response");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QByteArray>("cacheAfter");
+
+        const QByteArray item = json("[{'question':'S','answer':'C'}]");
+        const auto ofSize = [&](qint64 size) { return '[' + QByteArray(size - item.size(), ' ') + item.mid(1); };
+        const QString tooLarge = QStringLiteral("error: Sunucunun yanıtı çok büyük (4 MB sınırı aşıldı).");
+        Server::Response endless = Server::Response::text(200, QByteArray(64 * 1024, ' '));
+        endless.endless = true;
+        Server::Response overUnsized = Server::Response::text(200, ofSize(FaqSource::bodyLimit + 1));
+        overUnsized.declareLength = false;
+
+        QTest::addRow("endless") << endless << tooLarge << goodCache;
+        QTest::addRow("one byte over, declared")
+            << Server::Response::text(200, ofSize(FaqSource::bodyLimit + 1)) << tooLarge << goodCache;
+        QTest::addRow("one byte over, not declared") << overUnsized << tooLarge << goodCache;
+        QTest::addRow("at the limit") << Server::Response::text(200, ofSize(FaqSource::bodyLimit)) << "loaded 1"
+                                      << item;
+    }
+    void bodiesPastTheLimit()
+    {
+        QFETCH(Server::Response, response);
+        QFETCH(QString, expected);
+        QFETCH(QByteArray, cacheAfter);
+        writeFile(m_cache, goodCache);
+        m_server.route("/faq", response);
+        QCOMPARE(describe(load()), expected);
+        QCOMPARE(readFile(m_cache), cacheAfter);
+        // Reading stopped by closing the connection: an endless body would keep it open.
+        QTRY_COMPARE(m_server.openConnections(), 0);
+    }
+
     void offline_data()
     {
         QTest::addColumn<QString>("how");
@@ -161,7 +195,7 @@ private slots:
             writeFile(m_cache, *cache);
         m_server.route("/faq", unreachable(how));
         StdoutCapture output;
-        QCOMPARE(describe(load()), expected);
+        QCOMPARE(describe(load(true, how == "stalled" ? 400ms : 10s)), expected);
         QCOMPARE(output.text(), diagnostic);
         QCOMPARE(readFile(m_cache), cache.value_or(QByteArray()));
     }

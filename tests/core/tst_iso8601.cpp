@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <limits>
+
 using namespace std::chrono;
 
 class Iso8601Test : public QObject
@@ -49,6 +51,10 @@ private slots:
         QTest::addRow("hours and minutes only") << "2024-03-01T10:15Z" << utcMicros(2024, 3, 1, 10, 15, 0);
         QTest::addRow("date only is local midnight") << "2024-03-01" << localMicros(2024, 3, 1);
         QTest::addRow("no zone is local") << "2024-03-01T10:00:00" << localMicros(2024, 3, 1, 10);
+        QTest::addRow("six-digit year") << "+100000-01-01T00:00:00Z" << utcMicros(100000, 1, 1, 0, 0, 0);
+        QTest::addRow("latest instant held") << "294247-01-10T04:00:54.775807Z" << std::numeric_limits<qint64>::max();
+        QTest::addRow("earliest instant held")
+            << "-290309-12-21T19:59:05.224192Z" << std::numeric_limits<qint64>::min();
     }
     void parse()
     {
@@ -64,6 +70,11 @@ private slots:
         QTest::addColumn<QString>("text");
         for (const char *text : {"", "yesterday", "2024-3-1", "2024-13-01", "2024-02-30", "2024-03-01T25:00:00Z",
                                  "2024-03-01T10:00:00Q", " 2024-03-01", "2024-03-01T10:00:00Z ", "2024-03-01T"})
+            QTest::addRow("%s", text) << QString::fromLatin1(text);
+        // Beyond the microsecond count's range, by a year or by one microsecond.
+        for (const char *text :
+             {"300000-01-01", "-300000-01-01", "+300000-01-01T00:00:00Z", "294247-01-10T04:00:54.775808Z",
+              "294247-01-10T07:00:54.775807+02:59", "-290309-12-21T19:59:05.224191Z", "999999-12-31T23:59:59.999999Z"})
             QTest::addRow("%s", text) << QString::fromLatin1(text);
     }
     void rejects()

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 // The demo site and drives, checked with the program's own services: what they
@@ -65,8 +67,8 @@ private:
 
     platform::HttpsResponse get(const demo::DemoSite &site, const QByteArray &path, platform::HttpHeaders headers = {})
     {
-        const platform::HttpsOutcome outcome = waitForTask(
-            platform::httpsGet(url(site, path), std::move(headers), platform::HttpsLimits::each(10s), trust()));
+        const platform::HttpsOutcome outcome = waitForTask(platform::httpsGet(
+            url(site, path), std::move(headers), platform::HttpsLimits::each(10s), BookApiClient::bodyLimit, trust()));
         if (const auto *failure = std::get_if<platform::HttpsFailure>(&outcome))
             qFatal("GET %s failed: %s", path.constData(), qPrintable(failure->text));
         return std::get<platform::HttpsResponse>(outcome);
@@ -260,16 +262,21 @@ private slots:
             std::find_if(books.begin(), books.end(), [](const RemoteBook &entry) { return entry.id == "tuq-103"; });
         QVERIFY(book != books.end());
 
-        int calls = 0;
+        QList<qint64> done;
         QElapsedTimer clock;
         clock.start();
         BookDownloader fetcher = downloader(cache.path());
         const DownloadResult result =
-            waitForTask(fetcher.download(*book, [&](qint64, std::optional<qint64>) { ++calls; }));
+            waitForTask(fetcher.download(*book, [&](qint64 bytes, std::optional<qint64>) { done.append(bytes); }));
         QVERIFY(std::holds_alternative<DownloadDone>(result));
-        // 1.6 MiB at 4 MiB/s, in pieces the progress bar can follow.
+        // 1.6 MiB at 4 MiB/s take 0.4 s at least, however fast the machine.
         QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(calls >= 10);
+        // Progress follows the body in pieces of at most 1 MiB, so the bar moves several
+        // times; how many depends on the machine's speed.
+        QVERIFY2(done.size() >= 3, qPrintable(QString::number(done.size())));
+        QVERIFY(std::is_sorted(done.begin(), done.end()));
+        QCOMPARE(done.first(), qint64(0));
+        QCOMPARE(done.last(), std::get<DownloadDone>(result).header.size);
     }
 
     void laysOutAStockedPen()

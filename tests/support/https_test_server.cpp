@@ -315,7 +315,7 @@ private:
             "HTTP/1.1 " + QByteArray::number(m_response.status) + ' ' + reasonPhrase(m_response.status) + "\r\n";
         for (const auto &[name, value] : m_response.headers)
             head += name + ": " + value + "\r\n";
-        if (m_response.declareLength && !hasHeader(m_response.headers, "Content-Length"))
+        if (m_response.declareLength && !m_response.endless && !hasHeader(m_response.headers, "Content-Length"))
             head += "Content-Length: " + QByteArray::number(m_body.remaining()) + "\r\n";
         head += "Connection: close\r\n\r\n";
         m_socket->write(head);
@@ -330,6 +330,8 @@ private:
             if (m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() >= highWater)
                 return;
             const qint64 cut = m_response.cutAfterBodyBytes;
+            if (m_body.remaining() == 0 && m_response.endless && !m_headOnly && !m_response.body.isEmpty())
+                m_body = BodySource(m_response.body, 0, m_response.body.size());
             if (m_body.remaining() == 0 || (cut >= 0 && m_sent >= cut)) {
                 close();
                 return;

@@ -77,6 +77,8 @@ public:
         std::optional<File> file;
         // Without a declared length the body ends when the connection closes.
         bool declareLength = true;
+        // Sends the body over and over without end, and without a declared length.
+        bool endless = false;
 
         // Closes the connection right after reading the request, answering nothing.
         bool dropBeforeHead = false;

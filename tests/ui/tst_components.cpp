@@ -89,16 +89,22 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         button.setSelected(true);
-        QTest::qWait(60);
-        QVERIFY2(button.selection() > 0 && button.selection() < 1, "the style jumped instead of animating");
-        QTRY_COMPARE_WITH_TIMEOUT(button.selection(), 1.0, 1000);
+        // Looked at every few milliseconds while it runs, not at one moment that a loaded
+        // machine may miss: the style passes through values between the two.
+        bool between = false;
+        while (button.selection() < 1 && clock.elapsed() < 5000) {
+            between = between || (button.selection() > 0 && button.selection() < 1);
+            QTest::qWait(5);
+        }
+        QVERIFY2(between, "the style jumped instead of animating");
+        QCOMPARE(button.selection(), 1.0);
         QVERIFY(clock.elapsed() >= ui::SideButton::styleChangeMs - 20);
 
         QSignalSpy clicked(&button, &ui::SideButton::clicked);
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(clicked.count(), 1);
         button.setSelected(false);
-        QTRY_COMPARE_WITH_TIMEOUT(button.selection(), 0.0, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(button.selection(), 0.0, 5000);
     }
 
     void penRowDeleteButton()

@@ -2,7 +2,9 @@
 
 #include "json_text.h"
 #include "platform/diagnostics.h"
+#include "platform/off_loop.h"
 #include "platform/settings.h"
+#include "reply_bodies.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,8 +18,9 @@ const QString component = QStringLiteral("BookApiClient");
 QCoro::Task<BookListResult> fetch(QUrl endpoint, platform::HttpsLimits limits,
                                   QList<QSslCertificate> extraCaCertificates)
 {
-    const platform::HttpsOutcome outcome = co_await platform::httpsGet(
-        std::move(endpoint), {{"accept", "application/json"}}, limits, std::move(extraCaCertificates));
+    const platform::HttpsOutcome outcome =
+        co_await platform::httpsGet(std::move(endpoint), {{"accept", "application/json"}}, limits,
+                                    BookApiClient::bodyLimit, std::move(extraCaCertificates));
     if (const auto *failure = std::get_if<platform::HttpsFailure>(&outcome)) {
         if (failure->kind == platform::HttpsFailureKind::timeout)
             co_return BookListNetworkError {BookListNetworkError::timeoutMessage};
@@ -27,13 +30,20 @@ QCoro::Task<BookListResult> fetch(QUrl endpoint, platform::HttpsLimits limits,
     // The status decides before the body's encoding does: an error page is a network error whatever it holds.
     if (response.status != 200)
         co_return BookListNetworkError {QStringLiteral("HTTP %1").arg(response.status)};
-    const std::variant<QString, Utf8Error> text = decodeUtf8Strictly(response.body);
-    if (const auto *error = std::get_if<Utf8Error>(&text))
-        co_return BookListFormatError {error->message};
-    co_return BookApiClient::parse(std::get<QString>(text));
+    if (response.bodyOverLimit)
+        co_return BookListFormatError {platform::bodyOverLimitText(BookApiClient::bodyLimit)};
+    co_return co_await platform::runOffLoop([body = response.body] { return bookListFromBody(body); });
 }
 
 } // namespace
+
+BookListResult bookListFromBody(const QByteArray &body)
+{
+    const std::variant<QString, Utf8Error> text = decodeUtf8Strictly(body);
+    if (const auto *error = std::get_if<Utf8Error>(&text))
+        return BookListFormatError {error->message};
+    return BookApiClient::parse(std::get<QString>(text));
+}
 
 const QString BookListNetworkError::timeoutMessage = QStringLiteral("Zaman aşımı");
 

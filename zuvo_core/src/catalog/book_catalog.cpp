@@ -1,6 +1,7 @@
 #include "book_catalog.h"
 
 #include "cache_file.h"
+#include "cache_reads.h"
 #include "install/transfer_common.h"
 #include "json_text.h"
 #include "platform/diagnostics.h"
@@ -14,41 +15,9 @@ namespace {
 
 const QString component = QStringLiteral("BookCatalog");
 
-// A cache read: the books, or nothing with the error's text when one was raised.
-struct CacheRead
-{
-    std::optional<CachedCatalog> cached;
-    QString error;
-};
-
-// Runs on a file thread: a large catalog is decoded there too, not on the event loop.
-CacheRead readCacheBlocking(const QString &path)
-{
-    const CacheContent content = readCacheFile(path);
-    if (!content.utf8)
-        return {std::nullopt, content.error};
-    const std::variant<QJsonValue, JsonError> decoded = decodeJson(*content.utf8);
-    if (const auto *error = std::get_if<JsonError>(&decoded))
-        return {std::nullopt, error->message};
-
-    const QJsonValue &value = std::get<QJsonValue>(decoded);
-    const QJsonValue entries = value.toObject().value(QLatin1String("books"));
-    if (!value.isObject() || !entries.isArray())
-        return {};
-    CachedCatalog cached;
-    for (const QJsonValue entry : entries.toArray()) {
-        if (std::optional<RemoteBook> book = RemoteBook::tryParse(entry))
-            cached.books.append(std::move(*book));
-    }
-    const QJsonValue savedAt = value.toObject().value(QLatin1String("savedAt"));
-    if (savedAt.isString())
-        cached.savedAt = parseIso8601(savedAt.toString());
-    return {std::move(cached), {}};
-}
-
 QCoro::Task<std::optional<CachedCatalog>> readCacheFrom(QString path)
 {
-    CacheRead read = co_await platform::runOffLoop([path] { return readCacheBlocking(path); });
+    CatalogCacheRead read = co_await platform::runOffLoop([path] { return readCatalogCache(path); });
     if (!read.error.isEmpty())
         diagnostic(component, QStringLiteral("önbellek okunamadı: ") + read.error);
     co_return std::move(read.cached);
@@ -93,6 +62,31 @@ QCoro::Task<CatalogSnapshot> loadWith(BookApiClient api, QString cacheFile)
 }
 
 } // namespace
+
+// On a file thread: a large catalog is decoded there too, not on the event loop.
+CatalogCacheRead readCatalogCache(const QString &path)
+{
+    const CacheContent content = readCacheFile(path);
+    if (!content.utf8)
+        return {std::nullopt, content.error};
+    const std::variant<QJsonValue, JsonError> decoded = decodeJson(*content.utf8);
+    if (const auto *error = std::get_if<JsonError>(&decoded))
+        return {std::nullopt, error->message};
+
+    const QJsonValue &value = std::get<QJsonValue>(decoded);
+    const QJsonValue entries = value.toObject().value(QLatin1String("books"));
+    if (!value.isObject() || !entries.isArray())
+        return {};
+    CachedCatalog cached;
+    for (const QJsonValue entry : entries.toArray()) {
+        if (std::optional<RemoteBook> book = RemoteBook::tryParse(entry))
+            cached.books.append(std::move(*book));
+    }
+    const QJsonValue savedAt = value.toObject().value(QLatin1String("savedAt"));
+    if (savedAt.isString())
+        cached.savedAt = parseIso8601(savedAt.toString());
+    return {std::move(cached), {}};
+}
 
 QString BookCatalog::defaultCacheFile()
 {

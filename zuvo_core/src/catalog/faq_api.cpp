@@ -1,11 +1,13 @@
 #include "faq_api.h"
 
 #include "cache_file.h"
+#include "cache_reads.h"
 #include "install/transfer_common.h"
 #include "json_text.h"
 #include "platform/diagnostics.h"
 #include "platform/off_loop.h"
 #include "platform/settings.h"
+#include "reply_bodies.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,21 +33,9 @@ QCoro::Task<void> saveTo(QString path, QList<FaqItem> items)
     co_await saveCacheFile(component, path, json);
 }
 
-// The cache's items, none for a missing or unusable file, or the reason it could not be read.
-struct CacheRead
-{
-    std::optional<QList<FaqItem>> items;
-    QString error;
-};
-
 QCoro::Task<FaqOffline> offlineFrom(QString path)
 {
-    CacheRead read = co_await platform::runOffLoop([path]() -> CacheRead {
-        const CacheContent content = readCacheFile(path);
-        if (!content.utf8)
-            return {std::nullopt, content.error};
-        return {FaqSource::parse(content.text), {}};
-    });
+    FaqCacheRead read = co_await platform::runOffLoop([path] { return readFaqCache(path); });
     if (!read.error.isEmpty())
         diagnostic(component, QStringLiteral("önbellek okunamadı: ") + read.error);
     if (read.items)
@@ -56,8 +46,9 @@ QCoro::Task<FaqOffline> offlineFrom(QString path)
 QCoro::Task<FaqResult> loadWith(QUrl endpoint, QString cacheFile, platform::HttpsLimits limits,
                                 QList<QSslCertificate> extraCaCertificates)
 {
-    const platform::HttpsOutcome outcome = co_await platform::httpsGet(
-        std::move(endpoint), {{"accept", "application/json"}}, limits, std::move(extraCaCertificates));
+    const platform::HttpsOutcome outcome =
+        co_await platform::httpsGet(std::move(endpoint), {{"accept", "application/json"}}, limits, FaqSource::bodyLimit,
+                                    std::move(extraCaCertificates));
     if (const auto *failure = std::get_if<platform::HttpsFailure>(&outcome)) {
         // Only failing to reach the site leads to the offline lists.
         if (failure->kind == platform::HttpsFailureKind::other)
@@ -67,17 +58,37 @@ QCoro::Task<FaqResult> loadWith(QUrl endpoint, QString cacheFile, platform::Http
     const auto &response = std::get<platform::HttpsResponse>(outcome);
     if (response.status != 200)
         co_return FaqError {QStringLiteral("HTTP %1").arg(response.status)};
-    const std::variant<QString, Utf8Error> text = decodeUtf8Strictly(response.body);
-    if (const auto *error = std::get_if<Utf8Error>(&text))
-        co_return FaqError {error->message};
-    std::optional<QList<FaqItem>> items = FaqSource::parse(std::get<QString>(text));
-    if (!items)
-        co_return FaqError {QStringLiteral("Yanıt okunamadı")};
-    co_await saveTo(cacheFile, *items);
-    co_return FaqLoaded {std::move(*items)};
+    if (response.bodyOverLimit)
+        co_return FaqError {platform::bodyOverLimitText(FaqSource::bodyLimit)};
+    std::variant<QList<FaqItem>, FaqError> parsed =
+        co_await platform::runOffLoop([body = response.body] { return faqFromBody(body); });
+    if (const auto *error = std::get_if<FaqError>(&parsed))
+        co_return *error;
+    QList<FaqItem> items = std::get<QList<FaqItem>>(std::move(parsed));
+    co_await saveTo(cacheFile, items);
+    co_return FaqLoaded {std::move(items)};
 }
 
 } // namespace
+
+std::variant<QList<FaqItem>, FaqError> faqFromBody(const QByteArray &body)
+{
+    const std::variant<QString, Utf8Error> text = decodeUtf8Strictly(body);
+    if (const auto *error = std::get_if<Utf8Error>(&text))
+        return FaqError {error->message};
+    std::optional<QList<FaqItem>> items = FaqSource::parse(std::get<QString>(text));
+    if (!items)
+        return FaqError {QStringLiteral("Yanıt okunamadı")};
+    return std::move(*items);
+}
+
+FaqCacheRead readFaqCache(const QString &path)
+{
+    const CacheContent content = readCacheFile(path);
+    if (!content.utf8)
+        return {std::nullopt, content.error};
+    return {FaqSource::parse(content.text), {}};
+}
 
 std::optional<FaqItem> FaqItem::tryParse(const QJsonValue &value)
 {

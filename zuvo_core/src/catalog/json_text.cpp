@@ -94,8 +94,19 @@ QByteArray jsonString(const QString &text)
     QByteArray out;
     out.reserve(text.size() + 2);
     out += '"';
-    for (const char c : text.toUtf8()) {
-        switch (c) {
+    // Runs of characters that need no escape are converted to UTF-8 at once.
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (unit >= 0x20 && unit != '"' && unit != '\\' && !QChar::isSurrogate(unit))
+            continue;
+        out += QStringView(text).sliced(runStart, i - runStart).toUtf8();
+        runStart = i + 1;
+        switch (unit) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\b': out += "\\b"; break;
@@ -104,12 +115,12 @@ QByteArray jsonString(const QString &text)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20)
-                out += "\\u00" + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
-            else
-                out += c;
+            // Other control characters, and a lone surrogate, which has no UTF-8 form
+            // but is kept by the escape (as Qt's reader kept it).
+            out += "\\u" + QByteArray::number(unit, 16).rightJustified(4, '0');
         }
     }
+    out += QStringView(text).sliced(runStart).toUtf8();
     out += '"';
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "catalog/json_text.h"
 #include "device/disk_space.h"
+#include "install/side_file.h"
 #include "install/transfer_common.h"
 #include "platform/diagnostics.h"
 #include "platform/file_system.h"
@@ -10,8 +11,9 @@
 #include "platform/settings.h"
 
 #include <QDir>
-#include <QJsonDocument>
 #include <QProcessEnvironment>
+
+#include <algorithm>
 
 using platform::FileSystemError;
 using platform::runOffLoop;
@@ -50,6 +52,15 @@ DownloadFailed fileSystemFailure(const FileSystemError &error)
 QByteArray validatorJson(const std::optional<QByteArray> &validator)
 {
     return validator ? jsonString(QString::fromLatin1(*validator)) : QByteArray("null");
+}
+
+// A declared body length is taken only when the space arithmetic can hold it, like a
+// Content-Range total; beyond that it counts as not stated.
+std::optional<qint64> statedLength(std::optional<qint64> length)
+{
+    if (length && *length >= 0 && *length <= BookDownloader::largestStatedLength)
+        return length;
+    return std::nullopt;
 }
 
 QString spaceText(qint64 need, qint64 free)
@@ -96,25 +107,18 @@ std::optional<qint64> BookDownloader::_totalFromContentRange(const std::optional
     const qsizetype slash = value->lastIndexOf('/');
     if (slash < 0)
         return std::nullopt;
+    // Digits alone: toLongLong would take a sign as well.
+    const QByteArray digits = value->mid(slash + 1).trimmed();
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     bool ok = false;
-    const qint64 total = value->mid(slash + 1).trimmed().toLongLong(&ok);
-    return ok ? std::optional(total) : std::nullopt;
+    const qint64 total = digits.toLongLong(&ok);
+    return ok && total <= largestStatedLength ? std::optional(total) : std::nullopt;
 }
 
 QCoro::Task<std::optional<QJsonObject>> BookDownloader::_readJson(QString file)
 {
-    co_return co_await runOffLoop([file]() -> std::optional<QJsonObject> {
-        try {
-            if (!platform::fileExists(file))
-                return std::nullopt;
-            const QJsonDocument document = QJsonDocument::fromJson(platform::readWholeFile(file));
-            if (!document.isObject())
-                return std::nullopt;
-            return document.object();
-        } catch (const FileSystemError &) {
-            return std::nullopt;
-        }
-    });
+    co_return co_await runOffLoop([file] { return readSideFile(file); });
 }
 
 QCoro::Task<void> BookDownloader::_writeJson(QString file, QByteArray content)
@@ -247,15 +251,16 @@ BookDownloader::_transfer(RemoteBook book, QUrl uri, TransferProgress onProgress
         } else {
             responded = true;
             const int status = stream->status();
+            const std::optional<qint64> declared = statedLength(stream->declaredLength());
             std::optional<qint64> total;
             bool append = false;
             if (status == 206 && offset > 0) {
                 total = _totalFromContentRange(stream->header("content-range"));
-                if (!total && stream->declaredLength())
-                    total = offset + *stream->declaredLength();
+                if (!total && declared && *declared <= largestStatedLength - offset)
+                    total = offset + *declared;
                 append = true;
             } else if (status == 200) {
-                total = stream->declaredLength();
+                total = declared;
                 offset = 0;
             } else if (status == 404 || status == 410) {
                 outcome =

@@ -58,7 +58,11 @@ public:
     static QString defaultCacheDir();
     static FreeBytes defaultFreeBytes();
     static QList<QSslCertificate> defaultExtraCaCertificates();
-    // The total length after the last "/" of a Content-Range value; none for "*" or garbage.
+    // The largest file length a server's headers are taken to state (4 EiB): far beyond
+    // any book, and far enough below the 64-bit limit for the space arithmetic.
+    static constexpr qint64 largestStatedLength = qint64(1) << 62;
+    // The total length after the last "/" of a Content-Range value: decimal digits
+    // only, at most largestStatedLength; none for "*", a sign or garbage.
     static std::optional<qint64> _totalFromContentRange(const std::optional<QByteArray> &value);
 
 private:

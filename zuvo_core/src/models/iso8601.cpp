@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QtNumeric>
 
 using namespace std::chrono;
 
@@ -28,7 +29,6 @@ std::optional<Instant> parseIso8601(const QString &text)
 
     // Digits past the sixth are below the precision we keep.
     const QString fraction = match.captured(7).left(6).leftJustified(6, QLatin1Char('0'));
-    const microseconds extra(fraction.toLongLong());
 
     const QTime time(hour, minute, second);
     QDateTime moment;
@@ -47,7 +47,20 @@ std::optional<Instant> parseIso8601(const QString &text)
     }
     if (!moment.isValid())
         return std::nullopt;
-    return Instant(milliseconds(moment.toMSecsSinceEpoch())) + extra;
+    // Six-digit years reach past the microsecond count's range (about 292,000 years
+    // either side of 1970): such a date is as unreadable as a malformed one. Before
+    // 1970 the fraction is counted from the next second, since the earliest instant
+    // held lies inside a second that does not fit whole.
+    qint64 seconds = moment.toSecsSinceEpoch();
+    qint64 fractionMicros = fraction.toLongLong();
+    if (seconds < 0 && fractionMicros > 0) {
+        seconds += 1;
+        fractionMicros -= 1000000;
+    }
+    qint64 micros = 0;
+    if (qMulOverflow(seconds, qint64(1000000), &micros) || qAddOverflow(micros, fractionMicros, &micros))
+        return std::nullopt;
+    return Instant(microseconds(micros));
 }
 
 QString formatIso8601Utc(Instant instant)

@@ -15,7 +15,8 @@ Instant currentInstant();
 // a blank instead of the T, a fraction after "." or ",", the basic form without
 // dashes and colons, "Z"/"z" or an offset such as +03, +0300 or +03:00. Without
 // a zone the time is the computer's local time. None when the text is not such
-// a date or names a day or time that does not exist.
+// a date, names a day or time that does not exist, or lies beyond what an Instant
+// holds.
 std::optional<Instant> parseIso8601(const QString &text);
 
 // UTC in the extended form with a trailing Z: three fraction digits, six when

@@ -17,6 +17,10 @@ namespace {
 
 using Error = QNetworkReply::NetworkError;
 
+// What Qt may hold of a body before it is taken: it stops reading from the socket
+// once this much waits.
+constexpr qint64 readBufferSize = 1024 * 1024LL;
+
 bool isProxyAuthentication(Error error)
 {
     return error == QNetworkReply::ProxyAuthenticationRequiredError;
@@ -110,7 +114,12 @@ QString httpsFailureKindName(HttpsFailureKind kind)
     return {};
 }
 
-QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits limits,
+QString bodyOverLimitText(qint64 bodyLimit)
+{
+    return QStringLiteral("Sunucunun yanıtı çok büyük (%1 MB sınırı aşıldı).").arg(bodyLimit / (1024 * 1024));
+}
+
+QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits limits, qint64 bodyLimit,
                                    QList<QSslCertificate> extraCaCertificates)
 {
     co_await loadTlsTrust(extraCaCertificates);
@@ -123,6 +132,22 @@ QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits li
     request.setSslConfiguration(tlsConfiguration(extraCaCertificates));
 
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    // The body is taken as it arrives, so that Qt's own buffer stays small and the
+    // limit is checked piece by piece.
+    reply->setReadBufferSize(readBufferSize);
+    QByteArray body;
+    bool overLimit = false;
+    const auto takeBody = [&] {
+        if (overLimit || !reply->isOpen())
+            return;
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        body += reply->readAll();
+        if (body.size() > bodyLimit || (declared.isValid() && declared.toLongLong() > bodyLimit)) {
+            overLimit = true;
+            body = QByteArray();
+            reply->abort();
+        }
+    };
     enum class Wait { open, head, body } wait = Wait::open;
     bool timedOut = false;
     QTimer limit;
@@ -139,8 +164,14 @@ QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits li
     };
     QObject::connect(reply.get(), &QNetworkReply::encrypted, &limit, [&] { advance(Wait::head, limits.head); });
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &limit, [&] { advance(Wait::head, limits.head); });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &limit, [&] { advance(Wait::body, limits.body); });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &limit, [&] { advance(Wait::body, limits.body); });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &limit, [&] {
+        advance(Wait::body, limits.body);
+        takeBody();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &limit, [&] {
+        advance(Wait::body, limits.body);
+        takeBody();
+    });
     limit.start(limits.open);
 
     co_await reply.get();
@@ -149,14 +180,16 @@ QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits li
     // call return before the reply and its manager are destroyed.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 
+    // An aborted reply is closed and has nothing left to read.
+    takeBody();
     const Error error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QString errorText = reply->errorString();
-    // An aborted reply is closed and has nothing to read.
-    QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     reply.reset();
     manager.clearConnectionCache();
 
+    if (overLimit)
+        co_return HttpsResponse {status.toInt(), {}, true};
     if (timedOut)
         co_return HttpsFailure {HttpsFailureKind::timeout, QStringLiteral("Zaman aşımı")};
     if (isTransportFailure(error, status.isValid()))

@@ -55,20 +55,29 @@ struct HttpsFailure
 // The failure a finished reply reports, told apart by its network error.
 HttpsFailure httpsFailureOf(const QNetworkReply &reply);
 
-// A complete response, whatever its status.
+// A response, whatever its status: complete, or cut off once its body passed the
+// request's limit.
 struct HttpsResponse
 {
     int status;
+    // Empty when the body passed the limit.
     QByteArray body;
+    bool bodyOverLimit = false;
 };
+
+// "Sunucunun yanıtı çok büyük (16 MB sınırı aşıldı)." for a body that passed `bodyLimit` bytes.
+QString bodyOverLimitText(qint64 bodyLimit);
 
 using HttpsOutcome = std::variant<HttpsResponse, HttpsFailure>;
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
 // Sends the GET through a network manager of its own and tears it down, aborting
 // its connections, before the outcome is delivered. Redirects are followed but
-// never from https to http. Never throws for network trouble.
-QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits limits,
+// never from https to http. A body longer than `bodyLimit` bytes (declared so, or
+// found so while it streams in) is not read on: the connection closes at once and
+// the response says so, which keeps an endless or huge body out of memory. Never
+// throws for network trouble.
+QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits limits, qint64 bodyLimit,
                                    QList<QSslCertificate> extraCaCertificates);
 
 } // namespace platform
