@@ -74,7 +74,7 @@ sources=$(
     {
         find zuvo_core/src -name '*.cpp' ! -name '*_posix.cpp'
         find app fixtures -name '*.cpp'
-        find tests -name '*.cpp' ! -name '*_posix.cpp' ! -path 'tests/demo/*'
+        find tests -name '*.cpp' ! -name '*_posix.cpp' ! -path 'tests/demo/*' ! -path 'tests/fuzz/*'
     } | sort
 )
 windows_sources=$(grep -l '#include <windows.h>' $sources || true)
