@@ -328,6 +328,14 @@ int main(int argc, char *argv[])
              section,
              [&](World &w) {
                  w.pens = {setupPen};
+                 w.library = PenLibraryLoaded {};
+             },
+             {}},
+            // After a factory reset: the books are there, the pen's own list is not yet.
+            {prefix + "set_up_finishing",
+             section,
+             [&](World &w) {
+                 w.pens = {setupPen};
                  w.library = penBooks;
              },
              {}},

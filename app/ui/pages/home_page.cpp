@@ -101,7 +101,7 @@ void HomePage::rebuild()
 {
     const HomePageState &s = *m_state;
     m_screen->showSection(s.section());
-    m_screen->chip()->setView(penChipView(s.scanning(), s.device()));
+    m_screen->chip()->setView(penChipView(s.scanning(), s.device(), s.library()));
     switch (m_screen->currentView()) {
     case SectionView::Dashboard: updateDashboard(); break;
     case SectionView::Catalog: updateCatalog(); break;
