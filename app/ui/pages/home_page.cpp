@@ -14,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -30,9 +31,16 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
         new HelpPanel({settings.manualUrl(), settings.siteHost, settings.supportEmail}, given.openUrl, given.loadFaq);
     m_screen = new HomePageScreen(m_network, settings.websiteUrl().host(), m_help,
                                   platform::tlsConfiguration(settings.extraCaCertificates));
+    // A window smaller than the page's own minimum (a small screen at a large
+    // scale) scrolls the page instead of cutting it off.
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(m_screen);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_screen);
+    layout->addWidget(scroll);
 
     Sidebar *sidebar = m_screen->sidebar();
     connect(sidebar, &Sidebar::penBooks, m_state, &HomePageState::choosePenBooks);

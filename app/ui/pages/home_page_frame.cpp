@@ -1,5 +1,6 @@
 #include "ui/pages/home_page_frame.h"
 
+#include "ui/components/keyboard_focus.h"
 #include "ui/components/side_button.h"
 #include "ui/pages/home_page_texts.h"
 #include "ui/pages/home_page_views.h"
@@ -96,6 +97,9 @@ HeaderRow::HeaderRow(QWidget *parent)
     m_search->setFixedWidth(460);
     m_search->setMinimumHeight(44);
     m_search->setPlaceholderText(texts::searchHint());
+    m_search->setAccessibleName(QStringLiteral("Kitap ara"));
+    m_search->setAccessibleDescription(texts::searchHint());
+    setFocusRingRadius(m_search, 22);
     m_search->setFont(uiFont(14));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(QIcon(iconPixmap(IconKind::Search, colors::textGrey(), 20)), QLineEdit::LeadingPosition);

@@ -153,6 +153,7 @@ PenBooksPanel::PenBooksPanel(QWidget *parent)
     content->addSpacing(16);
     content->addWidget(m_area, 1);
 
+    m_area->list()->setAccessibleName(QStringLiteral("Kalemde yüklü olan kitaplar"));
     connect(m_refresh, &QPushButton::clicked, this, &PenBooksPanel::refresh);
     connect(m_add, &QPushButton::clicked, this, &PenBooksPanel::addFromCatalog);
     connectArea(
@@ -212,6 +213,7 @@ PenContentPanel::PenContentPanel(QWidget *parent)
     bottom->addWidget(m_reset);
     content->addLayout(bottom);
 
+    m_area->list()->setAccessibleName(QStringLiteral("Yüklü İçerikler"));
     connect(m_refresh, &QPushButton::clicked, this, &PenContentPanel::refresh);
     connect(m_reset, &QPushButton::clicked, this, &PenContentPanel::factoryReset);
     connectArea(
