@@ -1,6 +1,7 @@
 #include "ui/components/elided_label.h"
 
 #include <QEvent>
+#include <QtMath>
 
 namespace ui {
 
@@ -25,8 +26,10 @@ void ElidedLabel::setFullText(const QString &text)
 QSize ElidedLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    return QSize(fontMetrics().horizontalAdvance(m_full) + margins.left() + margins.right() + 2 * margin(),
-                 QLabel::sizeHint().height());
+    // Eliding measures the laid-out text, which can run a fraction of a pixel
+    // past the integer advance.
+    const int textWidth = qCeil(QFontMetricsF(font()).horizontalAdvance(m_full)) + 1;
+    return QSize(textWidth + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height());
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QProxyStyle>
 
 namespace ui {
 
@@ -114,6 +115,20 @@ private:
     QList<QPointer<QWidget>> m_watched;
 };
 
+// The style's own focus rectangles give way to the ring.
+class RingFocusStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element != PE_FrameFocusRect)
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
 // Presses the focused button on Enter and keeps the ring on the focused
 // control while the keyboard is in use.
 class KeyboardSupport : public QObject
@@ -199,6 +214,7 @@ private:
 
 void installKeyboardSupport(QApplication &app)
 {
+    QApplication::setStyle(new RingFocusStyle(QApplication::style()->name()));
     app.installEventFilter(new KeyboardSupport(app));
 }
 

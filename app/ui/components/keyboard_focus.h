@@ -12,7 +12,8 @@ class QWidget;
 // next mouse press.
 namespace ui {
 
-// Installs both on the application; once per application object.
+// Installs both on the application, over the style it has (whose own focus
+// rectangles the ring replaces); once per application object.
 void installKeyboardSupport(QApplication &app);
 
 // The corner radius of `widget`'s own shape, which its focus ring follows a
