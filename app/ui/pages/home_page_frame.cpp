@@ -1,5 +1,6 @@
 #include "ui/pages/home_page_frame.h"
 
+#include "ui/components/elided_label.h"
 #include "ui/components/keyboard_focus.h"
 #include "ui/components/side_button.h"
 #include "ui/pages/home_page_texts.h"
@@ -88,10 +89,8 @@ HeaderRow::HeaderRow(QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
 
-    auto *greeting = new QLabel(texts::greeting());
+    auto *greeting = new ElidedLabel(texts::greeting());
     styleLabel(greeting, 26, QFont::Black, colors::textDark());
-    greeting->setMinimumWidth(0);
-    greeting->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(greeting, 1);
 
     m_search->setFixedWidth(460);

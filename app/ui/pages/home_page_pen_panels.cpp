@@ -28,6 +28,8 @@ PenListArea::PenListArea(PenBookList *list, QWidget *parent)
     : MessageOrContent(list, parent)
     , m_list(list)
 {
+    // Two rows at least: in a short window the page scrolls rather than the list shrinking to a sliver.
+    setMinimumHeight(150);
 }
 
 void PenListArea::setBody(const ListArea<PenRowView> &body)
