@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
 
@@ -186,8 +185,6 @@ private:
             return;
         window->setAttribute(Qt::WA_KeyboardFocusChange, shown);
         // Item views draw their focus from this flag at their next paint.
-        if (QWidget *focus = QApplication::focusWidget())
-            focus->update();
         if (auto *view = qobject_cast<QAbstractItemView *>(QApplication::focusWidget()))
             view->viewport()->update();
         updateRing();
