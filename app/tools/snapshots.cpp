@@ -1,16 +1,24 @@
 // Renders every section of the home page in every state, and every dialog over
 // it, to PNG files for a person to look at: `zuvo_snapshots [output folder]`,
-// under QT_QPA_PLATFORM=offscreen, at 1280x800 and 1024x700. The page runs its
-// real controller over fake pens, a fake catalog and a fake FAQ; covers come
-// from a small loopback server started here.
+// under QT_QPA_PLATFORM=offscreen, at 1280x800 and 1024x700; the keyboard's
+// focus ring on the controls; and a few states as the window opens on common
+// laptop screens, at 100 %, 150 % and 200 % scale (each in a process of its own
+// with QT_SCALE_FACTOR). The page runs its real controller over fake pens, a
+// fake catalog and a fake FAQ; covers come from a small loopback server
+// started here.
 #include "platform/file_system_error.h"
 #include "ui/components/book_detail_dialog.h"
+#include "ui/components/book_grid.h"
 #include "ui/components/faq_section.h"
+#include "ui/components/keyboard_focus.h"
 #include "ui/components/pen_actions.h"
+#include "ui/components/pen_book_list.h"
+#include "ui/components/side_button.h"
 #include "ui/pages/home_page.h"
 #include "ui/pages/home_page_catalog_panels.h"
 #include "ui/pages/home_page_frame.h"
 #include "ui/pages/home_page_help_panel.h"
+#include "ui/pages/home_page_pen_panels.h"
 #include "ui/pages/home_page_screen.h"
 #include "ui/zuvo_razuzor_app.h"
 
@@ -21,9 +29,12 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -196,13 +207,48 @@ void settle(int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// As after Tab: the focus on `target`, and shown.
+void focusByKeyboard(QWidget *target)
+{
+    target->window()->activateWindow();
+    settle(20);
+    target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    target->setFocus(Qt::TabFocusReason);
+}
+
+// The page as the window opens on common laptop screens: the screen at its
+// scale, less a taskbar and the title bar, in logical pixels.
+struct ScreenCase
+{
+    const char *name;
+    QSize page;
+    const char *scale;
+};
+constexpr ScreenCase screens[] = {
+    {"1366x768", QSize(1366, 697), "1"},
+    {"1920x1080_at_150", QSize(1280, 657), "1.5"},
+    {"1920x1080_at_200", QSize(960, 461), "2"},
+};
+// The states shown on those screens.
+const QStringList screenShots = {
+    "dashboard_books", "catalog_books",    "pen_content_books", "pen_books_set_up_finishing",
+    "help_faq_list",   "book_detail_idle", "reset_done",        "focus_pen_book_delete",
+    "long_drive_path"};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     ZuvoRazuzorApp::applyAppearance(app);
+    ui::installKeyboardSupport(app);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("snapshots");
+    // `--screen <name>`: only the states of `screenShots`, on that screen.
+    const ScreenCase *screenCase = nullptr;
+    if (argc > 3 && QByteArray(argv[2]) == "--screen")
+        for (const ScreenCase &c : screens)
+            if (QByteArray(argv[3]) == c.name)
+                screenCase = &c;
     QDir().mkpath(folder);
     CoverServer server;
 
@@ -245,6 +291,7 @@ int main(int argc, char *argv[])
          {}},
         {"dashboard_search", 0, [&](World &w) { w.catalog = booksOf(14); }, QStringLiteral("  MASAL ")},
         {"dashboard_no_match", 0, [&](World &w) { w.catalog = booksOf(14); }, QStringLiteral("zürafa")},
+        {"dashboard_search_turkish", 0, [&](World &w) { w.catalog = booksOf(14); }, QStringLiteral("ilk")},
         {"dashboard_offline",
          0,
          [&](World &w) {
@@ -328,6 +375,14 @@ int main(int argc, char *argv[])
              section,
              [&](World &w) {
                  w.pens = {setupPen};
+                 w.library = PenLibraryLoaded {};
+             },
+             {}},
+            // After a factory reset: the books are there, the pen's own list is not yet.
+            {prefix + "set_up_finishing",
+             section,
+             [&](World &w) {
+                 w.pens = {setupPen};
                  w.library = penBooks;
              },
              {}},
@@ -371,6 +426,15 @@ int main(int argc, char *argv[])
         };
     }
     all.append({"help", 4, [](World &) {}, {}});
+    // A drive path too long for the banner: the slogan and the status are cut with "…".
+    all.append({"long_drive_path",
+                0,
+                [&](World &w) {
+                    w.catalog = booksOf(14);
+                    w.pens = {DetectedZuvoDevice {QStringLiteral("/media/kullanici/ZUVO KALEM — ÇOCUK ODASI 2024/"),
+                                                  listedPen.info}};
+                },
+                {}});
 
     // The dialogs and the message bar over the page, and the help section's FAQ
     // states. Each opens over a page already in its section.
@@ -592,12 +656,59 @@ int main(int argc, char *argv[])
          },
          openFirst, false},
         {"help_faq_error", 4, [](World &w) { w.faq = FaqError {QStringLiteral("HTTP 500")}; }, {}, true},
+        // The keyboard's focus ring on the rounded controls and on the cells.
+        {"focus_sidebar", 0, [&](World &w) { w.catalog = booksOf(14); },
+         [](HomePage &page, World &) { focusByKeyboard(page.screen()->sidebar()->button(1)); }, true},
+        {"focus_search", 0, [&](World &w) { w.catalog = booksOf(14); },
+         [](HomePage &page, World &) { focusByKeyboard(page.screen()->dashboard()->header()->searchField()); }, false},
+        {"focus_grid_card", 0, [&](World &w) { w.catalog = booksOf(14); },
+         [](HomePage &page, World &) {
+             BookGrid *grid = page.screen()->dashboard()->area()->grid();
+             focusByKeyboard(grid);
+             grid->setCurrentIndex(grid->model()->index(1, 2));
+         },
+         true},
+        {"focus_pen_book_delete", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
+         [](HomePage &page, World &) {
+             PenBookList *list = page.screen()->penContent()->area()->list();
+             list->setCurrentIndex(list->listModel()->index(1));
+             focusByKeyboard(list->deleteButton());
+         },
+         true},
+        {"focus_factory_reset", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
+         [](HomePage &page, World &) { focusByKeyboard(page.screen()->penContent()->factoryResetButton()); }, false},
+        {"focus_book_detail_close", 2, [&](World &w) { w.catalog = booksOf(14); },
+         [&](HomePage &page, World &w) {
+             detail(books.at(1), {})(page, w);
+             focusByKeyboard(page.findChild<BookDetailDialog *>()->findChild<QToolButton *>());
+         },
+         false},
+        {"focus_reset_done_ok", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
+         [&](HomePage &page, World &w) {
+             reset(resetResult(resetDone))(page, w);
+             settle(50);
+             focusByKeyboard(page.findChild<ResetDialog *>()->okButton());
+         },
+         false},
     };
 
     QTextStream out(stdout);
     // Renders the page in `section` after `setUp`, with `search` typed and `show` done over it.
     const auto render = [&](const QString &name, int section, const std::function<void(World &)> &setUp,
-                            const QString &search, const std::function<void(HomePage &, World &)> &show, QSize size) {
+                            const QString &search, const std::function<void(HomePage &, World &)> &show, QSize size,
+                            const QString &screenName) {
         auto world = std::make_shared<World>();
         setUp(*world);
         HomePageServices services;
@@ -634,7 +745,10 @@ int main(int argc, char *argv[])
             out << "snapshots: " << name << " needs " << page->width() << 'x' << page->height() << '\n';
             return false;
         }
-        const QString file = QStringLiteral("%1/%2_%3x%4.png").arg(folder, name).arg(size.width()).arg(size.height());
+        const QString file =
+            QStringLiteral("%1/%2_%3.png")
+                .arg(folder, name,
+                     screenName.isEmpty() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) : screenName);
         if (!page->grab().save(file)) {
             out << "snapshots: could not write " << file << '\n';
             return false;
@@ -647,14 +761,41 @@ int main(int argc, char *argv[])
         return true;
     };
 
+    if (screenCase) {
+        for (const Shot &shot : all)
+            if (screenShots.contains(shot.name)
+                && !render(shot.name, shot.section, shot.setUp, shot.search, {}, screenCase->page, screenCase->name))
+                return 1;
+        for (const Overlay &overlay : overlays)
+            if (screenShots.contains(overlay.name)
+                && !render(overlay.name, overlay.section, overlay.setUp, QString(), overlay.show, screenCase->page,
+                           screenCase->name))
+                return 1;
+        return 0;
+    }
     for (QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
         for (const Shot &shot : all)
-            if (!render(shot.name, shot.section, shot.setUp, shot.search, {}, size))
+            if (!render(shot.name, shot.section, shot.setUp, shot.search, {}, size, QString()))
                 return 1;
         for (const Overlay &overlay : overlays)
             if ((size.width() == 1280 || overlay.small)
-                && !render(overlay.name, overlay.section, overlay.setUp, QString(), overlay.show, size))
+                && !render(overlay.name, overlay.section, overlay.setUp, QString(), overlay.show, size, QString()))
                 return 1;
+    }
+    // The scale applies to a whole process, so each screen gets one.
+    out.flush();
+    for (const ScreenCase &screen : screens) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(screen.scale));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {folder, QStringLiteral("--screen"), QString::fromLatin1(screen.name)});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            out << "snapshots: the pictures of " << screen.name << " failed\n";
+            return 1;
+        }
     }
     return 0;
 }

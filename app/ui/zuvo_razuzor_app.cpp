@@ -1,17 +1,21 @@
 #include "ui/zuvo_razuzor_app.h"
 
+#include "ui/components/keyboard_focus.h"
 #include "ui/pages/home_page.h"
 #include "ui/pages/home_page_texts.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
 
 #include <QMainWindow>
+#include <QScreen>
 #include <QStyleFactory>
+#include <QWindow>
 
 ZuvoRazuzorApp::ZuvoRazuzorApp(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     applyAppearance(*this);
+    ui::installKeyboardSupport(*this);
 }
 
 void ZuvoRazuzorApp::applyAppearance(QApplication &app)
@@ -33,14 +37,29 @@ void ZuvoRazuzorApp::applyAppearance(QApplication &app)
     app.setWindowIcon(QIcon(ui::svgPixmap(QStringLiteral(":/brand/zuvo_razuzor_icon.svg"), QSize(256, 256))));
 }
 
+ZuvoRazuzorApp::Placement ZuvoRazuzorApp::placement(const QRect &available, const QMargins &frame)
+{
+    const QRect inside = available.marginsRemoved(frame);
+    const QSize room = inside.size().expandedTo(QSize(1, 1));
+    const QSize size = initialSize.boundedTo(room);
+    const QPoint topLeft(inside.left() + (inside.width() - size.width()) / 2,
+                         inside.top() + (inside.height() - size.height()) / 2);
+    return {QRect(topLeft, size), minimumSize.boundedTo(room)};
+}
+
 int ZuvoRazuzorApp::run()
 {
     QMainWindow window;
     window.setWindowTitle(ui::texts::appTitle());
-    window.setMinimumSize(minimumSize);
-    window.resize(initialSize);
     auto *page = new ui::HomePage;
     window.setCentralWidget(page);
+    // The frame is known before the window shows where the system draws it
+    // (Windows); elsewhere the window manager keeps the window on the screen.
+    window.winId();
+    const QScreen *screen = window.windowHandle()->screen();
+    const Placement place = placement(screen->availableGeometry(), window.windowHandle()->frameMargins());
+    window.setMinimumSize(place.minimum);
+    window.setGeometry(place.geometry);
     window.show();
     page->start();
     return exec();

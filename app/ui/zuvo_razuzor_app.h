@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QMargins>
+#include <QRect>
 
 // The application object: title "ZUVO Vodavir", the colour scheme from the one
-// seed colour, the program's font and icon. Its one window shows the home page.
+// seed colour, the program's font and icon, and keyboard support. Its one
+// window shows the home page.
 class ZuvoRazuzorApp : public QApplication
 {
     Q_OBJECT
@@ -17,5 +20,20 @@ public:
 
     // The window opens at a size that shows the four-column grid.
     static constexpr QSize initialSize {1280, 800};
-    static constexpr QSize minimumSize {1024, 700};
+    // Small enough for a 1366×768 screen at 100 % and a 1920×1080 one at 150 %
+    // (1280×720 logical pixels), each less a taskbar and the title bar. Below
+    // the page's own minimum the page scrolls.
+    static constexpr QSize minimumSize {960, 600};
+
+    // Where the window's content opens: `initialSize`, made smaller where the
+    // screen's available area less the window frame is smaller, and centred
+    // there; and the minimum size, also kept within that area.
+    struct Placement
+    {
+        QRect geometry;
+        QSize minimum;
+
+        friend bool operator==(const Placement &, const Placement &) = default;
+    };
+    static Placement placement(const QRect &available, const QMargins &frame);
 };

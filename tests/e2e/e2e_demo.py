@@ -4,10 +4,16 @@
 Runs the program as its own process under Xvfb against the demo site and the
 demo's simulated drives, and drives it as a user does, with the mouse and the
 keyboard (xdotool): installs a book from the catalog, deletes one of the two
-files that carry one book number, runs a factory reset. After each step it
-checks the simulated pen's files and takes a screenshot. Widgets are found by
-what the accessibility interface (AT-SPI) says of them: their role, their name
-and where they are on the screen.
+files that carry one book number, runs a factory reset. With the keyboard
+alone it walks every section by Tab (every control it stops at must have a
+name), searches "ilk", opens the book it finds with Enter and closes it with
+Escape, and deletes a pen book with Tab and Enter. After each step it checks
+the simulated pen's files and takes a screenshot. Widgets are found by what the
+accessibility interface (AT-SPI) says of them: their role, their name and where
+they are on the screen; the focus, by the focus events a screen reader hears.
+Last, it opens the program on screens of 1366×768 at 100 %, 1920×1080 at 150 %
+and at 200 % (QT_SCALE_FACTOR), each less a taskbar, and checks that the window
+fits the screen's available area.
 
 Run it inside a D-Bus session (dbus-run-session), as tests/CMakeLists.txt does.
 """
@@ -26,6 +32,8 @@ import time
 import urllib.request
 
 SCREEN = (1280, 800)
+# Screens the window must fit: size, scale and the height of a taskbar at the bottom.
+SCALED_SCREENS = [((1366, 768), "1", 40), ((1920, 1080), "1.5", 72), ((1920, 1080), "2", 96)]
 
 
 class Failure(Exception):
@@ -131,11 +139,12 @@ class Window:
             return None
         return (box.x, box.y, box.width, box.height)
 
-    def all(self, role, match, showing=True):
+    def all(self, role, match, showing=True, root=None):
         """Nodes of this role whose name passes `match`, in tree order, with their
-        boxes; only those shown unless `showing` is false (rows scrolled away)."""
+        boxes; only those shown unless `showing` is false (rows scrolled away);
+        all in the window, or those under `root`."""
         found = []
-        app = self._app()
+        app = root or self._app()
         if app is None:
             return found
 
@@ -169,6 +178,67 @@ class Window:
         return bool(self.all(role, match))
 
 
+class Focus:
+    """Where the keyboard focus lands, from the accessibility bus's focus events."""
+
+    def __init__(self, pyatspi, screen, processes):
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.screen = screen
+        self.processes = processes
+        self.seen = []
+        pyatspi.Registry.registerEventListener(self._on_event, "object:state-changed:focused")
+
+    def _on_event(self, event):
+        if not event.detail1:
+            return
+        try:
+            self.seen.append((event.source.getRoleName(), event.source.name or "", event.source.description or ""))
+        except Exception:
+            pass
+
+    def pump(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            while self.context.iteration(False):
+                pass
+            time.sleep(0.02)
+
+    def press(self, *keys):
+        """Presses the keys; (role, name, description) of what has the focus then, or None."""
+        count = len(self.seen)
+        self.screen.key(*keys)
+        end = time.monotonic() + 5
+        while len(self.seen) == count and time.monotonic() < end:
+            self.processes.check()
+            self.pump(0.05)
+        self.pump(0.2)
+        return self.seen[-1] if len(self.seen) > count else None
+
+    def tab_to(self, role, name, limit=60):
+        """Tabs until the focus is on the control of this role and name."""
+        for _ in range(limit):
+            stop = self.press("Tab")
+            if stop and stop[0] == role and stop[1] == name:
+                return stop
+        raise Failure(f"Tab never reached the {role} {name!r}")
+
+    def walk(self, limit=80):
+        """Tabs once round the window; its stops as (role, name). Every stop must have a name."""
+        stops = []
+        for _ in range(limit):
+            stop = self.press("Tab")
+            if stop is None:
+                raise Failure(f"Tab moved the focus nowhere after {stops}")
+            role, name, _ = stop
+            if not name.strip():
+                raise Failure(f"a focusable {role} has no accessible name (after {stops})")
+            if stops and (role, name) == stops[0]:
+                return stops
+            stops.append((role, name))
+        raise Failure(f"Tab did not come round: {stops}")
+
+
 def centre(box, within=None):
     """The middle of a box, or of its part inside `within` (a scrolled view)."""
     x, y, w, h = box
@@ -181,11 +251,23 @@ def centre(box, within=None):
     return x + w // 2, y + h // 2
 
 
+def pen_rows(window):
+    """The names of the rows of the pen's book list in view ("Kitap Yükle" keeps a
+    list of its own, hidden, whose rows still say they are shown)."""
+    shown = window.all("list", lambda text: text == "Yüklü İçerikler")
+    if not shown:
+        return []
+    return [node.name for node, _ in window.all("list item", lambda text: True, showing=False, root=shown[0][0])]
+
+
 def scroll_to_row(window, screen, name, attempts=40):
     """Scrolls the pen's book list with the mouse wheel until the row is in view; its box."""
     for _ in range(attempts):
-        view = window.find("list", "", timeout=10)
-        rows = window.all("list item", lambda text: text == name, showing=False)
+        shown = wait_for("the pen's book list", lambda: window.all("list", lambda text: text == "Yüklü İçerikler"),
+                         window.processes, timeout=10)
+        node, view = shown[0]
+        # Only this list's rows: the other pen section keeps its own, hidden.
+        rows = window.all("list item", lambda text: text == name, showing=False, root=node)
         if not rows:
             raise Failure(f"the pen's book list has no row {name!r}")
         x, y, w, h = rows[0][1]
@@ -220,10 +302,12 @@ def fetch(url, cafile):
         return answer.read()
 
 
-def start_x(processes, out_dir):
+def start_x(processes, out_dir, size=SCREEN, name="xvfb"):
     read_end, write_end = os.pipe()
-    processes.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                             "-nolisten", "tcp"], os.path.join(out_dir, "xvfb.log"), pass_fds=[write_end])
+    # -noreset: the root window's properties (the work area) outlive the client that set them.
+    processes.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0",
+                             f"{size[0]}x{size[1]}x24", "-nolisten", "tcp"], os.path.join(out_dir, name + ".log"),
+                    pass_fds=[write_end])
     os.close(write_end)
     number = b""
     deadline = time.monotonic() + 30
@@ -236,6 +320,49 @@ def start_x(processes, out_dir):
         number += chunk
     os.close(read_end)
     return ":" + number.decode().strip()
+
+
+def check_fits(args, out_dir, work, site, size, scale, taskbar):
+    """Opens the program on a screen of `size` at `scale` whose bottom a taskbar
+    takes; the window must lie within the rest, centred."""
+    name = f"{size[0]}x{size[1]}-at-{scale}"
+    processes = Processes()
+    try:
+        display = start_x(processes, out_dir, size, "xvfb-" + name)
+        env = dict(os.environ, DISPLAY=display)
+        area = (0, 0, size[0], size[1] - taskbar)
+        # The work area as a desktop's window manager announces it.
+        subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                        ",".join(str(n) for n in area)], env=env, check=True)
+        host, ca, drives = site
+        program_env = dict(env, ZUVO_SITE_HOST=host, ZUVO_CA_BUNDLE=ca, ZUVO_DRIVES_DIR=drives,
+                           LOCALAPPDATA=os.path.join(work, "data-" + name), QT_SCALE_FACTOR=scale)
+        program_env.pop("QT_QPA_PLATFORM", None)
+        processes.start("the program at " + name, [args.program], os.path.join(out_dir, f"program-{name}.log"),
+                        env=program_env)
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^ZUVO Vodavir$"],
+                                   env=env, check=True, capture_output=True, text=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"no window at {name}")
+        window_id = found.stdout.split()[0]
+        time.sleep(1.5)
+        processes.check()
+        shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window_id], env=env, check=True,
+                               capture_output=True, text=True).stdout
+        values = dict(line.split("=", 1) for line in shell.split())
+        x, y, w, h = (int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+        subprocess.run(["import", "-window", "root", os.path.join(out_dir, f"screen-{name}.png")], env=env,
+                       check=True)
+        log(f"the window at {name}: {w}x{h} at {x},{y} in the work area {area}")
+        left, top = x - area[0], y - area[1]
+        right, bottom = area[0] + area[2] - (x + w), area[1] + area[3] - (y + h)
+        if min(left, top, right, bottom) < 0:
+            raise Failure(f"at {name} the window ({w}x{h} at {x},{y}) leaves the work area {area}")
+        if abs(left - right) > 2 or abs(top - bottom) > 2:
+            raise Failure(f"at {name} the window ({w}x{h} at {x},{y}) is not centred in {area}")
+    finally:
+        processes.stop_all()
 
 
 def run(args):
@@ -283,8 +410,42 @@ def run(args):
         time.sleep(1.0)
         screen.shot("dashboard")
 
+        # The keyboard alone: the window takes the keyboard as a window manager
+        # would give it, without a click.
+        focus = Focus(pyatspi, screen, processes)
+        screen.xdotool("search", "--sync", "--name", "ZUVO Vodavir", "windowfocus", "--sync")
+        focus.pump(0.5)
+        stops = focus.walk()
+        log(f"the dashboard's Tab stops: {stops}")
+        if ("table", "Aktüel") not in stops:
+            raise Failure("Tab does not reach the dashboard's grid")
+        after_grid = stops[(stops.index(("table", "Aktüel")) + 1) % len(stops)]
+        if after_grid[0] == "table cell":
+            raise Failure("Tab does not leave the dashboard's grid")
+        focus.tab_to("text", "Kitap ara")
+        screen.type("ilk")
+        wait_for("the search to keep one book",
+                 lambda: [node.name for node, _ in window.all("table cell", lambda text: bool(text))]
+                 == ["İlk İngilizce Kelimelerim"], processes, timeout=10)
+        screen.shot("search-ilk")
+        stop = focus.press("Tab")
+        if stop is None or stop[0] not in ("table", "table cell"):
+            raise Failure(f"Tab from the search field went to {stop}, not the grid")
+        focus.press("Return")
+        window.find("push button", "Kaleme Yükle", timeout=10)
+        window.find("label", "İlk İngilizce Kelimelerim", timeout=10)
+        dialog_stops = focus.walk()
+        log(f"the book dialog's Tab stops: {dialog_stops}")
+        screen.shot("book-detail-by-keyboard")
+        focus.press("Escape")
+        wait_for("the dialog to close by Escape", lambda: not window.has("push button", "Kaleme Yükle"), processes,
+                 timeout=10)
+        focus.press("shift+Tab")
+        screen.key("ctrl+a", "BackSpace")
+        window.find("table cell", "Orman Dostları", timeout=10)
+
         # Install a book the pen does not have.
-        grid = window.find("table", "")
+        grid = window.find("table", "Aktüel")
         screen.click(*centre(window.find("table cell", "Uzay Yolculuğu"), within=grid))
         screen.click(*centre(window.find("push button", "Kaleme Yükle")))
         window.find("label", "İndiriliyor", timeout=20)
@@ -305,8 +466,36 @@ def run(args):
         wait_for("the dialog to close", lambda: not window.has("push button", "Kaleme Yükle")
                  and not window.has("label", "Uzay Yolculuğu", starts=True), processes, timeout=10)
 
+        # Every section by Tab alone; in "Kalem & İçerik" the old book goes by Tab and Enter.
+        for section in ("Katalog", "Yardım", "Kitap Yükle", "Kalem & İçerik"):
+            focus.tab_to("push button", section)
+            screen.key("Return")
+            time.sleep(1.0)
+            stops = focus.walk()
+            log(f"the Tab stops of {section}: {stops}")
+        focus.tab_to("list", "Yüklü İçerikler")
+        for _ in range(20):
+            if focus.seen[-1][:2] == ("list item", "tuq-099"):
+                break
+            focus.press("Down")
+        else:
+            raise Failure("the arrow keys did not reach the row tuq-099")
+        stop = focus.press("Tab")
+        if stop != ("push button", "Sil", "tuq-099"):
+            raise Failure(f"Tab from the row tuq-099 went to {stop}, not its Sil")
+        screen.shot("pen-delete-by-keyboard")
+        focus.press("Return")
+        window.find("label", "Bu kitap kalemden silinecek. Emin misin?", starts=True, timeout=10)
+        focus.tab_to("push button", "Sil", limit=3)
+        focus.press("Return")
+        wait_for("tuq-099.bnf to go", lambda: "tuq-099.bnf" not in book_files(pen), processes)
+        if book_files(pen) != sorted(set(files_before + ["tuq-106.bnf"]) - {"tuq-099.bnf"}):
+            raise Failure(f"after the delete by keyboard the pen holds {book_files(pen)}")
+
         # Delete one of the two files with the farm book's number, choosing which.
         screen.click(*centre(window.find("push button", "Kalem & İçerik")))
+        # Opening the section reads the pen again; the list comes back when it is read.
+        time.sleep(1.0)
         row = scroll_to_row(window, screen, "Çiftlikte Bir Gün")
         screen.click(row[0] + 40, row[1] + row[3] // 2)
         screen.key("Delete")
@@ -316,8 +505,8 @@ def run(args):
         screen.click(*centre(choice))
         screen.click(*centre(window.find("push button", "Sil")))
         wait_for("the chosen file to go", lambda: "tuq-104.bnf" not in book_files(pen), processes)
-        expected = sorted(set(files_before + ["tuq-106.bnf"]) - {"tuq-104.bnf"})
-        wait_for("the farm book's row to go", lambda: not window.has("list item", "Çiftlikte Bir Gün"), processes)
+        expected = sorted(set(files_before + ["tuq-106.bnf"]) - {"tuq-104.bnf", "tuq-099.bnf"})
+        wait_for("the farm book's row to go", lambda: "Çiftlikte Bir Gün" not in pen_rows(window), processes)
         if book_files(pen) != expected:
             raise Failure(f"after the delete the pen holds {book_files(pen)}, not {expected}")
         time.sleep(0.5)
@@ -344,11 +533,14 @@ def run(args):
         for folder in ("EBOOK", "LST", "MP3", "RECORD", "REMINDER"):
             if not os.path.isdir(os.path.join(pen, folder)):
                 raise Failure(f"the pen lacks {folder} after the reset")
-        window.find("list item", "Denizin Altında", timeout=20)
+        wait_for("the reset's books in the list", lambda: "Denizin Altında" in pen_rows(window), processes, timeout=20)
         scroll_to_row(window, screen, "Ninniler")
         time.sleep(0.5)
         screen.shot("pen-content")
-        log("passed: install, delete between duplicates, factory reset")
+
+        for size, scale, taskbar in SCALED_SCREENS:
+            check_fits(args, out_dir, work, (host, ca, drives), size, scale, taskbar)
+        log("passed: the keyboard alone, install, delete between duplicates, factory reset, screen sizes")
     except Failure:
         if screen is not None:
             try:
@@ -370,7 +562,7 @@ def main():
     parser.add_argument("--drives", required=True)
     parser.add_argument("--out", required=True, help="folder for the screenshots and the logs")
     args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "import"):
+    for tool in ("Xvfb", "xdotool", "import", "xprop"):
         if shutil.which(tool) is None:
             print(f"e2e: {tool} is missing; scripts/setup.sh installs it", file=sys.stderr)
             return 1

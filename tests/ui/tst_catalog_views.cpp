@@ -94,21 +94,41 @@ private slots:
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("ids");
-        QTest::addRow("empty passes all") << "" << QStringList {"a", "b", "masal-3", "d", "e"};
-        QTest::addRow("blanks only pass all") << "   " << QStringList {"a", "b", "masal-3", "d", "e"};
+        const QStringList all {"a", "b", "masal-3", "d", "e", "ilk", "isik", "kitap-00042", "cicek", "nfd"};
+        QTest::addRow("empty passes all") << "" << all;
+        QTest::addRow("blanks only pass all") << "   " << all;
         QTest::addRow("trimmed, any case, title then id, catalog order")
             << "  Masal " << QStringList {"a", "masal-3", "d"};
-        QTest::addRow("capital I is a dotted i") << "il" << QStringList {"e"};
-        QTest::addRow("dotless ı does not match a capital I") << "ıl" << QStringList {};
+        QTest::addRow("capital I is a dotted i") << "il" << QStringList {"e", "ilk"};
+        QTest::addRow("capital I is also a dotless ı") << "ıl" << QStringList {"e"};
         QTest::addRow("nothing matches") << "zzz" << QStringList {};
+        // Turkish capitals: İ↔i and I↔ı, and the dot that lower-casing İ leaves is no letter.
+        QTest::addRow("ilk finds İlk") << "ilk" << QStringList {"ilk"};
+        QTest::addRow("İlk finds İlk") << "İlk" << QStringList {"ilk"};
+        QTest::addRow("İLK finds İlk") << "İLK" << QStringList {"ilk"};
+        QTest::addRow("a word after the first") << "ingilizce" << QStringList {"ilk"};
+        QTest::addRow("İNGİLİZCE in capitals") << "İNGİLİZCE" << QStringList {"ilk"};
+        QTest::addRow("a decomposed İ in the query") << "I\u0307lk" << QStringList {"ilk"};
+        QTest::addRow("a decomposed İ in the title") << "ikinci" << QStringList {"nfd"};
+        QTest::addRow("ış finds Işık") << "ış" << QStringList {"isik"};
+        QTest::addRow("IŞIK finds Işık") << "IŞIK" << QStringList {"isik"};
+        QTest::addRow("ışık finds Işık") << "ışık" << QStringList {"isik"};
+        QTest::addRow("ş is not s") << "ıs" << QStringList {};
+        QTest::addRow("ı is not i") << "ılk" << QStringList {};
+        QTest::addRow("Latin capitals in an id") << "KITAP-00042" << QStringList {"kitap-00042"};
+        QTest::addRow("Latin small letters in an id") << "kitap" << QStringList {"kitap-00042"};
+        QTest::addRow("dotless ı in an id") << "kıtap" << QStringList {};
+        QTest::addRow("other letters keep their marks") << "cicek dag" << QStringList {};
+        QTest::addRow("ç and ğ in capitals") << "ÇİÇEK DAĞI" << QStringList {"cicek"};
     }
     void search()
     {
         QFETCH(QString, search);
         QFETCH(QStringList, ids);
-        const std::optional snapshot =
-            loaded({book("a", "Masal Ormanı"), book("b", "Renkler"), book("masal-3", "Hayvanlar"),
-                    book("d", "Uzay MASALLARI"), book("e", "ILIK SU")});
+        const std::optional snapshot = loaded(
+            {book("a", "Masal Ormanı"), book("b", "Renkler"), book("masal-3", "Hayvanlar"), book("d", "Uzay MASALLARI"),
+             book("e", "ILIK SU"), book("ilk", "İlk İngilizce Kelimelerim"), book("isik", "Işık"),
+             book("kitap-00042", "Dinozorlar"), book("cicek", "Çiçek Dağı"), book("nfd", "I\u0307kinci Bahar")});
         QStringList got;
         for (const RemoteBook &b : filterBooks(snapshot, search))
             got << b.id;

@@ -400,7 +400,7 @@ private slots:
     {
         Page p;
         p.world->pens = {pen(QStringLiteral("E:\\"), QStringLiteral("FORMAT-PEN"))};
-        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {{penBook("a.bnf")}});
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {});
         p.open();
         QTRY_VERIFY(p.state().library().has_value());
         QCOMPARE(p.chip(), QStringLiteral("⚠️ Kurulum gerekli • E:\\"));
@@ -409,6 +409,7 @@ private slots:
         QTRY_VERIFY(!p.state().penLoading());
         PenContentPanel *content = p.screen().penContent();
         QVERIFY(content->setupBanner()->isVisible());
+        QVERIFY(!content->finishingNote()->isVisible());
         QCOMPARE(content->statusCard()->heading(), QStringLiteral("Kalem Bağlı"));
         QCOMPARE(content->statusCard()->lines().size(), 3);
         QCOMPARE(content->area()->message()->model().title, QStringLiteral("Kitap listesi kurulumdan sonra görünecek"));
@@ -421,6 +422,37 @@ private slots:
         QCOMPARE(button->text(), QStringLiteral("Fabrika Ayarlarına Dön"));
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(reset.count(), 1);
+    }
+
+    // After a factory reset the pen still reads as needing setup until it is
+    // next switched on: its books show, with the note instead of the setup card.
+    void setUpPenShowsItsBooks()
+    {
+        Page p;
+        p.world->pens = {pen(QStringLiteral("E:\\"), QStringLiteral("FORMAT-PEN"))};
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {{penBook("a.bnf"), penBook("b.bnf")}});
+        p.open();
+        QTRY_VERIFY(p.state().library().has_value());
+        QCOMPARE(p.chip(), QStringLiteral("Kurulum tamamlandı • E:\\"));
+
+        const QString note =
+            QStringLiteral("Kurulum tamamlandı. Kalemi bilgisayardan çıkarıp açtığında kitap listesini kendisi "
+                           "hazırlayacak.");
+        p.state().choosePenContent();
+        QTRY_VERIFY(!p.state().penLoading());
+        PenContentPanel *content = p.screen().penContent();
+        QVERIFY(!content->setupBanner()->isVisible());
+        QVERIFY(content->finishingNote()->isVisible());
+        QCOMPARE(content->finishingNote()->text(), note);
+        QVERIFY(content->area()->showsContent());
+        QCOMPARE(content->area()->list()->listModel()->rowCount(), 2);
+
+        p.state().choosePenBooks();
+        QTRY_VERIFY(!p.state().penLoading());
+        PenBooksPanel *books = p.screen().penBooks();
+        QVERIFY(books->finishingNote()->isVisible());
+        QVERIFY(books->area()->showsContent());
+        QCOMPARE(books->area()->list()->listModel()->rowCount(), 2);
     }
 
     // A scan that changes nothing redraws no section view, refetches nothing

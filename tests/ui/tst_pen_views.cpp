@@ -41,10 +41,31 @@ QString stemTitle(const PenBook &b)
     return b.stem();
 }
 
+std::optional<PenLibraryResult> libraryOf(Library library)
+{
+    switch (library) {
+    case Library::None: return std::nullopt;
+    case Library::Books: return PenLibraryLoaded {{penBook("a.bnf")}};
+    case Library::Missing: return PenLibraryMissing {};
+    case Library::Error: return PenLibraryError {QStringLiteral("EBOOK klasörü yok")};
+    case Library::Empty: return PenLibraryLoaded {};
+    }
+    return std::nullopt;
+}
+
+std::optional<DetectedZuvoDevice> deviceOf(Pen pen)
+{
+    if (pen == Pen::None)
+        return std::nullopt;
+    return ::pen(QStringLiteral("E:\\"),
+                 pen == Pen::NeedsSetup ? QStringLiteral("FORMAT-PEN") : QStringLiteral("P-17"));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Pen)
 Q_DECLARE_METATYPE(Library)
+Q_DECLARE_METATYPE(PenNotice)
 
 class PenViewsTest : public QObject
 {
@@ -56,33 +77,46 @@ private slots:
         QTest::addColumn<bool>("checking");
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("deviceId");
+        QTest::addColumn<Library>("library");
         QTest::addColumn<PenChipView>("expected");
         QTest::addRow("start-up") << true << ""
-                                  << "" << PenChipView {false, "Kontrol ediliyor…", PenStatusTone::Checking};
+                                  << "" << Library::None
+                                  << PenChipView {false, "Kontrol ediliyor…", PenStatusTone::Checking};
         QTest::addRow("checking keeps the green icon")
             << true << "E:\\"
-            << "P-17" << PenChipView {true, "Kontrol ediliyor…", PenStatusTone::Checking};
+            << "P-17" << Library::Books << PenChipView {true, "Kontrol ediliyor…", PenStatusTone::Checking};
         QTest::addRow("needs setup") << false << "F:\\"
-                                     << "FORMAT-PEN"
+                                     << "FORMAT-PEN" << Library::Empty
                                      << PenChipView {true, "⚠️ Kurulum gerekli • F:\\",
                                                      PenStatusTone::NeedsSetup};
+        QTest::addRow("needs setup, not read yet")
+            << false << "F:\\"
+            << "FORMAT-PEN" << Library::None
+            << PenChipView {true, "⚠️ Kurulum gerekli • F:\\", PenStatusTone::NeedsSetup};
+        QTest::addRow("set up, the pen's own list still to come")
+            << false << "F:\\"
+            << "FORMAT-PEN" << Library::Books
+            << PenChipView {true, "Kurulum tamamlandı • F:\\", PenStatusTone::Connected};
         QTest::addRow("lower-case format-pen is a pen")
             << false << "F:\\"
-            << "format-pen" << PenChipView {true, "format-pen • F:\\", PenStatusTone::Connected};
+            << "format-pen" << Library::Empty << PenChipView {true, "format-pen • F:\\", PenStatusTone::Connected};
         QTest::addRow("connected") << false << "E:\\"
-                                   << "P-17" << PenChipView {true, "P-17 • E:\\", PenStatusTone::Connected};
+                                   << "P-17" << Library::Books
+                                   << PenChipView {true, "P-17 • E:\\", PenStatusTone::Connected};
         QTest::addRow("no pen") << false << ""
-                                << "" << PenChipView {false, "Bağlı değil", PenStatusTone::NotConnected};
+                                << "" << Library::Books
+                                << PenChipView {false, "Bağlı değil", PenStatusTone::NotConnected};
     }
     void chip()
     {
         QFETCH(bool, checking);
         QFETCH(QString, root);
         QFETCH(QString, deviceId);
+        QFETCH(Library, library);
         QFETCH(PenChipView, expected);
         const std::optional<DetectedZuvoDevice> device =
             root.isEmpty() ? std::nullopt : std::optional(pen(root, deviceId));
-        QCOMPARE(penChipView(checking, device), expected);
+        QCOMPARE(penChipView(checking, device, libraryOf(library)), expected);
     }
 
     // Both pen sections' list areas: the first condition that holds decides.
@@ -108,8 +142,16 @@ private slots:
             {}, MessageAction::FactoryReset, QStringLiteral("Fabrika Ayarlarına Dön"));
         const std::optional<CatalogMessageModel> list;
 
-        QTest::addRow("setup wins over loading and books")
-            << Pen::NeedsSetup << Library::Books << true << std::optional(setupContent) << std::optional(setupBooks);
+        QTest::addRow("setup wins over loading")
+            << Pen::NeedsSetup << Library::Empty << true << std::optional(setupContent) << std::optional(setupBooks);
+        QTest::addRow("setup before the first read")
+            << Pen::NeedsSetup << Library::None << false << std::optional(setupContent) << std::optional(setupBooks);
+        QTest::addRow("setup wins over a failed read")
+            << Pen::NeedsSetup << Library::Error << false << std::optional(setupContent) << std::optional(setupBooks);
+        QTest::addRow("set up: the books, the pen finishes by itself")
+            << Pen::NeedsSetup << Library::Books << false << list << list;
+        QTest::addRow("set up and read again")
+            << Pen::NeedsSetup << Library::Books << true << std::optional(reading) << std::optional(reading);
         QTest::addRow("no pen, whatever the library holds")
             << Pen::None << Library::Books << true << std::optional(notConnected) << std::optional(notConnected);
         QTest::addRow("reading") << Pen::Present << Library::Books << true << std::optional(reading)
@@ -140,18 +182,8 @@ private slots:
         QFETCH(bool, loading);
         QFETCH(std::optional<CatalogMessageModel>, penContent);
         QFETCH(std::optional<CatalogMessageModel>, penBooks);
-        std::optional<DetectedZuvoDevice> device;
-        if (pen != Pen::None)
-            device = ::pen(QStringLiteral("E:\\"),
-                           pen == Pen::NeedsSetup ? QStringLiteral("FORMAT-PEN") : QStringLiteral("P-17"));
-        std::optional<PenLibraryResult> result;
-        switch (library) {
-        case Library::None: break;
-        case Library::Books: result = PenLibraryLoaded {{penBook("a.bnf")}}; break;
-        case Library::Missing: result = PenLibraryMissing {}; break;
-        case Library::Error: result = PenLibraryError {QStringLiteral("EBOOK klasörü yok")}; break;
-        case Library::Empty: result = PenLibraryLoaded {}; break;
-        }
+        const std::optional<DetectedZuvoDevice> device = deviceOf(pen);
+        const std::optional<PenLibraryResult> result = libraryOf(library);
         const auto check = [&](PenSection section, const std::optional<CatalogMessageModel> &expected) {
             const ListArea<PenRowView> area = penListArea(section, device, result, loading, stemTitle);
             if (expected)
@@ -195,18 +227,45 @@ private slots:
     void panelHeaders()
     {
         const PenLibraryResult library = PenLibraryLoaded {};
-        // No pen: no "Yenile" in the panel headers, no setup banner.
+        // No pen: no "Yenile" in the panel headers.
         PenPanelView view = penPanelView(PenSection::PenContent, std::nullopt, library, false, {}, stemTitle);
         QVERIFY(!view.refreshShown);
-        QVERIFY(!view.setupBanner);
         // Reading: "Yenile" shown but disabled.
         view = penPanelView(PenSection::PenBooks, pen("E:\\"), library, true, {}, stemTitle);
         QVERIFY(view.refreshShown && !view.refreshEnabled);
-        // A pen that needs setup: the banner only in "Kalem & İçerik".
-        QVERIFY(
-            penPanelView(PenSection::PenContent, pen("E:\\", "FORMAT-PEN"), library, false, {}, stemTitle).setupBanner);
-        QVERIFY(
-            !penPanelView(PenSection::PenBooks, pen("E:\\", "FORMAT-PEN"), library, false, {}, stemTitle).setupBanner);
+    }
+
+    // The strip over the list: the setup warning only in "Kalem & İçerik" and
+    // only for a pen without books; the note of a pen that finishes its setup
+    // by itself in both sections.
+    void notice_data()
+    {
+        QTest::addColumn<Pen>("pen");
+        QTest::addColumn<Library>("library");
+        QTest::addColumn<PenNotice>("penContent");
+        QTest::addColumn<PenNotice>("penBooks");
+        QTest::addRow("no pen") << Pen::None << Library::Books << PenNotice::None << PenNotice::None;
+        QTest::addRow("a set-up pen") << Pen::Present << Library::Books << PenNotice::None << PenNotice::None;
+        QTest::addRow("needs setup, no books")
+            << Pen::NeedsSetup << Library::Empty << PenNotice::SetupNeeded << PenNotice::None;
+        QTest::addRow("needs setup, not read yet")
+            << Pen::NeedsSetup << Library::None << PenNotice::SetupNeeded << PenNotice::None;
+        QTest::addRow("needs setup, the read failed")
+            << Pen::NeedsSetup << Library::Error << PenNotice::SetupNeeded << PenNotice::None;
+        QTest::addRow("needs setup, books copied")
+            << Pen::NeedsSetup << Library::Books << PenNotice::SetupFinishing << PenNotice::SetupFinishing;
+    }
+    void notice()
+    {
+        QFETCH(Pen, pen);
+        QFETCH(Library, library);
+        QFETCH(PenNotice, penContent);
+        QFETCH(PenNotice, penBooks);
+        const auto noticeIn = [&](PenSection section) {
+            return penPanelView(section, deviceOf(pen), libraryOf(library), false, {}, stemTitle).notice;
+        };
+        QCOMPARE(noticeIn(PenSection::PenContent), penContent);
+        QCOMPARE(noticeIn(PenSection::PenBooks), penBooks);
     }
 };
 

@@ -1,3 +1,5 @@
+#include "ui/components/elided_label.h"
+#include "ui/components/pen_status_chip.h"
 #include "ui/components/zuvo_wave_banner.h"
 
 #include <QImage>
@@ -10,6 +12,52 @@ class WaveBannerTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The slogan and the pen status share the banner: wide enough, both show
+    // whole; narrower, each is cut with "…" and tells its whole text as a
+    // tooltip, and the two never overlap.
+    void textsElideInsteadOfOverlapping_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("cut");
+        const QString shortStatus = QStringLiteral("E-ZUVO-PEN • E:\\");
+        const QString longStatus =
+            QStringLiteral("E-ZUVO-PEN • /media/kullanici/ZUVO KALEM 2024/ikinci bölüm/çok uzun bir yol/");
+        QTest::addRow("wide window") << 1030 << shortStatus << false;
+        QTest::addRow("narrow window") << 500 << shortStatus << true;
+        QTest::addRow("a long drive path") << 1030 << longStatus << true;
+    }
+    void textsElideInsteadOfOverlapping()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, status);
+        QFETCH(bool, cut);
+        auto *chip = new ui::PenStatusChip;
+        chip->setView({true, status, ui::PenStatusTone::Connected});
+        const QString slogan = QStringLiteral("Kalemini bağla, kitabını seç, tek tıkla yükle.");
+        ui::ZuvoWaveBanner banner(120, QStringLiteral("ZUVO Vodavir"), slogan, chip);
+        banner.resize(width, 120);
+        banner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&banner));
+
+        ui::ElidedLabel *line = chip->findChild<ui::ElidedLabel *>();
+        ui::ElidedLabel *subtitle = nullptr;
+        for (ui::ElidedLabel *label : banner.findChildren<ui::ElidedLabel *>())
+            if (label->fullText() == slogan)
+                subtitle = label;
+        QVERIFY(line && subtitle);
+        QCOMPARE(line->isElided() || subtitle->isElided(), cut);
+        for (ui::ElidedLabel *label : {line, subtitle}) {
+            QCOMPARE(label->toolTip(), label->isElided() ? label->fullText() : QString());
+            QCOMPARE(label->accessibleName(), label->fullText());
+            if (label->isElided())
+                QVERIFY(label->text().contains(QStringLiteral("…")));
+        }
+        const QRect sloganBox(subtitle->mapTo(&banner, QPoint(0, 0)), subtitle->size());
+        QVERIFY(sloganBox.right() < chip->geometry().left());
+        QVERIFY(chip->geometry().right() < banner.width());
+    }
+
     // The lower edge at width 1000 and the banner's height 120.
     void waveEdge_data()
     {

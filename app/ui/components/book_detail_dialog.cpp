@@ -4,7 +4,9 @@
 #include "platform/settings.h"
 #include "ui/components/buttons.h"
 #include "ui/components/cover_cache.h"
+#include "ui/components/elided_label.h"
 #include "ui/components/flow_layout.h"
+#include "ui/components/keyboard_focus.h"
 #include "ui/components/rounded_progress_bar.h"
 #include "ui/pages/home_page_texts.h"
 #include "ui/theme/colors.h"
@@ -248,30 +250,6 @@ private:
     int m_radius;
 };
 
-// One line of text cut with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel
-{
-public:
-    explicit ElidedLabel(QString text)
-        : m_full(std::move(text))
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setTextFormat(Qt::PlainText);
-        setText(m_full);
-        setAccessibleName(m_full);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
-
 // The cover in its 190 by 250 area: the image once loaded, a light blank while
 // it loads, and a book on a light background without one.
 class CoverView : public QWidget
@@ -346,6 +324,7 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
     , m_covers(covers)
     , m_supportEmail(supportEmail.isEmpty() ? platform::Settings::current().supportEmail : std::move(supportEmail))
 {
+    setAccessibleName(m_book.title);
     auto *header = new HeaderStrip(18);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(22, 10, 10, 10);
@@ -359,6 +338,7 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
     m_close->setAutoRaise(true);
     m_close->setToolTip(QStringLiteral("Kapat"));
     m_close->setAccessibleName(QStringLiteral("Kapat"));
+    setFocusRingRadius(m_close, 18);
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; padding: 6px; }"
                                           "QToolButton:hover { background: rgba(255,255,255,0.18); }"));

@@ -1,6 +1,7 @@
 #include "ui/components/book_grid.h"
 
 #include "ui/components/cover_cache.h"
+#include "ui/components/keyboard_focus.h"
 #include "ui/components/spinner.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
@@ -226,11 +227,11 @@ void BookCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->setBrush(colors::withOpacity(colors::orange(), 0.22 * (1 - m_rippleProgress)));
         painter->drawEllipse(m_rippleCentre, reach * m_rippleProgress, reach * m_rippleProgress);
     }
+    // The ring runs just inside the card: the outer cards touch the grid's edges.
     if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange)) {
         painter->setClipping(false);
-        painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(colors::scheme().primary, 2));
-        painter->drawPath(shape);
+        const QRectF outline = shape.boundingRect();
+        paintFocusRing(*painter, outline.adjusted(4, 4, -4, -4), cardRadius - 4);
     }
     painter->restore();
 }
@@ -260,6 +261,8 @@ BookGrid::BookGrid(BookCardStyle style, CoverCache *covers, QWidget *parent)
     verticalScrollBar()->setSingleStep(24);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid; the arrow keys move between its cards.
+    setTabKeyNavigation(false);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);

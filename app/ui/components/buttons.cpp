@@ -1,5 +1,6 @@
 #include "ui/components/buttons.h"
 
+#include "ui/components/keyboard_focus.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/typography.h"
 
@@ -22,6 +23,7 @@ QPushButton *makeButton(const QString &text, IconKind icon, const QColor &iconCo
     button->setFont(uiFont(14, QFont::DemiBold));
     button->setMinimumHeight(38);
     button->setStyleSheet(sheet);
+    setFocusRingRadius(button, 19);
     return button;
 }
 

@@ -92,6 +92,8 @@ void CatalogMessage::setModel(const CatalogMessageModel &model)
         m_icon->setPixmap(
             iconPixmap(model.icon, model.isError ? colors::red() : colors::textFaint(), 48, devicePixelRatioF()));
     m_title->setText(model.title);
+    // The card holds the focus while a list it stands in for reloads.
+    setAccessibleName(model.title);
     m_subtitle->setText(model.subtitle.value_or(QString()));
     m_subtitle->setVisible(model.subtitle.has_value());
     m_detail->setText(model.detail.value_or(QString()));

@@ -1,15 +1,15 @@
 #include "ui/components/faq_section.h"
 
 #include "ui/components/buttons.h"
+#include "ui/components/keyboard_focus.h"
 #include "ui/components/spinner.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/typography.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -90,33 +90,20 @@ private:
     QColor m_border;
 };
 
-// The clickable row of a card; Space and Enter work as a click.
-class CardHeader : public QWidget
+// The clickable row of a card, a button named by its question: Space presses
+// it, and Enter as everywhere in the program.
+class CardHeader : public QAbstractButton
 {
 public:
-    std::function<void()> onClick;
-
-    CardHeader()
+    explicit CardHeader(const QString &question)
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(question);
+        setFocusRingRadius(this, 12);
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
-            onClick();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            && onClick) {
-            onClick();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
     void paintEvent(QPaintEvent *) override
     {
         if (!hasFocus())
@@ -152,7 +139,7 @@ FaqCard::FaqCard(const FaqItem &item, bool open, QWidget *parent)
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(0);
 
-    auto *header = new CardHeader;
+    auto *header = new CardHeader(m_item.question);
     m_header = header;
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(12, 10, 10, 10);
@@ -179,10 +166,10 @@ FaqCard::FaqCard(const FaqItem &item, bool open, QWidget *parent)
     m_answer->setContentsMargins(46, 0, 16, 14);
     column->addWidget(m_answer);
 
-    header->onClick = [this] {
+    connect(header, &QAbstractButton::clicked, this, [this] {
         setOpen(!m_open);
         emit toggled(m_open);
-    };
+    });
     m_open = !open;
     setOpen(open);
 }

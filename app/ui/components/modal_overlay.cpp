@@ -1,7 +1,9 @@
 #include "ui/components/modal_overlay.h"
 
+#include "ui/components/keyboard_focus.h"
 #include "ui/theme/shadow.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,6 +14,14 @@
 namespace ui {
 
 namespace {
+
+// Screen readers hear a dialog, named by its title, when the layer takes the focus.
+QAccessibleInterface *overlayAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ui::ModalOverlay") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
+    return nullptr;
+}
 
 // The white rounded card; children that reach its corners are clipped by it.
 class DialogCard : public QWidget
@@ -47,9 +57,15 @@ ModalOverlay::ModalOverlay(QWidget *context, int maxCardWidth, int radius)
     , m_card(new DialogCard(radius, this))
     , m_cardLayout(new QVBoxLayout(m_card))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(overlayAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->setSpacing(0);
     setFocusPolicy(Qt::StrongFocus);
+    setFocusRingRadius(this, noFocusRing);
     setAttribute(Qt::WA_NoMousePropagation);
     hide();
     parentWidget()->installEventFilter(this);

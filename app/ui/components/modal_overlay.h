@@ -13,7 +13,8 @@ namespace ui {
 // included) inside the card. Escape and a click outside the card ask to close;
 // a dialog refuses by overriding `dismissible`. Dialogs delete themselves once
 // closed; the operation that opened one learns its answer through a
-// DialogAnswer, never by touching the dialog after it has closed.
+// DialogAnswer, never by touching the dialog after it has closed. Screen
+// readers know it as a dialog with its accessible name; dialogs give it their title.
 class ModalOverlay : public QWidget
 {
     Q_OBJECT

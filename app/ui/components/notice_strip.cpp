@@ -75,4 +75,9 @@ SetupBanner::SetupBanner(QWidget *parent)
 {
 }
 
+SetupFinishingNote::SetupFinishingNote(QWidget *parent)
+    : NoticeStrip(IconKind::Info, texts::setupFinishingNote(), 12, parent)
+{
+}
+
 } // namespace ui

@@ -11,7 +11,7 @@ class QLabel;
 namespace ui {
 
 // A full-width pale yellow strip with an amber border: the offline notice and
-// the setup warning.
+// the pen's setup notices.
 class NoticeStrip : public QWidget
 {
     Q_OBJECT
@@ -46,6 +46,14 @@ class SetupBanner : public NoticeStrip
     Q_OBJECT
 public:
     explicit SetupBanner(QWidget *parent = nullptr);
+};
+
+// The note over the books of a pen that finishes its setup by itself.
+class SetupFinishingNote : public NoticeStrip
+{
+    Q_OBJECT
+public:
+    explicit SetupFinishingNote(QWidget *parent = nullptr);
 };
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "platform/diagnostics.h"
 #include "platform/file_system_error.h"
 #include "ui/components/buttons.h"
+#include "ui/components/keyboard_focus.h"
 #include "ui/components/rounded_progress_bar.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
@@ -206,6 +207,7 @@ ChoiceDialog<bool> *confirmDialog(QWidget *context, const QString &title, const 
                                   const QString &confirmLabel)
 {
     auto *dialog = new ChoiceDialog<bool>(context, false);
+    dialog->setAccessibleName(title);
     QVBoxLayout *column = paddedColumn(dialog);
     column->addWidget(dialogTitle(title));
     column->addWidget(bodyText(body, colors::textDark()));
@@ -232,6 +234,7 @@ QCoro::Task<bool> confirmDeleteBook(QWidget *context, QString title, QString fil
 QCoro::Task<std::optional<PenBook>> pickDuplicateBook(QWidget *context, QList<PenBook> books)
 {
     auto *dialog = new ChoiceDialog<std::optional<PenBook>>(context, std::nullopt);
+    dialog->setAccessibleName(duplicateTitle());
     QVBoxLayout *column = paddedColumn(dialog);
     column->addWidget(dialogTitle(duplicateTitle()));
     column->addWidget(bodyText(duplicateLead(books), secondaryGrey));
@@ -244,6 +247,7 @@ QCoro::Task<std::optional<PenBook>> pickDuplicateBook(QWidget *context, QList<Pe
         row->setFont(uiFont(14));
         row->setCursor(Qt::PointingHandCursor);
         row->setMinimumHeight(44);
+        setFocusRingRadius(row, 10);
         row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: #2B2320; background: transparent;"
                                           " border: none; border-radius: 10px; padding: 0 12px; }"
                                           "QPushButton:hover, QPushButton:focus { background: #FFF6F2; }"));
@@ -386,6 +390,7 @@ void ResetDialog::rebuild()
     if (!finished) {
         const RunningView view = runningView(m_state.progress);
         m_title->setText(view.title);
+        setAccessibleName(view.title);
         m_message->setText(view.message);
         m_bar->setFraction(view.fraction);
         m_sizeLine->setVisible(view.sizeLine.has_value());
@@ -393,6 +398,7 @@ void ResetDialog::rebuild()
     } else {
         const DoneView view = doneView(*m_state.result);
         m_title->setText(view.title);
+        setAccessibleName(view.title);
         m_heading->setText(view.heading);
         QPalette palette = m_heading->palette();
         palette.setColor(QPalette::WindowText, view.success ? successGreen : confirmRed);

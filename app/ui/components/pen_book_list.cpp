@@ -1,5 +1,7 @@
 #include "ui/components/pen_book_list.h"
 
+#include "ui/components/buttons.h"
+#include "ui/components/keyboard_focus.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/scroll_bars.h"
@@ -9,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollBar>
 
 namespace ui {
@@ -54,7 +57,8 @@ namespace {
 constexpr int padding = 14;
 constexpr int iconSize = 28;
 constexpr int buttonWidth = 86;
-constexpr int buttonHeight = 36;
+// The height of the program's buttons, so that the painted "Sil" looks like the real one.
+constexpr int buttonHeight = 38;
 
 QString unlistedWarning()
 {
@@ -88,10 +92,10 @@ void PenBookRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QPainterPath shape;
     shape.addRoundedRect(row, 14, 14);
     painter->fillPath(shape, QColor(0xFF, 0xF6, 0xF2));
-    const bool keyboardFocus =
-        (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
-    painter->setPen(QPen(keyboardFocus ? colors::orange() : colors::warmBorder(), 1));
+    painter->setPen(QPen(colors::warmBorder(), 1));
     painter->drawPath(shape);
+    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange))
+        paintFocusRing(*painter, row.adjusted(4, 4, -4, -4), 10);
 
     const qreal dpr = painter->device()->devicePixelRatioF();
     painter->drawPixmap(QPointF(row.left() + padding, row.center().y() - iconSize / 2.0),
@@ -128,6 +132,10 @@ void PenBookRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                           warningMetrics.elidedText(unlistedWarning(), Qt::ElideRight, textWidth));
     }
 
+    if (index == m_realButton) {
+        painter->restore();
+        return;
+    }
     // The "Sil" button: red text and border, a tint while hovered or pressed.
     const QColor red = colors::red();
     QPainterPath buttonShape;
@@ -154,6 +162,7 @@ PenBookList::PenBookList(QWidget *parent)
     : QListView(parent)
     , m_model(new PenBookListModel(this))
     , m_delegate(new PenBookRowDelegate(this))
+    , m_delete(makeOutlinedButton(QStringLiteral("Sil"), IconKind::Delete, colors::red(), viewport()))
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -166,11 +175,59 @@ PenBookList::PenBookList(QWidget *parent)
     setMouseTracking(true);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     styleSlimScrollBar(this);
+    m_delete->hide();
+    connect(m_delete, &QPushButton::clicked, this, [this] {
+        if (currentIndex().isValid())
+            emit deleteRequested(currentIndex().row());
+    });
+    // A new list of rows leaves no current row; the button goes with it.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &PenBookList::placeDeleteButton);
 }
 
 void PenBookList::setRows(const QList<PenRowView> &rows)
 {
+    const int row = currentIndex().row();
+    const bool buttonFocused = m_delete->hasFocus();
     m_model->setRows(rows);
+    if (row >= 0 && !currentIndex().isValid() && !rows.isEmpty()) {
+        setCurrentIndex(m_model->index(std::min(row, static_cast<int>(rows.size()) - 1)));
+        if (buttonFocused)
+            m_delete->setFocus(Qt::OtherFocusReason);
+    }
+    placeDeleteButton();
+}
+
+void PenBookList::placeDeleteButton()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        m_delegate->setRealButtonRow({});
+        m_delete->hide();
+        return;
+    }
+    m_delete->setGeometry(PenBookRowDelegate::deleteButtonRect(visualRect(current)));
+    m_delete->setAccessibleDescription(current.data().toString());
+    m_delegate->setRealButtonRow(current);
+    m_delete->show();
+}
+
+void PenBookList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    placeDeleteButton();
+    viewport()->update();
+}
+
+void PenBookList::updateGeometries()
+{
+    QListView::updateGeometries();
+    placeDeleteButton();
+}
+
+void PenBookList::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    placeDeleteButton();
 }
 
 QModelIndex PenBookList::buttonAt(QPoint position) const

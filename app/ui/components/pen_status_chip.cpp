@@ -1,6 +1,7 @@
 #include "ui/components/pen_status_chip.h"
 
 #include "ui/components/buttons.h"
+#include "ui/components/elided_label.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/typography.h"
@@ -16,7 +17,8 @@ namespace ui {
 PenStatusChip::PenStatusChip(QWidget *parent)
     : QWidget(parent)
     , m_icon(new QLabel)
-    , m_status(new QLabel)
+    // A long drive path is cut in its middle, keeping the pen's name and the path's end.
+    , m_status(new ElidedLabel({}, Qt::ElideMiddle))
     , m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary))
 {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -30,7 +32,6 @@ PenStatusChip::PenStatusChip(QWidget *parent)
     auto *word = new QLabel(QStringLiteral("Kalem"));
     styleLabel(word, 14, QFont::Bold, colors::textDark());
     texts->addWidget(word);
-    m_status->setTextFormat(Qt::PlainText);
     texts->addWidget(m_status);
     row->addLayout(texts);
     row->addWidget(m_refresh, 0, Qt::AlignVCenter);
@@ -41,7 +42,7 @@ PenStatusChip::PenStatusChip(QWidget *parent)
 
 QString PenStatusChip::statusText() const
 {
-    return m_status->text();
+    return m_status->fullText();
 }
 
 void PenStatusChip::setView(const PenChipView &view)
@@ -58,7 +59,7 @@ void PenStatusChip::setView(const PenChipView &view)
     case PenStatusTone::Connected: styleLabel(m_status, 12, QFont::Bold, colors::textGrey()); break;
     case PenStatusTone::NotConnected: styleLabel(m_status, 12, QFont::Bold, colors::red()); break;
     }
-    m_status->setText(view.statusLine);
+    m_status->setFullText(view.statusLine);
 }
 
 void PenStatusChip::paintEvent(QPaintEvent *)

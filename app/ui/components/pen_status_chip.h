@@ -9,6 +9,8 @@ class QPushButton;
 
 namespace ui {
 
+class ElidedLabel;
+
 // The pen status box at the right end of the banner: pen icon, "Kalem" with
 // one status line, and "Yenile", which asks for a visible scan.
 class PenStatusChip : public QWidget
@@ -32,7 +34,7 @@ private:
     PenChipView m_view;
     bool m_applied = false;
     QLabel *m_icon;
-    QLabel *m_status;
+    ElidedLabel *m_status;
     QPushButton *m_refresh;
 };
 

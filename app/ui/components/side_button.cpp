@@ -1,5 +1,6 @@
 #include "ui/components/side_button.h"
 
+#include "ui/components/keyboard_focus.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/typography.h"
 
@@ -21,6 +22,8 @@ SideButton::SideButton(IconKind icon, const QString &title, const QString &subti
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(title);
+    setAccessibleDescription(subtitle);
+    setFocusRingRadius(this, 16);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_animation->setDuration(styleChangeMs);
     m_animation->setEasingCurve(QEasingCurve::InOutQuad);
@@ -72,11 +75,6 @@ void SideButton::paintEvent(QPaintEvent *)
     painter.fillPath(shape, colors::withOpacity(Qt::white, fill));
     painter.setPen(QPen(colors::withOpacity(Qt::white, 0.18 + 0.37 * m_selection), 1 + m_selection));
     painter.drawPath(shape);
-    // The focus ring only after keyboard navigation, as native buttons do.
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        painter.setPen(QPen(colors::withOpacity(Qt::white, 0.9), 2, Qt::DotLine));
-        painter.drawPath(shape);
-    }
 
     const QRectF square(12, (height() - 40) / 2.0, 40, 40);
     QPainterPath squarePath;

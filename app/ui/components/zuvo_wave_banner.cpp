@@ -1,5 +1,6 @@
 #include "ui/components/zuvo_wave_banner.h"
 
+#include "ui/components/elided_label.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/typography.h"
 
@@ -48,7 +49,8 @@ ZuvoWaveBanner::ZuvoWaveBanner(int height, const QString &title, const QString &
 
     auto *titleLabel = new QLabel(title, this);
     styleLabel(titleLabel, 26, QFont::Black, Qt::white);
-    auto *subtitleLabel = new QLabel(subtitle, this);
+    // A narrow window cuts the slogan rather than pushing the pen status aside.
+    auto *subtitleLabel = new ElidedLabel(subtitle, Qt::ElideRight, this);
     styleLabel(subtitleLabel, 14, QFont::Bold, colors::withOpacity(Qt::white, 0.92));
 
     auto *texts = new QVBoxLayout;

@@ -11,12 +11,47 @@
 #include "ui/pages/home_page_pen_panels.h"
 #include "ui/pages/home_page_pen_views.h"
 #include "ui/pages/home_page_screen.h"
+#include "ui/theme/scroll_bars.h"
 
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ui {
+
+namespace {
+
+// Holds the page's widgets at the size of the scroll area's view, never below
+// their minimum. A layout would ask the scroll area for the height that the
+// wrapped texts prefer at that width, and the page would scroll where it fits.
+class PageHost : public QWidget
+{
+public:
+    explicit PageHost(QWidget *page)
+        : m_page(page)
+    {
+        page->setParent(this);
+    }
+
+    QSize sizeHint() const override { return m_page->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_page->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_page->setGeometry(rect()); }
+    bool event(QEvent *event) override
+    {
+        // The page's size hints changed.
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::event(event);
+    }
+
+private:
+    QWidget *m_page;
+};
+
+} // namespace
 
 HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     : QWidget(parent)
@@ -30,9 +65,17 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
         new HelpPanel({settings.manualUrl(), settings.siteHost, settings.supportEmail}, given.openUrl, given.loadFaq);
     m_screen = new HomePageScreen(m_network, settings.websiteUrl().host(), m_help,
                                   platform::tlsConfiguration(settings.extraCaCertificates));
+    // A window smaller than the page's own minimum (a small screen at a large
+    // scale) scrolls the page instead of cutting it off.
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(new PageHost(m_screen));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    styleSlimScrollBar(scroll);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_screen);
+    layout->addWidget(scroll);
 
     Sidebar *sidebar = m_screen->sidebar();
     connect(sidebar, &Sidebar::penBooks, m_state, &HomePageState::choosePenBooks);
@@ -101,7 +144,7 @@ void HomePage::rebuild()
 {
     const HomePageState &s = *m_state;
     m_screen->showSection(s.section());
-    m_screen->chip()->setView(penChipView(s.scanning(), s.device()));
+    m_screen->chip()->setView(penChipView(s.scanning(), s.device(), s.library()));
     switch (m_screen->currentView()) {
     case SectionView::Dashboard: updateDashboard(); break;
     case SectionView::Catalog: updateCatalog(); break;

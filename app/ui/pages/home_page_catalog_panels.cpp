@@ -97,6 +97,7 @@ DashboardPanel::DashboardPanel(CoverCache *covers, QWidget *parent)
     content->addSpacing(12);
     content->addWidget(m_area, 1);
 
+    m_area->grid()->setAccessibleName(QStringLiteral("Aktüel"));
     connect(m_header, &HeaderRow::searchChanged, this, &DashboardPanel::searchChanged);
     connect(m_area->message(), &CatalogMessage::actionTriggered, this, &DashboardPanel::retry);
     connect(m_area->grid(), &BookGrid::cardActivated, this, &DashboardPanel::openBook);
@@ -133,6 +134,7 @@ CatalogPanel::CatalogPanel(CoverCache *covers, const QString &websiteDomain, QWi
     content->addSpacing(20);
     content->addWidget(m_area, 1);
 
+    m_area->grid()->setAccessibleName(QStringLiteral("Katalog"));
     connect(m_refresh, &QPushButton::clicked, this, &CatalogPanel::retry);
     connect(m_area->message(), &CatalogMessage::actionTriggered, this, &CatalogPanel::retry);
     connect(m_area->grid(), &BookGrid::cardActivated, this, &CatalogPanel::openBook);

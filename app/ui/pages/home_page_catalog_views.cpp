@@ -58,15 +58,45 @@ std::optional<CatalogMessageModel> _catalogStatus(const std::optional<CatalogSna
         snapshot->result);
 }
 
-QString searchKey(const QString &text)
+namespace {
+
+// Lower-cases `text` after mapping İ to i and, the Turkish way, I to ı. The
+// locale-independent fold also drops combining dots above, which lower-casing
+// leaves after an i and decomposed text carries after an I.
+QString fold(const QString &text, bool turkish)
 {
-    // QString::toLower is the locale-independent Unicode mapping.
-    return text.trimmed().toLower();
+    // Each step copies only a text that it changes.
+    QString folded = text;
+    folded.replace(QChar(0x0130), u'i');
+    if (turkish)
+        folded.replace(u'I', QChar(0x0131));
+    folded = std::move(folded).toLower();
+    if (!turkish)
+        folded.remove(QChar(0x0307));
+    return folded;
 }
 
-bool matchesSearch(const RemoteBook &book, const QString &key)
+bool foundIn(const QString &text, const SearchKey &key)
 {
-    return key.isEmpty() || book.title.toLower().contains(key) || book.id.toLower().contains(key);
+    if (fold(text, false).contains(key.plain))
+        return true;
+    // The Turkish fold differs only where a capital I stands, in the text or in the key.
+    if (key.turkish == key.plain && !text.contains(u'I'))
+        return false;
+    return fold(text, true).contains(key.turkish);
+}
+
+} // namespace
+
+SearchKey searchKey(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return {fold(trimmed, false), fold(trimmed, true)};
+}
+
+bool matchesSearch(const RemoteBook &book, const SearchKey &key)
+{
+    return key.plain.isEmpty() || foundIn(book.title, key) || foundIn(book.id, key);
 }
 
 QList<RemoteBook> filterBooks(const std::optional<CatalogSnapshot> &snapshot, const QString &search)
@@ -74,8 +104,8 @@ QList<RemoteBook> filterBooks(const std::optional<CatalogSnapshot> &snapshot, co
     const QList<RemoteBook> *books = loadedBooks(snapshot);
     if (!books)
         return {};
-    const QString key = searchKey(search);
-    if (key.isEmpty())
+    const SearchKey key = searchKey(search);
+    if (key.plain.isEmpty())
         return *books;
     QList<RemoteBook> passing;
     for (const RemoteBook &book : *books)

@@ -18,11 +18,18 @@ namespace ui {
 std::optional<CatalogMessageModel> _catalogStatus(const std::optional<CatalogSnapshot> &snapshot, bool loading,
                                                   const QString &supportEmail);
 
-// The search text as the filter uses it: trimmed, lower-cased without the Turkish
-// mapping (a capital I becomes i, never ı).
-QString searchKey(const QString &text);
-// Whether a book passes a search key: its title, else its id, contains it.
-bool matchesSearch(const RemoteBook &book, const QString &key);
+// The search text as the filter uses it, trimmed and folded two ways: without
+// the Turkish mapping (İ and I become i, combining dots above go) and with it
+// (İ becomes i, I becomes ı). Other letters are only lower-cased.
+struct SearchKey
+{
+    QString plain;
+    QString turkish;
+};
+SearchKey searchKey(const QString &text);
+// Whether a book passes a search key: its title, else its id, folded the same
+// way, contains the key under either fold.
+bool matchesSearch(const RemoteBook &book, const SearchKey &key);
 // The loaded books that pass the search text, in catalog order; none while the
 // catalog holds no loaded list.
 QList<RemoteBook> filterBooks(const std::optional<CatalogSnapshot> &snapshot, const QString &search);

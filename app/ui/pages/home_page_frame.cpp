@@ -1,5 +1,7 @@
 #include "ui/pages/home_page_frame.h"
 
+#include "ui/components/elided_label.h"
+#include "ui/components/keyboard_focus.h"
 #include "ui/components/side_button.h"
 #include "ui/pages/home_page_texts.h"
 #include "ui/pages/home_page_views.h"
@@ -87,15 +89,16 @@ HeaderRow::HeaderRow(QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
 
-    auto *greeting = new QLabel(texts::greeting());
+    auto *greeting = new ElidedLabel(texts::greeting());
     styleLabel(greeting, 26, QFont::Black, colors::textDark());
-    greeting->setMinimumWidth(0);
-    greeting->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(greeting, 1);
 
     m_search->setFixedWidth(460);
     m_search->setMinimumHeight(44);
     m_search->setPlaceholderText(texts::searchHint());
+    m_search->setAccessibleName(QStringLiteral("Kitap ara"));
+    m_search->setAccessibleDescription(texts::searchHint());
+    setFocusRingRadius(m_search, 22);
     m_search->setFont(uiFont(14));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(QIcon(iconPixmap(IconKind::Search, colors::textGrey(), 20)), QLineEdit::LeadingPosition);

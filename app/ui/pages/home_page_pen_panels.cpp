@@ -28,6 +28,8 @@ PenListArea::PenListArea(PenBookList *list, QWidget *parent)
     : MessageOrContent(list, parent)
     , m_list(list)
 {
+    // Two rows at least: in a short window the page scrolls rather than the list shrinking to a sliver.
+    setMinimumHeight(150);
 }
 
 void PenListArea::setBody(const ListArea<PenRowView> &body)
@@ -136,6 +138,7 @@ PenBooksPanel::PenBooksPanel(QWidget *parent)
     : QWidget(parent)
     , m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary))
     , m_add(makeFilledButton(QStringLiteral("Katalogdan Kitap Ekle"), IconKind::Add, colors::scheme().primary))
+    , m_finishing(new SetupFinishingNote)
     , m_area(new PenListArea)
 {
     auto *outer = new QVBoxLayout(this);
@@ -146,9 +149,13 @@ PenBooksPanel::PenBooksPanel(QWidget *parent)
 
     addSectionHeading(content, QStringLiteral("Kitap Yükle"), QStringLiteral("Kalemde yüklü olan kitaplar."),
                       {m_refresh, m_add});
+    m_finishingBox = withTopGap(m_finishing, 14);
+    m_finishingBox->hide();
+    content->addWidget(m_finishingBox);
     content->addSpacing(16);
     content->addWidget(m_area, 1);
 
+    m_area->list()->setAccessibleName(QStringLiteral("Kalemde yüklü olan kitaplar"));
     connect(m_refresh, &QPushButton::clicked, this, &PenBooksPanel::refresh);
     connect(m_add, &QPushButton::clicked, this, &PenBooksPanel::addFromCatalog);
     connectArea(
@@ -160,6 +167,7 @@ void PenBooksPanel::setView(const PenPanelView &view)
 {
     m_refresh->setVisible(view.refreshShown);
     m_refresh->setEnabled(view.refreshEnabled);
+    m_finishingBox->setVisible(view.notice == PenNotice::SetupFinishing);
     m_area->setBody(view.list);
 }
 
@@ -167,6 +175,7 @@ PenContentPanel::PenContentPanel(QWidget *parent)
     : QWidget(parent)
     , m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary))
     , m_setup(new SetupBanner)
+    , m_finishing(new SetupFinishingNote)
     , m_status(new PenStatusCard)
     , m_area(new PenListArea)
     , m_reset(makeFilledButton(QStringLiteral("Fabrika Ayarlarına Dön"), IconKind::RestartAlt, colors::red()))
@@ -182,6 +191,9 @@ PenContentPanel::PenContentPanel(QWidget *parent)
     m_setupBox = withTopGap(m_setup, 14);
     m_setupBox->hide();
     content->addWidget(m_setupBox);
+    m_finishingBox = withTopGap(m_finishing, 14);
+    m_finishingBox->hide();
+    content->addWidget(m_finishingBox);
     content->addSpacing(12);
     content->addWidget(m_status);
     content->addSpacing(14);
@@ -203,6 +215,7 @@ PenContentPanel::PenContentPanel(QWidget *parent)
     bottom->addWidget(m_reset);
     content->addLayout(bottom);
 
+    m_area->list()->setAccessibleName(QStringLiteral("Yüklü İçerikler"));
     connect(m_refresh, &QPushButton::clicked, this, &PenContentPanel::refresh);
     connect(m_reset, &QPushButton::clicked, this, &PenContentPanel::factoryReset);
     connectArea(
@@ -214,7 +227,8 @@ void PenContentPanel::setView(const PenPanelView &view)
 {
     m_refresh->setVisible(view.refreshShown);
     m_refresh->setEnabled(view.refreshEnabled);
-    m_setupBox->setVisible(view.setupBanner);
+    m_setupBox->setVisible(view.notice == PenNotice::SetupNeeded);
+    m_finishingBox->setVisible(view.notice == PenNotice::SetupFinishing);
     m_status->setView(view.status);
     m_area->setBody(view.list);
 }

@@ -13,6 +13,7 @@ namespace ui {
 class CatalogMessage;
 class PenBookList;
 class SetupBanner;
+class SetupFinishingNote;
 
 // A pen list area: a message card, or the list of the pen's books.
 class PenListArea : public MessageOrContent
@@ -61,6 +62,7 @@ public:
     void setView(const PenPanelView &view);
     QPushButton *refreshButton() const { return m_refresh; }
     QPushButton *addButton() const { return m_add; }
+    SetupFinishingNote *finishingNote() const { return m_finishing; }
     PenListArea *area() const { return m_area; }
 
 signals:
@@ -72,6 +74,8 @@ signals:
 private:
     QPushButton *m_refresh;
     QPushButton *m_add;
+    QWidget *m_finishingBox;
+    SetupFinishingNote *m_finishing;
     PenListArea *m_area;
 };
 
@@ -87,6 +91,7 @@ public:
     QPushButton *refreshButton() const { return m_refresh; }
     QPushButton *factoryResetButton() const { return m_reset; }
     SetupBanner *setupBanner() const { return m_setup; }
+    SetupFinishingNote *finishingNote() const { return m_finishing; }
     PenStatusCard *statusCard() const { return m_status; }
     PenListArea *area() const { return m_area; }
 
@@ -99,6 +104,8 @@ private:
     QPushButton *m_refresh;
     QWidget *m_setupBox;
     SetupBanner *m_setup;
+    QWidget *m_finishingBox;
+    SetupFinishingNote *m_finishing;
     PenStatusCard *m_status;
     PenListArea *m_area;
     QPushButton *m_reset;

@@ -4,13 +4,25 @@
 
 namespace ui {
 
-PenChipView penChipView(bool checking, const std::optional<DetectedZuvoDevice> &device)
+bool setupFinishing(const std::optional<DetectedZuvoDevice> &device, const std::optional<PenLibraryResult> &library)
+{
+    if (!device || !device->needsSetup() || !library)
+        return false;
+    const auto *loaded = std::get_if<PenLibraryLoaded>(&*library);
+    return loaded && !loaded->books.isEmpty();
+}
+
+PenChipView penChipView(bool checking, const std::optional<DetectedZuvoDevice> &device,
+                        const std::optional<PenLibraryResult> &library)
 {
     PenChipView view;
     view.penPresent = device.has_value();
     if (checking) {
         view.statusLine = QStringLiteral("Kontrol ediliyor…");
         view.tone = PenStatusTone::Checking;
+    } else if (setupFinishing(device, library)) {
+        view.statusLine = QStringLiteral("Kurulum tamamlandı") + texts::factSeparator() + device->root;
+        view.tone = PenStatusTone::Connected;
     } else if (device && device->needsSetup()) {
         view.statusLine = QStringLiteral("⚠️ Kurulum gerekli • ") + device->root;
         view.tone = PenStatusTone::NeedsSetup;
@@ -48,7 +60,7 @@ ListArea<PenRowView> penListArea(PenSection section, const std::optional<Detecte
 {
     const bool penBooks = section == PenSection::PenBooks;
     CatalogMessageModel card;
-    if (device && device->needsSetup()) {
+    if (device && device->needsSetup() && !setupFinishing(device, library)) {
         card.icon = IconKind::Build;
         if (penBooks) {
             card.title = QStringLiteral("⚠️ Kalem kurulum gerektiriyor");
@@ -122,7 +134,10 @@ PenPanelView penPanelView(PenSection section, const std::optional<DetectedZuvoDe
     PenPanelView view;
     view.refreshShown = device.has_value();
     view.refreshEnabled = !loading;
-    view.setupBanner = section == PenSection::PenContent && device && device->needsSetup();
+    if (setupFinishing(device, library))
+        view.notice = PenNotice::SetupFinishing;
+    else if (section == PenSection::PenContent && device && device->needsSetup())
+        view.notice = PenNotice::SetupNeeded;
     if (section == PenSection::PenContent)
         view.status = penStatusCard(device, freeBytes);
     view.list = penListArea(section, device, library, loading, titleFor);

@@ -21,10 +21,17 @@ enum class PenSection {
 
 using TitleFor = std::function<QString(const PenBook &)>;
 
-PenChipView penChipView(bool checking, const std::optional<DetectedZuvoDevice> &device);
+// A pen that needs setup but whose EBOOK folder already holds books: the
+// program has set it up, and the pen writes its own book list (which ends the
+// needs-setup state) only when it is next switched on.
+bool setupFinishing(const std::optional<DetectedZuvoDevice> &device, const std::optional<PenLibraryResult> &library);
 
-// The first of these that holds decides: a pen that needs setup, no pen, a read
-// under way (or none yet), the pen gone, a failed read, no books, the books.
+PenChipView penChipView(bool checking, const std::optional<DetectedZuvoDevice> &device,
+                        const std::optional<PenLibraryResult> &library);
+
+// The first of these that holds decides: a pen that needs setup and holds no
+// books, no pen, a read under way (or none yet), the pen gone, a failed read,
+// no books, the books.
 ListArea<PenRowView> penListArea(PenSection section, const std::optional<DetectedZuvoDevice> &device,
                                  const std::optional<PenLibraryResult> &library, bool loading,
                                  const TitleFor &titleFor);

@@ -46,6 +46,12 @@ QString savedAtNote(Instant savedAt, const QTimeZone &zone)
         .arg(two(date.day()), two(date.month()), QString::number(date.year()), two(time.hour()), two(time.minute()));
 }
 
+QString setupFinishingNote()
+{
+    return QStringLiteral("Kurulum tamamlandı. Kalemi bilgisayardan çıkarıp açtığında kitap listesini kendisi "
+                          "hazırlayacak.");
+}
+
 QString setupBanner()
 {
     return QStringLiteral("⚠️ Kalem kurulum gerektiriyor — kalemde kitap ya da liste dosyası yok. \"Fabrika "

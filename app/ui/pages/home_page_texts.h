@@ -20,6 +20,8 @@ QString offlineNotice();
 // "(dd.MM.yyyy HH:mm)" of `savedAt` in `zone`; the year without padding.
 QString savedAtNote(Instant savedAt, const QTimeZone &zone = QTimeZone::systemTimeZone());
 QString setupBanner();
+// The note over the books of a pen that finishes its setup by itself.
+QString setupFinishingNote();
 
 // A catalog size in megabytes: whole numbers without decimals, otherwise one
 // decimal rounded half away from zero as the number reads in decimal.

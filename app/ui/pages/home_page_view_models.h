@@ -71,12 +71,22 @@ struct PenStatusCardView
     friend bool operator==(const PenStatusCardView &, const PenStatusCardView &) = default;
 };
 
+// The strip over a pen section's list.
+enum class PenNotice {
+    None,
+    // The warning of a pen that needs setup ("Kalem & İçerik" only).
+    SetupNeeded,
+    // A pen set up by the program whose own book list is still to come: the
+    // pen writes it when it is next switched on.
+    SetupFinishing,
+};
+
 struct PenPanelView
 {
     // The header's "Yenile": shown only with a pen, disabled while reading.
     bool refreshShown = false;
     bool refreshEnabled = false;
-    bool setupBanner = false;
+    PenNotice notice = PenNotice::None;
     PenStatusCardView status;
     ListArea<PenRowView> list;
 
