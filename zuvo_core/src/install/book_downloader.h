@@ -42,7 +42,7 @@ public:
     using FreeBytes = std::function<QCoro::Task<std::optional<qint64>>(QString path)>;
 
     static constexpr std::chrono::milliseconds defaultTimeout {std::chrono::seconds(30)};
-    static constexpr qint64 reserveBytes = 50 * 1024 * 1024LL;
+    static constexpr qint64 reserveBytes = 50LL * 1024 * 1024;
 
     explicit BookDownloader(QString cacheDir = defaultCacheDir(), FreeBytes freeBytes = defaultFreeBytes(),
                             std::chrono::milliseconds timeout = defaultTimeout,
