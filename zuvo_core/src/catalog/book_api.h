@@ -65,7 +65,7 @@ public:
     static QUrl defaultEndpoint();
     static constexpr std::chrono::milliseconds defaultTimeout {std::chrono::seconds(15)};
     // The longest reply body read; a longer one is a format error.
-    static constexpr qint64 bodyLimit = 16 * 1024 * 1024LL;
+    static constexpr qint64 bodyLimit = 16LL * 1024 * 1024;
 
     explicit BookApiClient(QUrl endpoint = defaultEndpoint(),
                            platform::HttpsLimits limits = platform::HttpsLimits::each(defaultTimeout),

@@ -52,7 +52,7 @@ public:
     static QString defaultCacheFile();
     static constexpr std::chrono::milliseconds defaultTimeout {std::chrono::seconds(15)};
     // The longest reply body read; a longer one is an error.
-    static constexpr qint64 bodyLimit = 4 * 1024 * 1024LL;
+    static constexpr qint64 bodyLimit = 4LL * 1024 * 1024;
     static QList<FaqItem> builtInItems();
 
     explicit FaqSource(QUrl endpoint = defaultEndpoint(), QString cacheFile = defaultCacheFile(),

@@ -116,7 +116,7 @@ QString httpsFailureKindName(HttpsFailureKind kind)
 
 QString bodyOverLimitText(qint64 bodyLimit)
 {
-    return QStringLiteral("Sunucunun yanıtı çok büyük (%1 MB sınırı aşıldı).").arg(bodyLimit / (1024 * 1024));
+    return QStringLiteral("Sunucunun yanıtı çok büyük (%1 MB sınırı aşıldı).").arg(bodyLimit / (1024LL * 1024));
 }
 
 QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits limits, qint64 bodyLimit,
