@@ -52,11 +52,10 @@ struct Copy
     std::shared_ptr<NativeFile> target;
 };
 
-// A trip off the event loop costs about as much as copying a piece that the
-// system has cached, so one trip moves a run of pieces: at most 64 of them, and
-// no more than about 50 ms of copying, so that the loop still hears of every
-// piece soon and a cancel takes effect within one run.
-constexpr int piecesPerStep = 64;
+// A trip off the event loop costs as much as copying many pieces, and on a busy
+// machine far more (two threads must each wait for a core), so one trip copies
+// pieces for about 50 ms: the loop still hears of every piece within that time,
+// and a cancel takes effect within one trip.
 constexpr qint64 stepBudgetMs = 50;
 
 // The sizes of the pieces copied, with a final 0 when the source has ended.
@@ -65,14 +64,9 @@ QList<qint64> copyPieces(const Copy &copy)
     QList<qint64> moved;
     QElapsedTimer clock;
     clock.start();
-    while (moved.size() < piecesPerStep && clock.elapsed() < stepBudgetMs) {
-        const QByteArray piece = copy.source->read(PenInstaller::pieceSize);
-        if (!piece.isEmpty())
-            copy.target->write(piece);
-        moved.append(piece.size());
-        if (piece.isEmpty())
-            break;
-    }
+    do {
+        moved.append(copy.target->copyFrom(*copy.source, PenInstaller::pieceSize));
+    } while (moved.last() != 0 && clock.elapsed() < stepBudgetMs);
     return moved;
 }
 
