@@ -1,6 +1,5 @@
 #include "ui/pages/home_page.h"
 
-#include "platform/https_get.h"
 #include "platform/settings.h"
 #include "ui/components/pen_status_chip.h"
 #include "ui/components/snack_bar.h"
@@ -28,8 +27,7 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     const HomePageServices &given = m_state->services();
     m_help =
         new HelpPanel({settings.manualUrl(), settings.siteHost, settings.supportEmail}, given.openUrl, given.loadFaq);
-    m_screen = new HomePageScreen(m_network, settings.websiteUrl().host(), m_help,
-                                  platform::tlsConfiguration(settings.extraCaCertificates));
+    m_screen = new HomePageScreen(m_network, settings.websiteUrl().host(), m_help, settings.extraCaCertificates);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_screen);
