@@ -206,6 +206,23 @@ private slots:
         QCOMPARE(covers.fetchesStarted(), 5);
     }
 
+    // A long scroll: the cache renews its connections between screens, and
+    // no cover is lost to that.
+    void coversKeepLoadingOverHundredsOfFetches()
+    {
+        CoverServer server;
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        for (int screen = 0; screen < 15; ++screen) {
+            for (int i = 0; i < 20; ++i)
+                covers.request(server.url(QStringLiteral("/ok/%1.png").arg(screen * 20 + i)));
+            QTRY_COMPARE(covers.pending(), 0);
+        }
+        for (int i = 0; i < 300; ++i)
+            QCOMPARE(covers.state(server.url(QStringLiteral("/ok/%1.png").arg(i))), ui::CoverCache::State::Loaded);
+        QCOMPARE(server.totalRequests(), 300);
+    }
+
     // With an extra certificate authority, the first https covers wait for the
     // system's authorities to be read, and then load.
     void httpsCoversTrustTheExtraAuthority()

@@ -12,6 +12,17 @@
 
 namespace ui {
 
+namespace {
+
+// A network manager's connections to a host share one TLS setup, which keeps the
+// session tickets of every connection (OpenSSL holds up to 20,480, some 7 KB each,
+// for hours). Against a server that closes each connection, a long scroll through
+// the covers would pile them up; dropping the connections while no cover is on
+// its way lets them go, for one new handshake.
+constexpr int fetchesPerConnections = 256;
+
+} // namespace
+
 CoverCache::CoverCache(QNetworkAccessManager *network, QList<QSslCertificate> extraCaCertificates,
                        qsizetype keptBytesLimit, QObject *parent)
     : QObject(parent)
@@ -49,8 +60,13 @@ CoverCache::State CoverCache::request(const QString &url)
         return State::Failed;
     }
     m_unkept.insert(url, State::Loading);
+    if (m_pending == 0 && m_fetchesOnTheseConnections >= fetchesPerConnections) {
+        m_network->clearConnectionCache();
+        m_fetchesOnTheseConnections = 0;
+    }
     ++m_pending;
     ++m_fetches;
+    ++m_fetchesOnTheseConnections;
     fetch(url, address);
     emit fetchStarted();
     return State::Loading;

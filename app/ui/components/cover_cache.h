@@ -31,6 +31,7 @@ public:
     // The decoded covers kept at most by default: far more than a screenful of the largest.
     static constexpr qsizetype defaultKeptBytes = 64 * 1024 * 1024;
 
+    // `network` is the covers' own: the cache drops its connections now and then.
     // https covers are verified against the system's certificate authorities
     // and `extraCaCertificates`. Decoded covers are kept up to `keptBytesLimit`.
     explicit CoverCache(QNetworkAccessManager *network, QList<QSslCertificate> extraCaCertificates = {},
@@ -70,6 +71,7 @@ private:
     QCache<QString, QPixmap> m_kept;
     int m_pending = 0;
     int m_fetches = 0;
+    int m_fetchesOnTheseConnections = 0;
 };
 
 } // namespace ui
