@@ -52,11 +52,15 @@ struct Copy
     std::shared_ptr<NativeFile> target;
 };
 
-// A trip off the event loop costs as much as copying many pieces, and on a busy
-// machine far more (two threads must each wait for a core), so one trip copies
-// pieces for about 50 ms: the loop still hears of every piece within that time,
-// and a cancel takes effect within one trip.
-constexpr qint64 stepBudgetMs = 50;
+// A trip off the event loop costs as much as copying many pieces, and far more
+// on a busy machine or in a program that is painting, where the loop answers
+// late. So one trip copies pieces for about 25 ms, and the loop keeps the next
+// trip queued on the file threads behind the running one: the copy never waits
+// for the loop, the loop hears of every piece within about 25 ms, and a cancel
+// takes effect within two trips.
+constexpr qint64 tripBudgetMs = 25;
+
+using Trip = QFuture<platform::OffLoopOutcome<QList<qint64>>>;
 
 // The sizes of the pieces copied, with a final 0 when the source has ended.
 QList<qint64> copyPieces(const Copy &copy)
@@ -66,8 +70,24 @@ QList<qint64> copyPieces(const Copy &copy)
     clock.start();
     do {
         moved.append(copy.target->copyFrom(*copy.source, PenInstaller::pieceSize));
-    } while (moved.last() != 0 && clock.elapsed() < stepBudgetMs);
+    } while (moved.last() != 0 && clock.elapsed() < tripBudgetMs);
     return moved;
+}
+
+// A trip that starts when `before` has ended; it copies nothing once a trip
+// before it has failed or found the end of the source.
+Trip tripAfter(Trip before, const Copy &copy)
+{
+    return before.then(platform::fileThreadPool(), [copy](const platform::OffLoopOutcome<QList<qint64>> &done) {
+        platform::OffLoopOutcome<QList<qint64>> outcome;
+        try {
+            const bool over = done.error || (!done.value->isEmpty() && done.value->last() == 0);
+            outcome.value.emplace(over ? QList<qint64>() : copyPieces(copy));
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
 }
 
 } // namespace
@@ -105,9 +125,11 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
         onProgress(0, size);
         qint64 copied = 0;
         bool ended = false;
-        while (!ended && !cancelled()) {
-            const QList<qint64> moved = co_await runOffLoop([copy] { return copyPieces(copy); });
-            for (const qint64 piece : moved) {
+        Trip running = tripAfter(
+            QtFuture::makeReadyFuture(platform::OffLoopOutcome<QList<qint64>> {QList<qint64>(), nullptr}), copy);
+        Trip queued = tripAfter(running, copy);
+        for (;;) {
+            for (const qint64 piece : co_await platform::awaitOffLoop(running)) {
                 // Pieces copied after a cancel are not reported: the copy is thrown away.
                 if (piece == 0 || cancelled()) {
                     ended = piece == 0;
@@ -116,7 +138,14 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
                 copied += piece;
                 onProgress(copied, size);
             }
+            if (ended || cancelled())
+                break;
+            running = queued;
+            queued = tripAfter(running, copy);
         }
+        // The queued trip ends before the files close; after a cancel, what it
+        // copied, or failed to, is thrown away with the copy.
+        co_await queued;
         co_await runOffLoop([copy] {
             copy.source->close();
             copy.target->flushToDevice();
