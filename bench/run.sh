@@ -16,7 +16,6 @@ cd "$(dirname "$0")/.."
 
 rounds=${ZUVO_BENCH_ROUNDS:-7}
 book_mib=256
-paced_mib=64
 # The large catalog's rows name it "10,000 books".
 catalog_books=10000
 build=build/bench
@@ -46,9 +45,7 @@ data=$(cd "$data" && pwd)
 bin=$(cd "$bin" && pwd)
 removable=$data/removable
 book=$data/book.bnf
-paced_book=$data/paced.bnf
 "$bin/zuvo_bench_transfer" make-book "$book" "$book_mib"
-"$bin/zuvo_bench_transfer" make-book "$paced_book" "$paced_mib"
 
 server_pid=
 xvfb_pid=
@@ -122,8 +119,8 @@ alternate "$data/copy-same.json" "rm -f '$data'/pen/EBOOK/*; sync" \
     "'$bin/zuvo_bench_transfer' install '$book' '$data/pen' '$data/install-same.jsonl'" \
     "cp '$book' '$data/pen/EBOOK/cp.bnf' && sync '$data/pen/EBOOK/cp.bnf'"
 
-echo "Downloading a $book_mib MiB book $rounds times each, and a $paced_mib MiB one over a paced link: BookDownloader, curl + sync" >&2
-start_server "$data/server.out" --paced "$paced_book" "$book"
+echo "Downloading a $book_mib MiB book $rounds times each at full speed and over a paced link (about 3 minutes): BookDownloader, curl + sync" >&2
+start_server "$data/server.out" --paced "$book" "$book"
 url=$(sed -n 1p "$data/server.out")
 ca=$(sed -n 2p "$data/server.out")
 paced_url=$(sed -n 4p "$data/server.out")
@@ -293,7 +290,7 @@ else
 fi
 echo "| Copy a $book_mib MiB book into a folder on the book's own file system (cp copies inside the kernel there) | PenInstaller::install $(fmt "$same_ours" 3) s | cp then sync of the same file: $(fmt "$same_cp" 3) s | $same_ratio | ratio ≤ 1.15 | $(verdict "$same_ratio" 1.15) |"
 echo "| Download a $book_mib MiB book from a local HTTPS server, trusting the system's authorities and the site's | BookDownloader::download $(fmt "$down_ours" 3) s | curl with the same authorities in one bundle, then sync of the file: $(fmt "$down_curl" 3) s | $down_ratio | ratio ≤ 1.15 | $(verdict "$down_ratio" 1.15) |"
-echo "| Download a $paced_mib MiB book over a link paced to about 20 MiB/s | BookDownloader::download $(fmt "$paced_ours" 3) s | curl and sync, as above: $(fmt "$paced_curl" 3) s | $paced_ratio | ratio ≤ 1.03 | $(verdict "$paced_ratio" 1.03) |"
+echo "| Download a $book_mib MiB book over a link paced to about 20 MiB/s, as a home connection brings it | BookDownloader::download $(fmt "$paced_ours" 3) s | curl and sync, as above: $(fmt "$paced_curl" 3) s | $paced_ratio | ratio ≤ 1.03 | $(verdict "$paced_ratio" 1.03) |"
 echo "| Transfers in the running program against alone (from inside each process) | copy $(fmt "$in_copy" 3) s, download $(fmt "$in_down" 3) s | alone: copy $(fmt "$alone_copy" 3) s, download $(fmt "$alone_down" 3) s | copy $in_copy_ratio, download $in_down_ratio | ratio ≤ 1.10 | $(verdict "$(largest "$in_copy_ratio" "$in_down_ratio")" 1.10) |"
 echo "| Peak resident memory growth over idle during the transfers | alone: copy $(fmt "$mem_copy" 1) MiB, download $(fmt "$mem_down" 1) MiB; in the running program: copy $(fmt "$pmem_copy" 1) MiB, download $(fmt "$pmem_down" 1) MiB | — | — | ≤ 32 MiB | $(verdict "$mem_max" 32) |"
 echo "| Longest gap of a 10 ms event-loop timer during the transfers | alone: copy $(fmt "$gap_copy" 1) ms, download $(fmt "$gap_down" 1) ms; in the running program: copy $(fmt "$pgap_copy" 1) ms, download $(fmt "$pgap_down" 1) ms | — | — | ≤ 50 ms | $(verdict "$gap_max" 50) |"
