@@ -40,7 +40,7 @@ void fillPen(PenBuilder &pen, int count)
     pen.listed(names);
 }
 
-QByteArray catalogJson(int count, bool withCovers, const QString &firstBookUrl)
+QByteArray catalogJson(int count, const QString &coverUrl, const QString &firstBookUrl)
 {
     static const QStringList subjects {
         QStringLiteral("Orman"),    QStringLiteral("Deniz"),     QStringLiteral("Uzay"),    QStringLiteral("Çiftlik"),
@@ -67,8 +67,7 @@ QByteArray catalogJson(int count, bool withCovers, const QString &firstBookUrl)
             {QStringLiteral("bnf_url"),
              i == 1 && !firstBookUrl.isEmpty() ? firstBookUrl
                                                : QStringLiteral("https://zuvo.example.com/files/%1.bnf").arg(id)},
-            {QStringLiteral("cover_url"),
-             withCovers ? QStringLiteral("https://zuvo.example.com/covers/%1.jpg").arg(id) : QString()},
+            {QStringLiteral("cover_url"), coverUrl.isEmpty() ? QString() : coverUrl.arg(id)},
             {QStringLiteral("size_mb"), 5 + (i % 200) * 0.75},
         });
     }

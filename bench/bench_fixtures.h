@@ -4,6 +4,7 @@
 #include "simulated_drives.h"
 
 #include <QByteArray>
+#include <QString>
 
 // The data the in-process rows work on, made once per run.
 namespace benchfixtures {
@@ -16,8 +17,9 @@ void fillDrives(SimulatedDrives &drives);
 void fillPen(PenBuilder &pen, int count);
 
 // A catalog reply of `count` books with Turkish titles, ids "kitap-00001" on,
-// and every field filled (the cover only `withCovers`); `firstBookUrl`, when
-// given, is the first book's file address.
-QByteArray catalogJson(int count, bool withCovers = true, const QString &firstBookUrl = QString());
+// and every field filled (the cover only with a `coverUrl`, in which "%1" stands
+// for the book's id); `firstBookUrl`, when given, is the first book's file address.
+QByteArray catalogJson(int count, const QString &coverUrl = QStringLiteral("https://zuvo.example.com/covers/%1.jpg"),
+                       const QString &firstBookUrl = QString());
 
 } // namespace benchfixtures

@@ -1,23 +1,29 @@
 // The desktop program as a user starts it (its application object, window and
-// page), watched from inside: when its window is first painted, what it holds
-// once idle, and, when asked, its event loop and memory while the user installs
-// the first book of the dashboard: a click on its card, then on "Kaleme Yükle"
-// in the book dialog, which downloads the book and copies it onto the pen.
+// page), watched from inside: when its window is first painted and what it
+// holds once idle; when asked, its event loop and memory while the user
+// installs the first book of the dashboard (a click on its card, then on
+// "Kaleme Yükle" in the book dialog, which downloads the book and copies it
+// onto the pen), or its memory once the dashboard has been scrolled to its
+// last book, a screenful at a time, each screen's covers loaded before the next.
 // Its settings come from the environment, as the program's do. Appends one line
 // to the report and ends.
 //
-//     zuvo_bench_program <report> [install]
+//     zuvo_bench_program <report> [install | scroll]
 
 #include "loop_probe.h"
 #include "ui/components/book_detail_dialog.h"
 #include "ui/components/book_grid.h"
+#include "ui/components/cover_cache.h"
 #include "ui/zuvo_razuzor_app.h"
+
+#include <QCoroTimer>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -27,7 +33,7 @@
 namespace {
 
 constexpr std::chrono::milliseconds settleTime {2500};
-constexpr std::chrono::seconds giveUpAfter {60};
+constexpr std::chrono::seconds giveUpAfter {300};
 
 qint64 wallClockNs()
 {
@@ -106,17 +112,49 @@ private:
     bool m_finished = false;
 };
 
-// Clicks the dashboard's first card; returns the dialog it opened, or none.
-ui::BookDetailDialog *openFirstBook(QWidget *window)
+// The dashboard's grid of books, or none.
+ui::BookGrid *shownGrid(QWidget *window)
 {
     ui::BookGrid *grid = nullptr;
     for (ui::BookGrid *candidate : window->findChildren<ui::BookGrid *>())
         if (candidate->isVisible())
             grid = candidate;
-    if (!grid || grid->model()->rowCount() == 0)
+    return grid && grid->model()->rowCount() > 0 ? grid : nullptr;
+}
+
+// Clicks the dashboard's first card; returns the dialog it opened, or none.
+ui::BookDetailDialog *openFirstBook(QWidget *window)
+{
+    ui::BookGrid *grid = shownGrid(window);
+    if (!grid)
         return nullptr;
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
     return window->findChild<ui::BookDetailDialog *>();
+}
+
+// Scrolls the grid a screenful at a time to its end, waiting at each screen
+// for its covers; notes the resident memory at the end.
+QCoro::Task<> scrollToTheEnd(ui::BookGrid *grid, ui::CoverCache *covers, QJsonObject *line,
+                             std::function<void(QString)> done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QScrollBar *bar = grid->verticalScrollBar();
+    for (;;) {
+        // A screen painted at once asks for its covers.
+        grid->viewport()->repaint();
+        while (covers->pending() > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (bar->value() >= bar->maximum())
+            break;
+        bar->setValue(bar->value() + bar->pageStep());
+    }
+    line->insert(QStringLiteral("scrollSeconds"), clock.nsecsElapsed() / 1e9);
+    line->insert(QStringLiteral("coverFetches"), covers->fetchesStarted());
+    line->insert(QStringLiteral("keptCoverBytes"), double(covers->keptBytes()));
+    line->insert(QStringLiteral("scrolledBytes"), double(processMemoryBytes("VmRSS")));
+    line->insert(QStringLiteral("scrolledPeakBytes"), double(processMemoryBytes("VmHWM")));
+    done(QString());
 }
 
 } // namespace
@@ -125,12 +163,13 @@ int main(int argc, char *argv[])
 {
     ZuvoRazuzorApp app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.size() > 2 || (args.size() == 2 && args[1] != QLatin1String("install"))) {
-        std::fprintf(stderr, "zuvo_bench_program <report> [install]\n");
+    const QString then = args.value(1);
+    if (args.isEmpty() || args.size() > 2
+        || (args.size() == 2 && then != QLatin1String("install") && then != QLatin1String("scroll"))) {
+        std::fprintf(stderr, "zuvo_bench_program <report> [install | scroll]\n");
         return 1;
     }
     const QString reportPath = args[0];
-    const bool install = args.size() == 2;
 
     QJsonObject line;
     int status = 0;
@@ -157,12 +196,22 @@ int main(int argc, char *argv[])
         // Idle: the start-up scan and catalog load have ended and the page is built.
         QTimer::singleShot(settleTime, &app, [&] {
             line.insert(QStringLiteral("idleBytes"), double(processMemoryBytes("VmRSS")));
-            if (!install) {
+            if (then.isEmpty()) {
                 finish(QString());
                 return;
             }
             QWidget *window =
                 QApplication::activeWindow() ? QApplication::activeWindow() : QApplication::topLevelWidgets().value(0);
+            if (then == QLatin1String("scroll")) {
+                ui::BookGrid *grid = window ? shownGrid(window) : nullptr;
+                auto *covers = window ? window->findChild<ui::CoverCache *>() : nullptr;
+                if (!grid || !covers) {
+                    finish(QStringLiteral("no grid of books to scroll"));
+                    return;
+                }
+                scrollToTheEnd(grid, covers, &line, finish);
+                return;
+            }
             ui::BookDetailDialog *dialog = window ? openFirstBook(window) : nullptr;
             if (!dialog) {
                 finish(QStringLiteral("no book card to open"));

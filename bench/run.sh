@@ -8,12 +8,16 @@
 #
 # Each comparison alternates ours and theirs within one run, so that a noisy
 # moment of the machine falls on both; the table shows medians, and for the
-# limits (memory, event-loop gap) the worst run.
+# limits (memory, event-loop gap) the worst run. A real pen is another file
+# system than the download folder: as root, the pen rows use a tmpfs mounted
+# here; where mounting is refused, those rows say so and are left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rounds=${ZUVO_BENCH_ROUNDS:-7}
 book_mib=256
+# The large catalog's rows name it "10,000 books".
+catalog_books=10000
 build=build/bench
 bin=$build/bench
 data=$build/bench-data
@@ -31,16 +35,22 @@ if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUIL
     exit 1
 fi
 
+removable=$data/removable
+if mountpoint -q "$removable" 2>/dev/null; then
+    umount "$removable"
+fi
 rm -rf "$data"
-mkdir -p "$data/pen/EBOOK" "$data/download"
+mkdir -p "$data/pen/EBOOK" "$data/download" "$removable"
 data=$(cd "$data" && pwd)
 bin=$(cd "$bin" && pwd)
+removable=$data/removable
 book=$data/book.bnf
 "$bin/zuvo_bench_transfer" make-book "$book" "$book_mib"
 
 server_pid=
 xvfb_pid=
-cleanup() {
+mounted=
+stop_helpers() {
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
@@ -52,7 +62,25 @@ cleanup() {
         server_pid=
     fi
 }
+cleanup() {
+    stop_helpers
+    if [ -n "$mounted" ]; then
+        umount "$removable" 2>/dev/null || true
+        mounted=
+    fi
+}
 trap cleanup EXIT
+
+# The pen on a file system of its own, as a USB stick is: no in-kernel shortcut
+# from the download folder's file system, and a flush that writes only the pen.
+if mount -t tmpfs -o size=$((2 * book_mib + 64))m zuvo-bench-pen "$removable" 2>"$data/mount.err"; then
+    mounted=yes
+    mkdir -p "$removable/pen/EBOOK"
+    pen_fs_note=
+else
+    pen_fs_note="skipped: no separate file system for the pen ($(tr -d '\n' <"$data/mount.err"); mounting a tmpfs needs root)"
+    echo "$pen_fs_note" >&2
+fi
 
 # hyperfine with --runs 1 and the two commands repeated in turn: one timed run
 # each, in the order given, each after its --prepare.
@@ -65,53 +93,96 @@ alternate() {
     hyperfine --runs 1 --style basic --prepare "$prepare" --export-json "$json" "${args[@]}" >>"$log" 2>&1
 }
 
-echo "Copying a $book_mib MiB book $rounds times each: PenInstaller, cp + sync" >&2
-alternate "$data/copy.json" "rm -f '$data'/pen/EBOOK/*; sync" \
-    "'$bin/zuvo_bench_transfer' install '$book' '$data/pen' '$data/install.jsonl'" \
+# Starts the HTTPS server with the given options; its lines: book address, CA
+# bundle, host and port, paced book address.
+start_server() {
+    local out=$1
+    shift
+    "$bin/zuvo_bench_server" "$@" >"$out" 2>>"$log" &
+    server_pid=$!
+    for _ in $(seq 100); do
+        [ -f "$out" ] && [ "$(wc -l <"$out")" -ge 4 ] && return 0
+        sleep 0.1
+    done
+    echo "the HTTPS server did not start; see $log" >&2
+    exit 1
+}
+
+if [ -n "$mounted" ]; then
+    echo "Copying a $book_mib MiB book $rounds times each onto a pen on its own file system: PenInstaller, cp + sync" >&2
+    alternate "$data/copy-pen.json" "rm -f '$removable'/pen/EBOOK/*" \
+        "'$bin/zuvo_bench_transfer' install '$book' '$removable/pen' '$data/install-pen.jsonl'" \
+        "cp '$book' '$removable/pen/EBOOK/cp.bnf' && sync '$removable/pen/EBOOK/cp.bnf'"
+fi
+echo "Copying a $book_mib MiB book $rounds times each into a folder of the same file system: PenInstaller, cp + sync" >&2
+alternate "$data/copy-same.json" "rm -f '$data'/pen/EBOOK/*; sync" \
+    "'$bin/zuvo_bench_transfer' install '$book' '$data/pen' '$data/install-same.jsonl'" \
     "cp '$book' '$data/pen/EBOOK/cp.bnf' && sync '$data/pen/EBOOK/cp.bnf'"
 
-echo "Downloading a $book_mib MiB book $rounds times each: BookDownloader, curl" >&2
-"$bin/zuvo_bench_server" "$book" >"$data/server.out" 2>>"$log" &
-server_pid=$!
-for _ in $(seq 100); do
-    [ -f "$data/server.out" ] && [ "$(wc -l <"$data/server.out")" -ge 2 ] && break
-    sleep 0.1
-done
+echo "Downloading a $book_mib MiB book $rounds times each at full speed and over a paced link (about 3 minutes): BookDownloader, curl + sync" >&2
+start_server "$data/server.out" --paced "$book" "$book"
 url=$(sed -n 1p "$data/server.out")
 ca=$(sed -n 2p "$data/server.out")
-[ -n "$ca" ] || { echo "the HTTPS server did not start; see $log" >&2; exit 1; }
-curl -sS --fail --cacert "$ca" -o /dev/null "$url"
+paced_url=$(sed -n 4p "$data/server.out")
+# The same trust on both sides: the system's authorities and the site's.
+cat /etc/ssl/certs/ca-certificates.crt "$ca" >"$data/trust.pem"
+curl -sS --fail --cacert "$data/trust.pem" -o /dev/null "$url"
+curl_sync() { echo "curl -sS --fail --cacert '$data/trust.pem' -o '$data/download/curl.bnf' '$1' && sync '$data/download/curl.bnf'"; }
 alternate "$data/download.json" "rm -rf '$data/download'; mkdir '$data/download'; sync" \
     "'$bin/zuvo_bench_transfer' download '$url' '$ca' '$data/download' '$data/download.jsonl'" \
-    "curl -sS --fail --cacert '$ca' -o '$data/download/curl.bnf' '$url'"
-cleanup
+    "$(curl_sync "$url")"
+alternate "$data/download-paced.json" "rm -rf '$data/download'; mkdir '$data/download'; sync" \
+    "'$bin/zuvo_bench_transfer' download '$paced_url' '$ca' '$data/download' '$data/download-paced.jsonl'" \
+    "$(curl_sync "$paced_url")"
+stop_helpers
 
-echo "Starting the desktop program $rounds times under Xvfb and installing a book from its dialog" >&2
-"$bin/zuvo_bench_transfer" make-catalog "$data/catalog.json" 500 @BOOK_URL@
-"$bin/zuvo_bench_server" "$book" "$data/catalog.json" >"$data/site.out" 2>>"$log" &
-server_pid=$!
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$data/display" >>"$log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
-    [ -s "$data/display" ] && [ -f "$data/site.out" ] && [ "$(wc -l <"$data/site.out")" -ge 3 ] && break
+    [ -s "$data/display" ] && break
     sleep 0.1
 done
 [ -s "$data/display" ] || { echo "Xvfb did not start; see $log" >&2; exit 1; }
 mkdir -p -m 700 "$data/runtime"
-for ((round = 0; round < rounds; round++)); do
+# The pen of the running program is on the pen's file system too, where there is one.
+drives=$data/drives
+[ -z "$mounted" ] || drives=$removable/drives
+
+# program <report> <start times> <with the site's authority: yes/no> [install | scroll]
+program() {
+    local report=$1 starts=$2 trusted=$3
+    shift 3
     # A fresh start each time: an empty pen on drive E, no caches.
-    rm -rf "$data/drives" "$data/appdata"
-    mkdir -p "$data/drives/E/EBOOK" "$data/drives/E/LST" "$data/appdata"
-    printf '\0\0\0\0\0\0\0\0\0\0\0\0\377' >"$data/drives/E/LST/oprfiles.lst"
+    rm -rf "$drives" "$data/appdata"
+    mkdir -p "$drives/E/EBOOK" "$drives/E/LST" "$data/appdata"
+    printf '\0\0\0\0\0\0\0\0\0\0\0\0\377' >"$drives/E/LST/oprfiles.lst"
     sync
-    echo "{\"startNs\":\"$(date +%s%N)\"}" >>"$data/program-start.jsonl"
-    DISPLAY=":$(tr -d '\n' <"$data/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$data/runtime" \
-        ZUVO_DRIVES_DIR="$data/drives" LOCALAPPDATA="$data/appdata" \
-        ZUVO_SITE_HOST="$(sed -n 3p "$data/site.out")" ZUVO_CA_BUNDLE="$(sed -n 2p "$data/site.out")" \
-        "$bin/zuvo_bench_program" "$data/program.jsonl" install >>"$log" 2>&1 ||
-        { echo "the desktop program failed; see $log and $data/program.jsonl" >&2; exit 1; }
+    local environment=(DISPLAY=":$(tr -d '\n' <"$data/display")" QT_QPA_PLATFORM=xcb
+        XDG_RUNTIME_DIR="$data/runtime" ZUVO_DRIVES_DIR="$drives" LOCALAPPDATA="$data/appdata"
+        ZUVO_SITE_HOST="$(sed -n 3p "$data/site.out")")
+    if [ "$trusted" = yes ]; then
+        environment+=(ZUVO_CA_BUNDLE="$(sed -n 2p "$data/site.out")")
+    fi
+    echo "{\"startNs\":\"$(date +%s%N)\"}" >>"$starts"
+    env "${environment[@]}" "$bin/zuvo_bench_program" "$report" "$@" >>"$log" 2>&1 ||
+        { echo "the desktop program failed; see $log and $report" >&2; exit 1; }
+}
+
+echo "Starting the desktop program $rounds times under Xvfb and installing a book from its dialog; $rounds times without the site's authority" >&2
+"$bin/zuvo_bench_transfer" make-catalog "$data/catalog.json" 500 @BOOK_URL@
+start_server "$data/site.out" --catalog "$data/catalog.json" "$book"
+for ((round = 0; round < rounds; round++)); do
+    program "$data/program.jsonl" "$data/program-start.jsonl" yes install
+    program "$data/program-plain.jsonl" "$data/program-plain-start.jsonl" no
 done
-cleanup
+kill "$server_pid" && wait "$server_pid" 2>/dev/null || true
+server_pid=
+
+echo "Starting the desktop program with a catalog of 10,000 books with covers and scrolling to its end (about a minute)" >&2
+"$bin/zuvo_bench_transfer" make-catalog "$data/catalog-large.json" "$catalog_books" @BOOK_URL@ "@SITE@/cover.jpg?book=%1"
+start_server "$data/site.out" --catalog "$data/catalog-large.json" "$book"
+program "$data/program-large.jsonl" "$data/program-large-start.jsonl" yes scroll
+stop_helpers
 
 echo "In-process rows, $rounds repetitions each, interleaved at random" >&2
 "$bin/zuvo_bench_micro" --benchmark_repetitions="$rounds" --benchmark_enable_random_interleaving=true \
@@ -127,30 +198,64 @@ micro() {
     jq "[.benchmarks[] | select(.run_name == \"$1/real_time\" and .run_type == \"iteration\") | .real_time / 1000] | $median" \
         "$data/micro.json"
 }
-# The worst value of a report field, scaled.
+# The median and the worst of a report field, scaled.
+field_median() { jq -s "map(.$2) | $median | . / $3" "$1"; }
 worst() { jq -s "map(.$2) | max / $3" "$1"; }
 # Every run's value of a report field, rounded to 1 / $3.
 runs() { jq -r -s "map(.$2 * $3 | round / $3 | tostring) | join(\", \")" "$1"; }
+# Median seconds from just before each start to its first painted window.
+first_paint() {
+    jq -n --slurpfile a "$1" --slurpfile b "$2" \
+        "[range(0; \$a | length) as \$i | ((\$b[\$i].firstPaintNs | tonumber) - (\$a[\$i].startNs | tonumber)) / 1e9] | $median"
+}
 fmt() { LC_ALL=C printf "%.${2}f" "$1"; }
 ratio() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { LC_ALL=C awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "met" : "MISSED") }'; }
 largest() { printf '%s\n' "$@" | sort -g | tail -1; }
 
-if [ "$(jq -s 'map(select(.error)) | length' "$data/program.jsonl")" != 0 ]; then
-    echo "the desktop program reported an error; see $data/program.jsonl" >&2
-    exit 1
-fi
+for report in program program-plain program-large; do
+    if [ "$(jq -s 'map(select(.error)) | length' "$data/$report.jsonl")" != 0 ]; then
+        echo "the desktop program reported an error; see $data/$report.jsonl" >&2
+        exit 1
+    fi
+done
 
-copy_ours=$(side "$data/copy.json" ours)
-copy_cp=$(side "$data/copy.json" theirs)
+same_ours=$(side "$data/copy-same.json" ours)
+same_cp=$(side "$data/copy-same.json" theirs)
+same_ratio=$(ratio "$same_ours" "$same_cp")
 down_ours=$(side "$data/download.json" ours)
 down_curl=$(side "$data/download.json" theirs)
-copy_ratio=$(ratio "$copy_ours" "$copy_cp")
 down_ratio=$(ratio "$down_ours" "$down_curl")
-mem_copy=$(worst "$data/install.jsonl" peakGrowthBytes 1048576)
-mem_down=$(worst "$data/download.jsonl" peakGrowthBytes 1048576)
-gap_copy=$(worst "$data/install.jsonl" longestGapMs 1)
-gap_down=$(worst "$data/download.jsonl" longestGapMs 1)
+paced_ours=$(side "$data/download-paced.json" ours)
+paced_curl=$(side "$data/download-paced.json" theirs)
+paced_ratio=$(ratio "$paced_ours" "$paced_curl")
+copy_reports=("$data/install-same.jsonl")
+if [ -n "$mounted" ]; then
+    pen_ours=$(side "$data/copy-pen.json" ours)
+    pen_cp=$(side "$data/copy-pen.json" theirs)
+    pen_ratio=$(ratio "$pen_ours" "$pen_cp")
+    copy_reports+=("$data/install-pen.jsonl")
+    alone_copy_report=$data/install-pen.jsonl
+else
+    alone_copy_report=$data/install-same.jsonl
+fi
+mem_copy=$(largest $(for r in "${copy_reports[@]}"; do worst "$r" peakGrowthBytes 1048576; done))
+gap_copy=$(largest $(for r in "${copy_reports[@]}"; do worst "$r" longestGapMs 1; done))
+mem_down=$(largest "$(worst "$data/download.jsonl" peakGrowthBytes 1048576)" "$(worst "$data/download-paced.jsonl" peakGrowthBytes 1048576)")
+gap_down=$(largest "$(worst "$data/download.jsonl" longestGapMs 1)" "$(worst "$data/download-paced.jsonl" longestGapMs 1)")
+pmem_copy=$(worst "$data/program.jsonl" installPeakGrowthBytes 1048576)
+pmem_down=$(worst "$data/program.jsonl" downloadPeakGrowthBytes 1048576)
+pgap_copy=$(worst "$data/program.jsonl" installLongestGapMs 1)
+pgap_down=$(worst "$data/program.jsonl" downloadLongestGapMs 1)
+mem_max=$(largest "$mem_copy" "$mem_down" "$pmem_copy" "$pmem_down")
+gap_max=$(largest "$gap_copy" "$gap_down" "$pgap_copy" "$pgap_down")
+# In the running program against alone, both timed from inside the process.
+alone_copy=$(field_median "$alone_copy_report" seconds 1)
+alone_down=$(field_median "$data/download.jsonl" seconds 1)
+in_copy=$(field_median "$data/program.jsonl" installSeconds 1)
+in_down=$(field_median "$data/program.jsonl" downloadSeconds 1)
+in_copy_ratio=$(ratio "$in_copy" "$alone_copy")
+in_down_ratio=$(ratio "$in_down" "$alone_down")
 scan_ours=$(micro scan_26_drives/ours)
 scan_min=$(micro scan_26_drives/minimal)
 lib_ours=$(micro pen_library_1000/ours)
@@ -160,16 +265,15 @@ parse_ours=$(micro catalog_parse_10000/ours)
 search_many=$(micro search_10000/many)
 search_none=$(micro search_10000/none)
 search_max=$(largest "$search_many" "$search_none")
-# Start-up: from just before each start to its first painted window.
-startup=$(jq -n --slurpfile a "$data/program-start.jsonl" --slurpfile b "$data/program.jsonl" \
-    "[range(0; \$a | length) as \$i | ((\$b[\$i].firstPaintNs | tonumber) - (\$a[\$i].startNs | tonumber)) / 1e9] | $median")
+startup=$(first_paint "$data/program-start.jsonl" "$data/program.jsonl")
+startup_plain=$(first_paint "$data/program-plain-start.jsonl" "$data/program-plain.jsonl")
+startup_max=$(largest "$startup" "$startup_plain")
 idle=$(worst "$data/program.jsonl" idleBytes 1048576)
-pmem_copy=$(worst "$data/program.jsonl" installPeakGrowthBytes 1048576)
-pmem_down=$(worst "$data/program.jsonl" downloadPeakGrowthBytes 1048576)
-pgap_copy=$(worst "$data/program.jsonl" installLongestGapMs 1)
-pgap_down=$(worst "$data/program.jsonl" downloadLongestGapMs 1)
-mem_max=$(largest "$mem_copy" "$mem_down" "$pmem_copy" "$pmem_down")
-gap_max=$(largest "$gap_copy" "$gap_down" "$pgap_copy" "$pgap_down")
+large_idle=$(worst "$data/program-large.jsonl" idleBytes 1048576)
+large_scrolled=$(worst "$data/program-large.jsonl" scrolledBytes 1048576)
+large_covers=$(worst "$data/program-large.jsonl" keptCoverBytes 1048576)
+large_fetches=$(jq -s 'map(.coverFetches) | max' "$data/program-large.jsonl")
+large_max=$(largest "$large_idle" "$large_scrolled")
 
 cpu=$(LC_ALL=C lscpu | sed -n 's/^Model name: *//p' | head -1)
 memory=$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
@@ -179,16 +283,24 @@ echo "Medians of $rounds runs of each side; memory and gap: the worst run."
 echo
 echo "| Row | Ours | Compared with | Ratio | Target | Verdict |"
 echo "|---|---|---|---|---|---|"
-echo "| Copy a $book_mib MiB book onto a pen folder, with flush and verification | PenInstaller::install $(fmt "$copy_ours" 3) s | cp then sync of the same file: $(fmt "$copy_cp" 3) s | $copy_ratio | ratio ≤ 1.15 | $(verdict "$copy_ratio" 1.15) |"
-echo "| Download a $book_mib MiB book from a local HTTPS server | BookDownloader::download $(fmt "$down_ours" 3) s | curl writing the same file: $(fmt "$down_curl" 3) s | $down_ratio | ratio ≤ 1.15 | $(verdict "$down_ratio" 1.15) |"
+if [ -n "$mounted" ]; then
+    echo "| Copy a $book_mib MiB book onto a pen on a file system of its own (a tmpfs), with flush and verification | PenInstaller::install $(fmt "$pen_ours" 3) s | cp then sync of the same file: $(fmt "$pen_cp" 3) s | $pen_ratio | ratio ≤ 1.10 | $(verdict "$pen_ratio" 1.10) |"
+else
+    echo "| Copy a $book_mib MiB book onto a pen on a file system of its own | $pen_fs_note | — | — | ratio ≤ 1.10 | skipped |"
+fi
+echo "| Copy a $book_mib MiB book into a folder on the book's own file system (cp copies inside the kernel there) | PenInstaller::install $(fmt "$same_ours" 3) s | cp then sync of the same file: $(fmt "$same_cp" 3) s | $same_ratio | ratio ≤ 1.15 | $(verdict "$same_ratio" 1.15) |"
+echo "| Download a $book_mib MiB book from a local HTTPS server, trusting the system's authorities and the site's | BookDownloader::download $(fmt "$down_ours" 3) s | curl with the same authorities in one bundle, then sync of the file: $(fmt "$down_curl" 3) s | $down_ratio | ratio ≤ 1.15 | $(verdict "$down_ratio" 1.15) |"
+echo "| Download a $book_mib MiB book over a link paced to about 20 MiB/s, as a home connection brings it | BookDownloader::download $(fmt "$paced_ours" 3) s | curl and sync, as above: $(fmt "$paced_curl" 3) s | $paced_ratio | ratio ≤ 1.03 | $(verdict "$paced_ratio" 1.03) |"
+echo "| Transfers in the running program against alone (from inside each process) | copy $(fmt "$in_copy" 3) s, download $(fmt "$in_down" 3) s | alone: copy $(fmt "$alone_copy" 3) s, download $(fmt "$alone_down" 3) s | copy $in_copy_ratio, download $in_down_ratio | ratio ≤ 1.10 | $(verdict "$(largest "$in_copy_ratio" "$in_down_ratio")" 1.10) |"
 echo "| Peak resident memory growth over idle during the transfers | alone: copy $(fmt "$mem_copy" 1) MiB, download $(fmt "$mem_down" 1) MiB; in the running program: copy $(fmt "$pmem_copy" 1) MiB, download $(fmt "$pmem_down" 1) MiB | — | — | ≤ 32 MiB | $(verdict "$mem_max" 32) |"
 echo "| Longest gap of a 10 ms event-loop timer during the transfers | alone: copy $(fmt "$gap_copy" 1) ms, download $(fmt "$gap_down" 1) ms; in the running program: copy $(fmt "$pgap_copy" 1) ms, download $(fmt "$pgap_down" 1) ms | — | — | ≤ 50 ms | $(verdict "$gap_max" 50) |"
 echo "| Scan of 26 simulated drives with 3 pens, facts cached | DeviceDetector::scanDrives $(fmt "$scan_ours" 3) ms | minimal loop, same tests and reads: $(fmt "$scan_min" 3) ms | $(ratio "$scan_ours" "$scan_min") | median ≤ 5 ms | $(verdict "$scan_ours" 5) |"
 echo "| Reading a pen of 1,000 books | PenLibrary::read $(fmt "$lib_ours" 2) ms | minimal loop, 280 bytes and the length of each: $(fmt "$lib_min" 2) ms | $lib_ratio | ratio ≤ 3 | $(verdict "$lib_ratio" 3) |"
 echo "| Parsing a catalog of 10,000 books | BookApiClient::parse $(fmt "$parse_ours" 2) ms | — | — | ≤ 30 ms | $(verdict "$parse_ours" 30) |"
 echo "| Filtering 10,000 books for one keystroke | ui::filterBooks: \"m\" (keeps many) $(fmt "$search_many" 2) ms, a text that keeps none $(fmt "$search_none" 2) ms | — | — | ≤ 5 ms | $(verdict "$search_max" 5) |"
-echo "| Program start to the first painted window, under Xvfb | the program's application object, window and page $(fmt "$startup" 3) s | — | — | ≤ 1 s | $(verdict "$startup" 1) |"
+echo "| Program start to the first painted window, under Xvfb | with ZUVO_CA_BUNDLE $(fmt "$startup" 3) s, without $(fmt "$startup_plain" 3) s | — | — | ≤ 0.30 s | $(verdict "$startup_max" 0.30) |"
 echo "| Idle memory of the program (catalog of 500 books shown, a pen found) | resident $(fmt "$idle" 1) MiB | — | — | ≤ 120 MiB | $(verdict "$idle" 120) |"
+echo "| Memory of the program with a catalog of 10,000 books with covers | resident after the first screen $(fmt "$large_idle" 1) MiB; after scrolling to the last book $(fmt "$large_scrolled" 1) MiB ($large_fetches covers fetched, $(fmt "$large_covers" 1) MiB of them kept) | — | — | ≤ 200 MiB | $(verdict "$large_max" 200) |"
 echo
-echo "Longest event-loop gap of each run, in ms: alone, copy $(runs "$data/install.jsonl" longestGapMs 10); download $(runs "$data/download.jsonl" longestGapMs 10); in the running program, copy $(runs "$data/program.jsonl" installLongestGapMs 10); download $(runs "$data/program.jsonl" downloadLongestGapMs 10)."
-echo "Transfer times in the running program, in s (from the click on \"Kaleme Yükle\"): download $(runs "$data/program.jsonl" downloadSeconds 100); copy $(runs "$data/program.jsonl" installSeconds 100)."
+echo "Longest event-loop gap of each run, in ms: alone, copy $(runs "$alone_copy_report" longestGapMs 10); download $(runs "$data/download.jsonl" longestGapMs 10); in the running program, copy $(runs "$data/program.jsonl" installLongestGapMs 10); download $(runs "$data/program.jsonl" downloadLongestGapMs 10)."
+echo "Transfer times from inside the process, in s: alone, copy $(runs "$alone_copy_report" seconds 1000); download $(runs "$data/download.jsonl" seconds 1000); in the running program (from the click on \"Kaleme Yükle\"), download $(runs "$data/program.jsonl" downloadSeconds 1000); copy $(runs "$data/program.jsonl" installSeconds 1000)."

@@ -3,7 +3,8 @@
 // itself can see: the longest stall of its event loop and its memory growth.
 //
 //     zuvo_bench_transfer make-book <file> <MiB>
-//     zuvo_bench_transfer make-catalog <file> <books> [<first book's file address>]
+//     zuvo_bench_transfer make-catalog <file> <books> [<first book's file address> [<cover address>]]
+//         ("%1" in the cover address stands for the book's id; without one, no covers)
 //     zuvo_bench_transfer install <book file> <pen root> <report>
 //     zuvo_bench_transfer download <url> <CA bundle> <cache folder> <report>
 
@@ -12,6 +13,7 @@
 #include "install/book_downloader.h"
 #include "install/pen_installer.h"
 #include "loop_probe.h"
+#include "platform/https_get.h"
 #include "wait_for_task.h"
 
 #include <QCoreApplication>
@@ -75,9 +77,10 @@ int makeCatalog(const QStringList &args)
     bool ok = false;
     const int count = args.value(1).toInt(&ok);
     QFile out(args.value(0));
-    if (args.size() < 2 || args.size() > 3 || !ok || count < 1)
-        return fail(QStringLiteral("make-catalog <file> <books> [<first book's file address>]"));
-    if (!out.open(QIODevice::WriteOnly) || out.write(benchfixtures::catalogJson(count, false, args.value(2))) <= 0)
+    if (args.size() < 2 || args.size() > 4 || !ok || count < 1)
+        return fail(QStringLiteral("make-catalog <file> <books> [<first book's file address> [<cover address>]]"));
+    if (!out.open(QIODevice::WriteOnly)
+        || out.write(benchfixtures::catalogJson(count, args.value(3), args.value(2))) <= 0)
         return fail(QStringLiteral("cannot write ") + args[0]);
     return 0;
 }
@@ -123,6 +126,9 @@ int download(const QStringList &args)
     book.id = QStringLiteral("bench-book");
     book.title = QStringLiteral("Bench");
     book.bnfUrl = args[0];
+    // In the running program the trust is read once at start-up; the transfer is
+    // timed alone here, while the process as a whole (with the trust) is timed from outside.
+    waitForTask(platform::loadTlsTrust(authorities));
     qint64 lastDone = -1;
     int progressCalls = 0;
     LoopProbe probe;

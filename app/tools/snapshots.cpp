@@ -470,7 +470,7 @@ int main(int argc, char *argv[])
             s.startRun(std::make_shared<CancelToken>());
             if (phase == book_detail::Phase::copying)
                 s.startCopy(*total);
-            s.progress(received, total);
+            s.progress(received, total, 0);
         };
     };
     const auto finished = [](book_detail::Outcome outcome) {

@@ -98,6 +98,94 @@ private slots:
         }
     }
 
+    void copiesPieceByPieceWithinAndAcrossFileSystems_data()
+    {
+        QTest::addColumn<bool>("acrossFileSystems");
+        QTest::addRow("within one file system") << false;
+        // A pen is another file system than the download folder: no in-place shortcut there.
+        QTest::addRow("onto another file system") << true;
+    }
+    void copiesPieceByPieceWithinAndAcrossFileSystems()
+    {
+        QFETCH(bool, acrossFileSystems);
+        QTemporaryDir dir;
+        std::unique_ptr<TmpfsMount> medium;
+        if (acrossFileSystems) {
+            QString whyNot;
+            medium = TmpfsMount::create(1024 * 1024, &whyNot);
+            if (!medium)
+                QSKIP(qPrintable(whyNot));
+        }
+        const QString targetPath = (medium ? medium->path() : dir.path()) + QStringLiteral("/copy");
+        QByteArray content(200000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char(i * 7 % 251);
+        writeFile(dir.filePath(QStringLiteral("source")), content);
+
+        auto source = NativeFile::open(dir.filePath(QStringLiteral("source")), NativeFile::Mode::Read);
+        auto target = NativeFile::open(targetPath, NativeFile::Mode::Truncate);
+        QList<qint64> pieces;
+        for (qint64 moved = -1; moved != 0;) {
+            moved = target->copyFrom(*source, 65536);
+            pieces.append(moved);
+        }
+        target->close();
+        QCOMPARE(pieces, (QList<qint64> {65536, 65536, 65536, 3392, 0}));
+        QCOMPARE(contentOf(targetPath), content);
+    }
+
+    void aCopyTellsAFailedReadFromAFailedWrite_data()
+    {
+        QTest::addColumn<FileStep>("step");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("failingFile");
+        QTest::addRow("the source") << FileStep::Read << "Dosya okunamadı"
+                                    << "source";
+        QTest::addRow("the target") << FileStep::Write << "Dosyaya yazılamadı"
+                                    << "target";
+    }
+    void aCopyTellsAFailedReadFromAFailedWrite()
+    {
+        QFETCH(FileStep, step);
+        QFETCH(QString, message);
+        QFETCH(QString, failingFile);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("source")), "content");
+        auto source = NativeFile::open(dir.filePath(QStringLiteral("source")), NativeFile::Mode::Read);
+        auto target = NativeFile::open(dir.filePath(QStringLiteral("target")), NativeFile::Mode::Truncate);
+        const ScopedFileFault fault({.step = step, .osCode = EIO, .under = dir.filePath(failingFile)});
+        try {
+            target->copyFrom(*source, 65536);
+            QFAIL("the copy ran despite its fault");
+        } catch (const FileSystemError &error) {
+            QCOMPARE(error.message(), message);
+            QCOMPARE(error.path(), dir.filePath(failingFile));
+            QCOMPARE(error.osCode(), EIO);
+        }
+        QCOMPARE(contentOf(dir.filePath(QStringLiteral("target"))), QByteArray());
+    }
+
+    void aCopyOntoAFullDiskIsAFailedWrite()
+    {
+        QString whyNot;
+        const auto medium = TmpfsMount::create(64 * 1024, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("source")), QByteArray(256 * 1024, 'x'));
+        auto source = NativeFile::open(dir.filePath(QStringLiteral("source")), NativeFile::Mode::Read);
+        const QString targetPath = medium->path() + QStringLiteral("/copy");
+        auto target = NativeFile::open(targetPath, NativeFile::Mode::Truncate);
+        try {
+            while (target->copyFrom(*source, 65536) != 0) { }
+            QFAIL("copying past a full disk succeeded");
+        } catch (const FileSystemError &error) {
+            QVERIFY2(error.isDiskFull(), qPrintable(error.toString()));
+            QCOMPARE(error.message(), QStringLiteral("Dosyaya yazılamadı"));
+            QCOMPARE(error.path(), targetPath);
+        }
+    }
+
     void injectedFaultsFailLikeTheSystem_data()
     {
         QTest::addColumn<FileStep>("step");

@@ -3,6 +3,7 @@
 #include "book_file.h"
 #include "file_contents.h"
 #include "https_test_server.h"
+#include "scoped_file_fault.h"
 #include "simulated_drives.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <cerrno>
 
 using namespace std::chrono_literals;
 using namespace ui::book_detail;
@@ -256,19 +259,53 @@ private slots:
         QFETCH(qint64, step);
         QFETCH(int, redraws);
 
+        // Reports far apart in time: only the percent rule holds them back.
         State state = stateWith(Phase::downloading);
         const qint64 end = total && *total > 0 ? *total : 100000;
         int count = 0;
-        for (qint64 done = 0; done <= end; done += step)
-            count += state.progress(done, total) ? 1 : 0;
+        qint64 now = 0;
+        for (qint64 done = 0; done <= end; done += step, now += 1000)
+            count += state.progress(done, total, now) ? 1 : 0;
         QCOMPARE(count, redraws);
 
         // Each phase starts its count again.
         if (total && *total > 0) {
             state.startCopy(*total);
-            QVERIFY(state.progress(0, total));
-            QVERIFY(!state.progress(0, total));
+            QVERIFY(state.progress(0, total, now += 1000));
+            QVERIFY(!state.progress(0, total, now += 1000));
         }
+    }
+
+    // A fast transfer: at most one redraw per interval, and the last report always shows.
+    void progressRedrawsAtMostTenTimesASecond_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("total");
+        QTest::addRow("known total") << std::optional<qint64>(100000);
+        QTest::addRow("unknown total") << std::optional<qint64>();
+    }
+    void progressRedrawsAtMostTenTimesASecond()
+    {
+        QFETCH(std::optional<qint64>, total);
+        State state = stateWith(Phase::downloading);
+        // 1,000 reports of a percent each 0.5 ms apart: 500 ms in all.
+        QList<qint64> shownAt;
+        for (qint64 i = 0; i < 1000; ++i) {
+            if (state.progress((i + 1) * 100, total, i / 2))
+                shownAt.append(i / 2);
+        }
+        QCOMPARE(shownAt.first(), 0);
+        for (qsizetype i = 1; i < shownAt.size(); ++i)
+            QVERIFY(shownAt[i] - shownAt[i - 1] >= State::progressIntervalMs);
+        QCOMPARE(shownAt.size(), 5);
+
+        // The last report was held back; it shows when the dialog's timer asks.
+        QVERIFY(state.received < 100000);
+        QCOMPARE(state.heldBack->received, 100000);
+        QVERIFY(state.showHeldBack(600));
+        QCOMPARE(state.received, 100000);
+        QCOMPARE(state.total, total);
+        QVERIFY(!state.heldBack);
+        QVERIFY(!state.showHeldBack(700));
     }
 
     void chipsAndSizes_data()
@@ -394,12 +431,15 @@ private slots:
             ++m_installedCalls;
             messageBeforeInstalledCall = dialog->state().message.has_value();
         });
-        if (interrupt == QLatin1String("pull")) {
-            connect(dialog, &ui::BookDetailDialog::redrawn, this, [this, dialog] {
-                if (dialog->state().phase == Phase::copying && dialog->state().received > 0)
-                    m_drives.clear();
-            });
-        }
+        // The pen goes while the second piece is written to it, whether or not
+        // the dialog has shown the first yet.
+        std::optional<ScopedFileFault> pull;
+        if (interrupt == QLatin1String("pull"))
+            pull.emplace(FileFault {.step = platform::FileStep::Write,
+                                    .osCode = EIO,
+                                    .under = m_drives.root('E'),
+                                    .nth = 2,
+                                    .beforeFirstFailure = [this] { m_drives.clear(); }});
         QVERIFY(dialog->goButton()->isVisible());
         QCOMPARE(dialog->goButton()->text(), QStringLiteral("Kaleme Yükle"));
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);

@@ -1,6 +1,8 @@
 #include "ui/components/book_grid.h"
 #include "ui/components/cover_cache.h"
 
+#include "https_test_server.h"
+
 #include <QBuffer>
 #include <QHeaderView>
 #include <QImage>
@@ -171,6 +173,81 @@ private slots:
         const int position = grid.verticalScrollBar()->value();
         grid.setCards(all);
         QCOMPARE(grid.verticalScrollBar()->value(), position);
+    }
+
+    // Memory stays bounded however many covers are shown: the least recently
+    // shown go first and come back with a new fetch.
+    void keptCoversAreBoundedLeastRecentlyShownFirst()
+    {
+        CoverServer server;
+        QNetworkAccessManager network;
+        constexpr qsizetype coverBytes = 30 * 40 * 4;
+        ui::CoverCache covers(&network, {}, 3 * coverBytes + coverBytes / 2);
+        const auto load = [&](int i) {
+            const QString url = server.url(QStringLiteral("/ok/%1.png").arg(i));
+            covers.request(url);
+            QTRY_COMPARE(covers.state(url), ui::CoverCache::State::Loaded);
+        };
+        for (int i = 0; i < 3; ++i)
+            load(i);
+        QCOMPARE(covers.keptBytes(), 3 * coverBytes);
+
+        QVERIFY(!covers.pixmap(server.url(QStringLiteral("/ok/0.png"))).isNull()); // shown again
+        load(3);
+        QCOMPARE(covers.keptBytes(), 3 * coverBytes);
+        QCOMPARE(covers.state(server.url(QStringLiteral("/ok/1.png"))), ui::CoverCache::State::Loading);
+        QVERIFY(covers.pixmap(server.url(QStringLiteral("/ok/1.png"))).isNull());
+        for (int i : {0, 2, 3})
+            QCOMPARE(covers.state(server.url(QStringLiteral("/ok/%1.png").arg(i))), ui::CoverCache::State::Loaded);
+
+        load(1);
+        QCOMPARE(server.requests(QStringLiteral("/ok/1.png")), 2);
+        QCOMPARE(server.requests(QStringLiteral("/ok/0.png")), 1);
+        QCOMPARE(covers.fetchesStarted(), 5);
+    }
+
+    // A long scroll: the cache renews its connections between screens, and
+    // no cover is lost to that.
+    void coversKeepLoadingOverHundredsOfFetches()
+    {
+        CoverServer server;
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        for (int screen = 0; screen < 15; ++screen) {
+            for (int i = 0; i < 20; ++i)
+                covers.request(server.url(QStringLiteral("/ok/%1.png").arg(screen * 20 + i)));
+            QTRY_COMPARE(covers.pending(), 0);
+        }
+        for (int i = 0; i < 300; ++i)
+            QCOMPARE(covers.state(server.url(QStringLiteral("/ok/%1.png").arg(i))), ui::CoverCache::State::Loaded);
+        QCOMPARE(server.totalRequests(), 300);
+    }
+
+    // With an extra certificate authority, the first https covers wait for the
+    // system's authorities to be read, and then load.
+    void httpsCoversTrustTheExtraAuthority()
+    {
+        HttpsTestServer server;
+        QVERIFY2(server.isListening(), qPrintable(server.errorString()));
+        QImage image(30, 40, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        server.route("/cover.png", HttpsTestServer::Response::text(200, png, "image/png"));
+
+        // A network manager reuses the TLS setup of a host's first connection for the next.
+        QNetworkAccessManager network;
+        QNetworkAccessManager otherNetwork;
+        ui::CoverCache trusting(&network, server.caCertificates());
+        ui::CoverCache strict(&otherNetwork);
+        const QString url = server.url(QStringLiteral("/cover.png")).toString();
+        QCOMPARE(trusting.request(url), ui::CoverCache::State::Loading);
+        QCOMPARE(strict.request(url), ui::CoverCache::State::Loading);
+        QTRY_COMPARE(trusting.state(url), ui::CoverCache::State::Loaded);
+        QCOMPARE(trusting.pixmap(url).size(), QSize(30, 40));
+        QTRY_COMPARE(strict.state(url), ui::CoverCache::State::Failed);
     }
 
     void onlyHttpAndHttpsAreFetched_data()

@@ -1,17 +1,35 @@
 #include "ui/components/catalog_message.h"
+#include "ui/components/modal_overlay.h"
 #include "ui/components/pen_book_list.h"
 #include "ui/components/side_button.h"
 #include "ui/components/spinner.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using ui::CatalogMessageModel;
 using ui::MessageAction;
+
+namespace {
+
+// A page that notes where it has been repainted.
+class PaintedPage : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent *event) override { painted += event->region(); }
+};
+
+} // namespace
 
 class ComponentsTest : public QObject
 {
@@ -76,6 +94,33 @@ private slots:
             QCOMPARE(triggered.count(), 1);
             QCOMPARE(triggered.at(0).at(0).value<MessageAction>(), model.action);
         }
+    }
+
+    // A progress text changing in a dialog repaints that text, not the whole
+    // window beneath the dimming, which the program's software painter would
+    // redraw at every progress step.
+    void aDialogsChangingTextRepaintsOnlyItsCard()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        auto *page = new PaintedPage(&window);
+        page->setGeometry(window.rect());
+        ui::ModalOverlay overlay(page, 400);
+        auto *text = new QLabel(QStringLiteral("0%"));
+        overlay.cardLayout()->addWidget(text);
+        window.show();
+        overlay.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!page->painted.isEmpty());
+
+        page->painted = QRegion();
+        for (int percent = 1; percent <= 20; ++percent) {
+            text->setText(QStringLiteral("%1%  •  %2 MB").arg(percent).arg(percent * 13));
+            QTest::qWait(5);
+        }
+        QTRY_VERIFY(!page->painted.isEmpty());
+        QVERIFY2(overlay.cardGeometry().contains(page->painted.boundingRect()),
+                 qPrintable(QStringLiteral("repainted %1 px of the page").arg(page->painted.boundingRect().width())));
     }
 
     void sideButtonAnimatesItsStyle()

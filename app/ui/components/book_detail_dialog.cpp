@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +28,15 @@ namespace ui {
 
 namespace book_detail {
 
+namespace {
+
+qint64 percentOf(qint64 received, std::optional<qint64> total)
+{
+    return total && *total != 0 ? received * 100 / *total : -1;
+}
+
+} // namespace
+
 void State::startRun(std::shared_ptr<CancelToken> token)
 {
     cancelToken = std::move(token);
@@ -35,6 +45,7 @@ void State::startRun(std::shared_ptr<CancelToken> token)
     received = 0;
     total.reset();
     lastPercent = -1;
+    heldBack.reset();
 }
 
 void State::startCopy(qint64 size)
@@ -43,6 +54,7 @@ void State::startCopy(qint64 size)
     received = 0;
     total = size;
     lastPercent = -1;
+    heldBack.reset();
 }
 
 void State::finish(const Outcome &outcome)
@@ -52,16 +64,28 @@ void State::finish(const Outcome &outcome)
     tone = outcome.tone;
     canRetry = outcome.canRetry;
     cancelToken.reset();
+    heldBack.reset();
 }
 
-bool State::progress(qint64 newReceived, std::optional<qint64> newTotal)
+bool State::progress(qint64 newReceived, std::optional<qint64> newTotal, qint64 nowMs)
 {
-    const qint64 percent = newTotal && *newTotal != 0 ? newReceived * 100 / *newTotal : -1;
-    if (percent == lastPercent && newTotal)
+    if (percentOf(newReceived, newTotal) == lastPercent && newTotal)
         return false;
-    lastPercent = percent;
-    received = newReceived;
-    total = newTotal;
+    heldBack = Amount {newReceived, newTotal};
+    if (lastShownMs && nowMs - *lastShownMs < progressIntervalMs)
+        return false;
+    return showHeldBack(nowMs);
+}
+
+bool State::showHeldBack(qint64 nowMs)
+{
+    if (!heldBack)
+        return false;
+    received = heldBack->received;
+    total = heldBack->total;
+    lastPercent = percentOf(received, total);
+    lastShownMs = nowMs;
+    heldBack.reset();
     return true;
 }
 
@@ -279,7 +303,8 @@ protected:
         clip.addRoundedRect(QRectF(rect()), 14, 14);
         painter.setClipPath(clip);
         painter.fillRect(rect(), colors::warmSurface());
-        const CoverCache::State state = m_covers && m_url ? m_covers->state(*m_url) : CoverCache::State::Failed;
+        // Asked again at each paint: a cover let go from memory meanwhile is fetched anew.
+        const CoverCache::State state = m_covers && m_url ? m_covers->request(*m_url) : CoverCache::State::Failed;
         if (state == CoverCache::State::Loaded) {
             const QPixmap pixmap = m_covers->pixmap(*m_url);
             const QSize scaled = pixmap.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
@@ -443,6 +468,10 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
         if (m_state.cancelToken)
             m_state.cancelToken->cancel();
     });
+    m_clock.start();
+    m_heldBackTimer = new QTimer(this);
+    m_heldBackTimer->setSingleShot(true);
+    connect(m_heldBackTimer, &QTimer::timeout, this, &BookDetailDialog::showHeldBackProgress);
     rebuild();
 }
 
@@ -483,8 +512,17 @@ void BookDetailDialog::_progress(const BookInstallProgress &report)
     if (report.phase == BookInstallPhase::copying && m_state.phase != Phase::copying)
         m_state.startCopy(report.total.value_or(0));
     else
-        redraw = m_state.progress(report.done, report.total);
+        redraw = m_state.progress(report.done, report.total, m_clock.elapsed());
+    if (m_state.heldBack && !m_heldBackTimer->isActive())
+        m_heldBackTimer->start(
+            int(std::max<qint64>(0, *m_state.lastShownMs + State::progressIntervalMs - m_clock.elapsed())));
     if (redraw && !isClosed())
+        rebuild();
+}
+
+void BookDetailDialog::showHeldBackProgress()
+{
+    if (m_state.showHeldBack(m_clock.elapsed()) && !isClosed())
         rebuild();
 }
 

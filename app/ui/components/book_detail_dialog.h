@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
@@ -16,6 +17,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace ui {
@@ -40,13 +42,29 @@ struct Outcome
     friend bool operator==(const Outcome &, const Outcome &) = default;
 };
 
+// Bytes done in a phase, with its total when known.
+struct Amount
+{
+    qint64 received = 0;
+    std::optional<qint64> total;
+};
+
 // The dialog's own state, alive while it is open.
 struct State
 {
+    // The shortest time between two redraws for progress: painting the dialog at
+    // every percent of a fast transfer would take the event loop from the transfer.
+    static constexpr qint64 progressIntervalMs = 100;
+
     Phase phase = Phase::idle;
+    // The progress shown.
     qint64 received = 0;
     std::optional<qint64> total;
     qint64 lastPercent = -1;
+    // When progress was last shown (on a steady clock, in ms), and the latest report
+    // held back since because it came sooner than progressIntervalMs after that.
+    std::optional<qint64> lastShownMs;
+    std::optional<Amount> heldBack;
     std::shared_ptr<CancelToken> cancelToken;
     std::optional<QString> message;
     Tone tone = Tone::info;
@@ -59,9 +77,13 @@ struct State
     void startCopy(qint64 size);
     // The flow has ended; the token is let go.
     void finish(const Outcome &outcome);
-    // One progress report. True when the view must be redrawn: at most once per
-    // whole percent while the total is known, at every report while it is not.
-    bool progress(qint64 received, std::optional<qint64> total);
+    // One progress report at `nowMs`. True when the view must be redrawn: at most
+    // once per whole percent while the total is known, at every report while it
+    // is not, and in either case at most once per progressIntervalMs; a report
+    // that comes sooner is held back for showHeldBack().
+    bool progress(qint64 received, std::optional<qint64> total, qint64 nowMs);
+    // Shows the report held back, if any (true then), so that the last one always shows.
+    bool showHeldBack(qint64 nowMs);
 };
 
 QString _downloadMessage(DownloadError error, const QString &detail, const QString &supportEmail);
@@ -141,6 +163,7 @@ private:
     void _progress(const BookInstallProgress &report);
     void _finish(const book_detail::Outcome &outcome);
     void rebuild();
+    void showHeldBackProgress();
 
     RemoteBook m_book;
     std::shared_ptr<BookDownloader> m_downloader;
@@ -149,6 +172,9 @@ private:
     QString m_supportEmail;
     book_detail::State m_state;
     int m_redraws = 0;
+    QElapsedTimer m_clock;
+    // Shows a held-back progress report once the redraw interval has passed.
+    QTimer *m_heldBackTimer;
 
     QWidget *m_cover;
     QToolButton *m_close;

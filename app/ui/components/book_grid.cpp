@@ -95,16 +95,17 @@ QPainterPath roundedTop(const QRectF &r, qreal radius)
     return path;
 }
 
-// Covers scaled to a cell's width are kept, so scrolling blits instead of rescaling.
+// Covers scaled to a cell's width are kept, so scrolling blits instead of
+// rescaling; a few screenfuls of them, counted in bytes like the covers themselves.
 QPixmap scaledCover(const QString &url, const QPixmap &source, int width, qreal dpr)
 {
-    static QCache<QString, QPixmap> cache(400);
+    static QCache<QString, QPixmap> cache(16 * 1024 * 1024);
     const QString key = url + QLatin1Char('@') + QString::number(width) + QLatin1Char('x') + QString::number(dpr);
     if (QPixmap *hit = cache.object(key))
         return *hit;
     QPixmap scaled = source.scaledToWidth(qMax(1, qRound(width * dpr)), Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(dpr);
-    cache.insert(key, new QPixmap(scaled));
+    cache.insert(key, new QPixmap(scaled), qsizetype(scaled.width()) * scaled.height() * scaled.depth() / 8);
     return scaled;
 }
 

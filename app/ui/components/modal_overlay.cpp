@@ -109,8 +109,14 @@ void ModalOverlay::placeCard()
     const int width = std::max(0, std::min(m_maxCardWidth, this->width() - 2 * margin));
     const int wanted = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : m_card->sizeHint().height();
     const int height = std::max(0, std::min(wanted, this->height() - 2 * margin));
-    m_card->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
-    update();
+    const QRect placed((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    // The card asks again after every change of its content (a progress text
+    // at each redraw): the overlay, and with it the whole window beneath its
+    // dimming, is repainted only when the card and its shadow really move.
+    if (placed != m_card->geometry()) {
+        m_card->setGeometry(placed);
+        update();
+    }
 }
 
 bool ModalOverlay::event(QEvent *event)

@@ -1,6 +1,5 @@
 #include "ui/pages/home_page.h"
 
-#include "platform/https_get.h"
 #include "platform/settings.h"
 #include "ui/components/pen_status_chip.h"
 #include "ui/components/snack_bar.h"
@@ -63,8 +62,7 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     const HomePageServices &given = m_state->services();
     m_help =
         new HelpPanel({settings.manualUrl(), settings.siteHost, settings.supportEmail}, given.openUrl, given.loadFaq);
-    m_screen = new HomePageScreen(m_network, settings.websiteUrl().host(), m_help,
-                                  platform::tlsConfiguration(settings.extraCaCertificates));
+    m_screen = new HomePageScreen(m_network, settings.websiteUrl().host(), m_help, settings.extraCaCertificates);
     // A window smaller than the page's own minimum (a small screen at a large
     // scale) scrolls the page instead of cutting it off.
     auto *scroll = new QScrollArea;

@@ -16,9 +16,9 @@
 namespace ui {
 
 HomePageScreen::HomePageScreen(QNetworkAccessManager *network, const QString &websiteDomain, HelpPanel *help,
-                               const QSslConfiguration &coverTls, QWidget *parent)
+                               const QList<QSslCertificate> &coverCaCertificates, QWidget *parent)
     : QWidget(parent)
-    , m_covers(new CoverCache(network, coverTls, this))
+    , m_covers(new CoverCache(network, coverCaCertificates, CoverCache::defaultKeptBytes, this))
     , m_sidebar(new Sidebar)
     , m_chip(new PenStatusChip)
     , m_banner(new ZuvoWaveBanner(120, texts::appTitle(), texts::bannerSubtitle(), m_chip))

@@ -3,7 +3,8 @@
 #include "ui/pages/home_page_view_models.h"
 #include "ui/pages/home_page_views.h"
 
-#include <QSslConfiguration>
+#include <QList>
+#include <QSslCertificate>
 #include <QWidget>
 
 class QNetworkAccessManager;
@@ -31,8 +32,7 @@ class HomePageScreen : public QWidget
 public:
     // The screen takes `help` as the view of its help section.
     HomePageScreen(QNetworkAccessManager *network, const QString &websiteDomain, HelpPanel *help,
-                   const QSslConfiguration &coverTls = QSslConfiguration::defaultConfiguration(),
-                   QWidget *parent = nullptr);
+                   const QList<QSslCertificate> &coverCaCertificates = {}, QWidget *parent = nullptr);
 
     void showSection(SectionView section);
     SectionView currentView() const { return m_view; }

@@ -98,12 +98,15 @@ struct Copy
     std::shared_ptr<NativeFile> target;
 };
 
-// A trip off the event loop costs about as much as copying a piece that the
-// system has cached, so one trip moves a run of pieces: at most 64 of them, and
-// no more than about 50 ms of copying, so that the loop still hears of every
-// piece soon and a cancel takes effect within one run.
-constexpr int piecesPerStep = 64;
-constexpr qint64 stepBudgetMs = 50;
+// A trip off the event loop costs as much as copying many pieces, and far more
+// on a busy machine or in a program that is painting, where the loop answers
+// late. So one trip copies pieces for about 25 ms, and the loop keeps the next
+// trip queued on the file threads behind the running one: the copy never waits
+// for the loop, the loop hears of every piece within about 25 ms, and a cancel
+// takes effect within two trips.
+constexpr qint64 tripBudgetMs = 25;
+
+using Trip = QFuture<platform::OffLoopOutcome<QList<qint64>>>;
 
 // The sizes of the pieces copied, with a final 0 when the source has ended.
 QList<qint64> copyPieces(const Copy &copy)
@@ -111,15 +114,26 @@ QList<qint64> copyPieces(const Copy &copy)
     QList<qint64> moved;
     QElapsedTimer clock;
     clock.start();
-    while (moved.size() < piecesPerStep && clock.elapsed() < stepBudgetMs) {
-        const QByteArray piece = copy.source->read(PenInstaller::pieceSize);
-        if (!piece.isEmpty())
-            copy.target->write(piece);
-        moved.append(piece.size());
-        if (piece.isEmpty())
-            break;
-    }
+    do {
+        moved.append(copy.target->copyFrom(*copy.source, PenInstaller::pieceSize));
+    } while (moved.last() != 0 && clock.elapsed() < tripBudgetMs);
     return moved;
+}
+
+// A trip that starts when `before` has ended; it copies nothing once a trip
+// before it has failed or found the end of the source.
+Trip tripAfter(Trip before, const Copy &copy)
+{
+    return before.then(platform::fileThreadPool(), [copy](const platform::OffLoopOutcome<QList<qint64>> &done) {
+        platform::OffLoopOutcome<QList<qint64>> outcome;
+        try {
+            const bool over = done.error || (!done.value->isEmpty() && done.value->last() == 0);
+            outcome.value.emplace(over ? QList<qint64>() : copyPieces(copy));
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
 }
 
 } // namespace
@@ -194,9 +208,11 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
         onProgress(0, size);
         qint64 copied = 0;
         bool ended = false;
-        while (!ended && !cancelled()) {
-            const QList<qint64> moved = co_await runOffLoop([copy] { return copyPieces(copy); });
-            for (const qint64 piece : moved) {
+        Trip running = tripAfter(
+            QtFuture::makeReadyFuture(platform::OffLoopOutcome<QList<qint64>> {QList<qint64>(), nullptr}), copy);
+        Trip queued = tripAfter(running, copy);
+        for (;;) {
+            for (const qint64 piece : co_await platform::awaitOffLoop(running)) {
                 // Pieces copied after a cancel are not reported: the copy is thrown away.
                 if (piece == 0 || cancelled()) {
                     ended = piece == 0;
@@ -205,7 +221,14 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
                 copied += piece;
                 onProgress(copied, size);
             }
+            if (ended || cancelled())
+                break;
+            running = queued;
+            queued = tripAfter(running, copy);
         }
+        // The queued trip ends before the files close; after a cancel, what it
+        // copied, or failed to, is thrown away with the copy.
+        co_await queued;
         co_await runOffLoop([copy] {
             copy.source->close();
             copy.target->flushToDevice();

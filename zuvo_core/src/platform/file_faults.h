@@ -20,8 +20,8 @@ enum class FileStep {
     List, // listDirectory opening the folder
     ListEntry, // listDirectory taking one entry (the path is the entry's): fails a listing midway
     Open, // NativeFile::open, in any mode
-    Read, // NativeFile::read
-    Write, // NativeFile::write, once per call
+    Read, // NativeFile::read; the source of NativeFile::copyFrom
+    Write, // NativeFile::write, once per call; the target of NativeFile::copyFrom
     Flush, // NativeFile::flushToDevice
     Close, // NativeFile::close: the handle is released all the same
     Remove, // removeFile

@@ -66,6 +66,10 @@ public:
     QByteArray read(qint64 maxBytes);
     void write(const char *data, qint64 size);
     void write(const QByteArray &data) { write(data.constData(), data.size()); }
+    // Moves up to maxBytes from the source's position to this file's, as a read of
+    // the source and a write here; 0 once the source has ended. Where the system
+    // can, the bytes go from file to file inside it, never through this process.
+    qint64 copyFrom(NativeFile &source, qint64 maxBytes);
     // Pushes the written bytes through the system's caches to the device.
     void flushToDevice();
     // Closing twice is harmless; a failure is reported once.

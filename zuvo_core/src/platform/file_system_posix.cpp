@@ -9,6 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef Q_OS_LINUX
+#include <sys/sendfile.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -128,6 +132,33 @@ auto retrying(Call call)
         result = call();
     } while (result == -1 && errno == EINTR);
     return result;
+}
+
+// Reads until maxBytes have come or the file ends; -1 with errno on a failure.
+qint64 readFully(int fd, char *data, qint64 maxBytes)
+{
+    qint64 filled = 0;
+    while (filled < maxBytes) {
+        const ssize_t got = retrying([&] { return ::read(fd, data + filled, size_t(maxBytes - filled)); });
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    return filled;
+}
+
+bool writeFully(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = retrying([&] { return ::write(fd, data, size_t(size)); });
+        if (written < 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
 }
 
 } // namespace
@@ -270,31 +301,49 @@ QByteArray NativeFile::read(qint64 maxBytes)
     if (faulted(FileStep::Read, m_path))
         fail(QStringLiteral("Dosya okunamadı"));
     QByteArray buffer(maxBytes, Qt::Uninitialized);
-    qint64 filled = 0;
-    while (filled < maxBytes) {
-        const ssize_t got =
-            retrying([&] { return ::read(int(m_handle), buffer.data() + filled, size_t(maxBytes - filled)); });
-        if (got < 0)
-            fail(QStringLiteral("Dosya okunamadı"));
-        if (got == 0)
-            break;
-        filled += got;
-    }
+    const qint64 filled = readFully(int(m_handle), buffer.data(), maxBytes);
+    if (filled < 0)
+        fail(QStringLiteral("Dosya okunamadı"));
     buffer.truncate(filled);
     return buffer;
 }
 
 void NativeFile::write(const char *data, qint64 size)
 {
+    if (faulted(FileStep::Write, m_path) || !writeFully(int(m_handle), data, size))
+        fail(QStringLiteral("Dosyaya yazılamadı"));
+}
+
+qint64 NativeFile::copyFrom(NativeFile &source, qint64 maxBytes)
+{
+    if (faulted(FileStep::Read, source.m_path))
+        source.fail(QStringLiteral("Dosya okunamadı"));
     if (faulted(FileStep::Write, m_path))
         fail(QStringLiteral("Dosyaya yazılamadı"));
-    while (size > 0) {
-        const ssize_t written = retrying([&] { return ::write(int(m_handle), data, size_t(size)); });
-        if (written < 0)
-            fail(QStringLiteral("Dosyaya yazılamadı"));
-        data += written;
-        size -= written;
+    qint64 moved = 0;
+#ifdef Q_OS_LINUX
+    // Between any two files, the kernel copies page by page; a failure here (or a
+    // file system that cannot) leaves the rest to the plain way below, which also
+    // tells a failed read from a failed write.
+    while (moved < maxBytes) {
+        const ssize_t sent = retrying(
+            [&] { return ::sendfile(int(m_handle), int(source.m_handle), nullptr, size_t(maxBytes - moved)); });
+        if (sent == 0)
+            return moved;
+        if (sent < 0)
+            break;
+        moved += sent;
     }
+    if (moved == maxBytes)
+        return moved;
+#endif
+    QByteArray buffer(maxBytes - moved, Qt::Uninitialized);
+    const qint64 filled = readFully(int(source.m_handle), buffer.data(), buffer.size());
+    if (filled < 0)
+        source.fail(QStringLiteral("Dosya okunamadı"));
+    if (!writeFully(int(m_handle), buffer.constData(), filled))
+        fail(QStringLiteral("Dosyaya yazılamadı"));
+    return moved + filled;
 }
 
 void NativeFile::flushToDevice()

@@ -210,6 +210,13 @@ void NativeFile::write(const char *data, qint64 size)
     }
 }
 
+qint64 NativeFile::copyFrom(NativeFile &source, qint64 maxBytes)
+{
+    const QByteArray piece = source.read(maxBytes);
+    write(piece);
+    return piece.size();
+}
+
 void NativeFile::flushToDevice()
 {
     if (faulted(FileStep::Flush, m_path) || !FlushFileBuffers(handleOf(m_handle)))

@@ -79,7 +79,11 @@ QCoro::Task<void> loadTlsTrust(QList<QSslCertificate> extraCaCertificates)
 {
     if (extraCaCertificates.isEmpty() || systemAuthorities())
         co_return;
-    QList<QSslCertificate> system = co_await runOffLoop([] { return QSslConfiguration::systemCaCertificates(); });
+    // Every caller that comes while they are read (the catalog, the FAQ, each
+    // cover, a download) awaits the same reading.
+    static const QFuture<QList<QSslCertificate>> reading =
+        QtConcurrent::run(fileThreadPool(), [] { return QSslConfiguration::systemCaCertificates(); });
+    QList<QSslCertificate> system = co_await reading;
     if (!systemAuthorities())
         systemAuthorities() = std::move(system);
 }

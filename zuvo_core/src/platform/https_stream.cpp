@@ -1,11 +1,11 @@
 #include "https_stream.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
 
 #include <coroutine>
+#include <functional>
 
 namespace platform {
 
@@ -33,15 +33,18 @@ signals:
     void changed();
 };
 
-// Resumes the awaiting coroutine at the next change or when the limit passes.
+// Resumes the awaiting coroutine at the next change (or the first one after
+// which `enough` holds) or when the limit passes. A change that is not enough
+// costs a test, not a resumption: the body arrives in thousands of changes.
 // (QCoro's own signal awaiter with a time limit may touch itself after a
 // second queued emission has arrived, which a reply's signals do.)
 class NextChange
 {
 public:
-    NextChange(ReplyChanges *changes, std::chrono::milliseconds limit)
+    NextChange(ReplyChanges *changes, std::chrono::milliseconds limit, std::function<bool()> enough = {})
         : m_changes(changes)
         , m_limit(limit)
+        , m_enough(std::move(enough))
     {
     }
     ~NextChange() { stop(); }
@@ -50,7 +53,10 @@ public:
     void await_suspend(std::coroutine_handle<> waiting)
     {
         m_waiting = waiting;
-        m_connection = QObject::connect(m_changes, &ReplyChanges::changed, [this] { finish(true); });
+        m_connection = QObject::connect(m_changes, &ReplyChanges::changed, [this] {
+            if (!m_enough || m_enough())
+                finish(true);
+        });
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { finish(false); });
         m_timer.start(m_limit);
@@ -72,6 +78,7 @@ private:
 
     ReplyChanges *m_changes;
     std::chrono::milliseconds m_limit;
+    std::function<bool()> m_enough;
     QTimer m_timer;
     QMetaObject::Connection m_connection;
     std::coroutine_handle<> m_waiting;
@@ -228,15 +235,11 @@ QCoro::Task<std::variant<QByteArray, HttpsFailure>> HttpsStream::nextPiece(qint6
         if (!co_await waitForChange(m_limit))
             co_return failure();
     }
-    QElapsedTimer gathering;
-    gathering.start();
-    while (m_reply->bytesAvailable() > 0 && m_reply->bytesAvailable() < std::min(gather, readBufferSize)
-           && !m_reply->isFinished()) {
-        const std::chrono::milliseconds left = within - std::chrono::milliseconds(gathering.elapsed());
-        // Running out of time here is no failure: the piece is what has come.
-        if (left.count() <= 0 || !co_await NextChange(static_cast<ReplyChanges *>(m_changes.get()), left))
-            break;
-    }
+    const qint64 wanted = std::min(gather, readBufferSize);
+    const auto gathered = [this, wanted] { return m_reply->bytesAvailable() >= wanted || m_reply->isFinished(); };
+    // Running out of time here is no failure: the piece is what has come.
+    if (m_reply->bytesAvailable() > 0 && !gathered() && within.count() > 0)
+        co_await NextChange(static_cast<ReplyChanges *>(m_changes.get()), within, gathered);
     if (m_reply->bytesAvailable() > 0)
         co_return m_reply->read(readBufferSize);
     const QNetworkReply::NetworkError error = m_reply->error();
