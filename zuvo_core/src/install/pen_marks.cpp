@@ -35,8 +35,8 @@ bool PenMarks::isOnPen(const QString &bookId, const std::optional<QString> &penR
     if (!books)
         return false;
     const QString name = installedName(bookId);
-    const bool byName = std::any_of(books->begin(), books->end(),
-                                    [&name](const PenBook &book) { return book.fileName().toLower() == name; });
+    const bool byName =
+        std::any_of(books->begin(), books->end(), [&name](const PenBook &book) { return book.name.toLower() == name; });
     return byName || (cached && holdsCached(*books, *cached));
 }
 
