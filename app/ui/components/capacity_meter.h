@@ -17,7 +17,6 @@ public:
     explicit CapacityMeter(QWidget *parent = nullptr);
 
     void setView(const CapacityView &view);
-    const CapacityView &view() const { return m_view; }
     QString text() const;
     // The bar's fill colour for the view shown.
     QColor barColor() const;
