@@ -116,6 +116,7 @@ struct World
     bool libraryHeld = false;
     PenLibraryResult library = PenLibraryLoaded {};
     std::optional<qint64> freeBytes = qint64(8053063680);
+    std::optional<qint64> totalBytes;
     bool faqHeld = false;
     std::optional<FaqResult> faq = FaqOffline {FaqSource::builtInItems(), true};
     Gate gate;
@@ -149,6 +150,10 @@ QCoro::Task<FaqResult> loadFaq(std::shared_ptr<World> w)
 QCoro::Task<std::optional<qint64>> freeSpace(std::shared_ptr<World> w)
 {
     co_return std::optional<qint64>(w->freeBytes);
+}
+QCoro::Task<std::optional<qint64>> totalSpace(std::shared_ptr<World> w)
+{
+    co_return std::optional<qint64>(w->totalBytes);
 }
 
 DetectedZuvoDevice pen(const QString &id, const QString &model)
@@ -435,6 +440,30 @@ int main(int argc, char *argv[])
                                                   listedPen.info}};
                 },
                 {}});
+    // The catalog books that the pen holds wear their badge; the pen's status
+    // card shows how full it is, warning when less than a tenth is free.
+    const auto onPen = [&](World &w) {
+        w.pens = {listedPen};
+        w.library = penBooks;
+        w.catalog = booksOf(14);
+    };
+    all.append({"dashboard_on_pen", 0, onPen, {}});
+    all.append({"catalog_on_pen", 2, onPen, {}});
+    all.append({"pen_content_capacity",
+                3,
+                [&](World &w) {
+                    onPen(w);
+                    w.totalBytes = qint64(16) << 30;
+                },
+                {}});
+    all.append({"pen_content_capacity_low",
+                3,
+                [&](World &w) {
+                    onPen(w);
+                    w.freeBytes = qint64(322122547);
+                    w.totalBytes = qint64(3973060608);
+                },
+                {}});
 
     // The dialogs and the message bar over the page, and the help section's FAQ
     // states. Each opens over a page already in its section.
@@ -537,6 +566,13 @@ int main(int argc, char *argv[])
     };
     const QList<Overlay> overlays = {
         {"book_detail_idle", 2, [&](World &w) { w.catalog = booksOf(14); }, detail(books.at(1), {}), true},
+        {"book_detail_on_pen", 2,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+             w.catalog = booksOf(14);
+         },
+         [&](HomePage &page, World &) { page._openBookDetail(books.at(0)); }, false},
         {"book_detail_only_id_no_cover", 2, [&](World &w) { w.catalog = booksOf(14); }, detail(bare, {}), false},
         {"book_detail_downloading", 2, [&](World &w) { w.catalog = booksOf(14); },
          detail(books.at(1), busy(book_detail::Phase::downloading, 11534336, 31457280)), false},
@@ -717,6 +753,7 @@ int main(int argc, char *argv[])
         services.readLibrary = [world](QString) { return library(world); };
         services.freeBytes = [world](QString) { return freeSpace(world); };
         services.loadFaq = [world] { return loadFaq(world); };
+        services.totalBytes = [world](QString) { return totalSpace(world); };
         services.openUrl = [](const QUrl &) {};
         services.scanPeriod = std::chrono::hours(1);
         auto page = std::make_unique<HomePage>(services);

@@ -107,6 +107,9 @@ private slots:
         const std::optional<qint64> relative = QCoro::waitFor(DiskSpace::freeBytes("cache"));
         QVERIFY(QDir::setCurrent(before));
         QCOMPARE(relative, std::optional<qint64>(1 << 20));
+        // The size stays what the volume was made with, whatever it holds.
+        QCOMPARE(QCoro::waitFor(DiskSpace::totalBytes(path + "/cache/books/x.bnf.part")),
+                 std::optional<qint64>(2 << 20));
     }
 
     void factsOfTheTemporaryFolder()
@@ -122,6 +125,10 @@ private slots:
         QVERIFY(platform::simulatedDriveFacts(folder.path())->removable);
         QVERIFY(!platform::simulatedDriveFacts(folder.path() + "/gone"));
         QVERIFY(!platform::volumeFacts(folder.path() + "/gone"));
+        // Unlike the free space, the size does not move while others write.
+        const std::optional<qint64> total = QCoro::waitFor(DiskSpace::totalBytes(folder.path() + "/gone/book.bnf"));
+        QCOMPARE(total, std::optional<qint64>(volume.bytesTotal()));
+        QVERIFY(*total >= facts->freeBytes);
     }
 };
 

@@ -251,6 +251,13 @@ def centre(box, within=None):
     return x + w // 2, y + h // 2
 
 
+def on_pen_mark(window, title):
+    """The mark a screen reader hears with a dashboard card: "Kalemde" for a book
+    on the pen; None when the card is not shown."""
+    cells = window.all("table cell", lambda text: text == title)
+    return (cells[0][0].description or "") if cells else None
+
+
 def pen_rows(window):
     """The names of the rows of the pen's book list in view ("Kitap Yükle" keeps a
     list of its own, hidden, whose rows still say they are shown)."""
@@ -444,7 +451,12 @@ def run(args):
         screen.key("ctrl+a", "BackSpace")
         window.find("table cell", "Orman Dostları", timeout=10)
 
-        # Install a book the pen does not have.
+        # Install a book the pen does not have: its card is not marked yet, the
+        # books the demo pen holds are.
+        if on_pen_mark(window, "Uzay Yolculuğu") != "":
+            raise Failure(f"the book not on the pen is marked {on_pen_mark(window, 'Uzay Yolculuğu')!r}")
+        wait_for("the marks of the books on the pen", lambda: on_pen_mark(window, "Orman Dostları") == "Kalemde",
+                 processes, timeout=20)
         grid = window.find("table", "Aktüel")
         screen.click(*centre(window.find("table cell", "Uzay Yolculuğu"), within=grid))
         screen.click(*centre(window.find("push button", "Kaleme Yükle")))
@@ -465,6 +477,9 @@ def run(args):
         screen.key("Escape")
         wait_for("the dialog to close", lambda: not window.has("push button", "Kaleme Yükle")
                  and not window.has("label", "Uzay Yolculuğu", starts=True), processes, timeout=10)
+        wait_for("the installed book's Kalemde mark", lambda: on_pen_mark(window, "Uzay Yolculuğu") == "Kalemde",
+                 processes, timeout=20)
+        screen.shot("dashboard-on-pen")
 
         # Every section by Tab alone; in "Kalem & İçerik" the old book goes by Tab and Enter.
         for section in ("Katalog", "Yardım", "Kitap Yükle", "Kalem & İçerik"):

@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace std::chrono_literals;
@@ -471,6 +473,28 @@ private slots:
             // Never a half-written file.
             QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
         }
+    }
+
+    // Said before a run only; installing again stays on offer.
+    void onPenNote()
+    {
+        serveBook();
+        ui::BookDetailDialog *dialog = open(book());
+        QVERIFY(dialog->onPenNote()->isHidden());
+        dialog->setOnPen(true);
+        QVERIFY(dialog->onPenNote()->isVisible());
+        const QList<QLabel *> labels = dialog->onPenNote()->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel *label) {
+            return label->text() == QStringLiteral("Bu kitap kalemde var.");
+        }));
+        QVERIFY(dialog->goButton()->isVisible());
+        QCOMPARE(dialog->goButton()->text(), QStringLiteral("Kaleme Yükle"));
+
+        // No pen plugged in: the run ends with its own message, which replaces the note.
+        QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
+        QVERIFY(dialog->onPenNote()->isHidden());
+        QVERIFY(waitDone(dialog));
+        QVERIFY(dialog->onPenNote()->isHidden());
     }
 
     void aBookWithoutAFileOffersNoRetry()

@@ -3,6 +3,7 @@
 
 #include "https_test_server.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QHeaderView>
 #include <QImage>
@@ -78,6 +79,8 @@ QList<ui::BookCardView> cards(int count, const std::function<std::optional<QStri
 
 } // namespace
 
+Q_DECLARE_METATYPE(ui::BookCardStyle)
+
 class BookGridTest : public QObject
 {
     Q_OBJECT
@@ -117,6 +120,57 @@ private slots:
         QCOMPARE(grid.model()->rowCount(), 3);
         QCOMPARE(grid.gridModel()->cardIndex(grid.model()->index(2, 0)), 8);
         QCOMPARE(grid.gridModel()->cardIndex(grid.model()->index(2, 1)), -1);
+    }
+
+    void onPenBadge_data()
+    {
+        QTest::addColumn<ui::BookCardStyle>("style");
+        QTest::addRow("dashboard") << ui::BookCardStyle::Dashboard;
+        QTest::addRow("catalog") << ui::BookCardStyle::Catalog;
+    }
+    // The badge sits on the cover's corner of the books on the pen only, and a
+    // screen reader hears it with the card.
+    void onPenBadge()
+    {
+        QFETCH(ui::BookCardStyle, style);
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        ui::BookGrid grid(style, &covers);
+        grid.resize(900, 600);
+        QList<ui::BookCardView> shown = cards(3, [](int) { return std::nullopt; });
+        shown[1].onPen = true;
+        grid.setCards(shown);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+        const QImage image = grid.viewport()->grab().toImage();
+        const auto greenIn = [&](int column) {
+            const QRectF card = ui::BookCardDelegate::cardRect(grid.visualRect(grid.model()->index(0, column)), column);
+            // The corner where the badge goes: 8 pixels in, a capsule 22 high.
+            const QRect corner = card.toAlignedRect().adjusted(8, 8, 0, 0);
+            int green = 0;
+            for (int y = corner.top(); y < corner.top() + 22; ++y)
+                for (int x = corner.left(); x < corner.left() + 60; ++x)
+                    if (image.pixelColor(x * image.devicePixelRatio(), y * image.devicePixelRatio())
+                        == QColor(0x2E, 0xCC, 0x71))
+                        ++green;
+            return green;
+        };
+        QCOMPARE(greenIn(0), 0);
+        QVERIFY2(greenIn(1) > 300, "no badge on the book on the pen");
+        QCOMPARE(greenIn(2), 0);
+
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&grid);
+        QVERIFY(table && table->tableInterface());
+        QCOMPARE(table->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("Kitap 0"));
+        QCOMPARE(table->tableInterface()->cellAt(0, 0)->text(QAccessible::Description), QString());
+        QCOMPARE(table->tableInterface()->cellAt(0, 1)->text(QAccessible::Name), QStringLiteral("Kitap 1"));
+        QCOMPARE(table->tableInterface()->cellAt(0, 1)->text(QAccessible::Description), QStringLiteral("Kalemde"));
+
+        // The mark goes with the pen.
+        shown[1].onPen = false;
+        grid.setCards(shown);
+        QCOMPARE(table->tableInterface()->cellAt(0, 1)->text(QAccessible::Description), QString());
     }
 
     void clickOpensTheCardsBook()

@@ -10,7 +10,10 @@
 #include "ui/pages/home_page_pen_panels.h"
 #include "ui/pages/home_page_screen.h"
 
+#include "book_file.h"
+#include "device/ebook_signature.h"
 #include "pen_book.h"
+#include "pen_builder.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -533,6 +537,87 @@ private slots:
         emit p.screen().penBooks()->area()->list()->deleteRequested(1);
         QCOMPARE(deleted.count(), 1);
         QCOMPARE(deleted.at(0).at(0).value<PenBook>().name, QStringLiteral("b.bnf"));
+    }
+
+    // The marks follow the pen at every scan, but the pen's books are read only
+    // when another pen comes or its EBOOK folder changes.
+    void marksFollowThePenWithoutRereadingIt()
+    {
+        PenBuilder drive;
+        drive.book("tuq-101.bnf", bookfile::wellFormed(101, 3000));
+        // A copy of the cached download of tuq-107 under a name of the user's own.
+        drive.book("Hayvanlar (kopya).bnf", bookfile::wellFormed(107, 4000));
+        PenBuilder otherDrive;
+        QTemporaryDir cache;
+        bookfile::write(cache.filePath("tuq-107.bnf"), bookfile::wellFormed(107, 4000));
+        QFile side(cache.filePath("tuq-107.json"));
+        QVERIFY(side.open(QIODevice::WriteOnly));
+        side.write("{\"url\":\"https://127.0.0.1/tuq-107.bnf\"}");
+        side.close();
+
+        Page p;
+        p.world->pens = {pen(drive.root())};
+        QList<RemoteBook> catalog;
+        for (const char *id : {"tuq-101", "tuq-106", "tuq-107"}) {
+            RemoteBook book;
+            book.id = QString::fromLatin1(id);
+            book.title = QStringLiteral("Kitap ") + book.id;
+            book.bnfUrl = QStringLiteral("https://127.0.0.1/") + book.id + QStringLiteral(".bnf");
+            catalog << book;
+        }
+        p.world->catalog = CatalogSnapshot {BookListLoaded {catalog}, false, std::nullopt};
+        int reads = 0;
+        HomePageServices s = services(p.world, std::chrono::hours(1));
+        s.readLibrary = [&reads](QString root) {
+            ++reads;
+            return PenLibrary::read(std::move(root));
+        };
+        s.ebookSignature = [](QString root) { return ebookSignature(std::move(root)); };
+        s.downloader = std::make_shared<BookDownloader>(cache.path());
+        p.page = std::make_unique<HomePage>(std::move(s));
+        p.page->resize(1280, 800);
+        p.page->show();
+        p.page->start();
+        BookGrid *grid = p.screen().dashboard()->area()->grid();
+        const auto badges = [grid] {
+            QList<bool> marked;
+            for (int card = 0; card < grid->gridModel()->cards().size(); ++card)
+                marked << grid->model()->index(0, card).data(BookGridModel::OnPenRole).toBool();
+            return marked;
+        };
+        QTRY_COMPARE(p.state().booksOnPen(), (QSet<QString> {"tuq-101", "tuq-107"}));
+        QTRY_COMPARE(badges(), (QList<bool> {true, false, true}));
+        QCOMPARE(reads, 1);
+
+        for (int i = 0; i < 3; ++i)
+            p.tick();
+        QCOMPARE(reads, 1);
+
+        // A book copied onto the pen by other means.
+        drive.book("TUQ-106.BNF", bookfile::wellFormed(106, 900));
+        p.tick();
+        QTRY_COMPARE(reads, 2);
+        QTRY_COMPARE(badges(), (QList<bool> {true, true, true}));
+        p.tick();
+        QCOMPARE(reads, 2);
+
+        QVERIFY(QFile::remove(drive.bookPath("tuq-101.bnf")));
+        p.tick();
+        QTRY_COMPARE(badges(), (QList<bool> {false, true, true}));
+        QCOMPARE(reads, 3);
+
+        // Another pen first in drive order: its own (empty) library decides.
+        p.world->pens = {pen(otherDrive.root()), pen(drive.root())};
+        p.tick();
+        QCOMPARE(p.state().booksOnPen(), QSet<QString> {});
+        QTRY_COMPARE(reads, 4);
+        QTRY_COMPARE(badges(), (QList<bool> {false, false, false}));
+
+        p.world->pens = {};
+        p.tick();
+        QTRY_VERIFY(!p.state().library());
+        QCOMPARE(p.state().booksOnPen(), QSet<QString> {});
+        QCOMPARE(reads, 4);
     }
 };
 

@@ -1,5 +1,8 @@
+#include "ui/components/capacity_meter.h"
+#include "ui/pages/home_page_pen_panels.h"
 #include "ui/pages/home_page_pen_views.h"
 #include "ui/pages/home_page_texts.h"
+#include "ui/theme/colors.h"
 
 #include "pen_book.h"
 
@@ -9,6 +12,7 @@ using namespace ui;
 
 Q_DECLARE_METATYPE(std::optional<CatalogMessageModel>)
 Q_DECLARE_METATYPE(ui::PenChipView)
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
@@ -224,6 +228,95 @@ private slots:
         QCOMPARE(view.lines, QStringList {"Kalemi USB ile bağlayın."});
     }
 
+    void capacity_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("free");
+        QTest::addColumn<std::optional<qint64>>("total");
+        QTest::addColumn<std::optional<qint64>>("books");
+        // Empty: no capacity shown.
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("low");
+        QTest::addColumn<double>("used");
+
+        constexpr qint64 gib = qint64(1) << 30;
+        const qint64 total = 3973060608; // 3.7 GB
+        QTest::addRow("a pen with room") << std::optional<qint64>(total - 3435973837) << std::optional<qint64>(total)
+                                         << std::optional<qint64>(14) << "3.2 GB / 3.7 GB dolu • 14 kitap" << false
+                                         << 3435973837.0 / total;
+        QTest::addRow("books not counted") << std::optional<qint64>(gib) << std::optional<qint64>(4 * gib)
+                                           << std::optional<qint64>() << "3.0 GB / 4.0 GB dolu" << false << 0.75;
+        QTest::addRow("an empty pen") << std::optional<qint64>(4 * gib) << std::optional<qint64>(4 * gib)
+                                      << std::optional<qint64>(0) << "0.0 GB / 4.0 GB dolu • 0 kitap" << false << 0.0;
+        QTest::addRow("exactly a tenth free")
+            << std::optional<qint64>(gib) << std::optional<qint64>(10 * gib) << std::optional<qint64>(3)
+            << "9.0 GB / 10.0 GB dolu • 3 kitap" << false << 0.9;
+        QTest::addRow("a byte under a tenth free")
+            << std::optional<qint64>(gib - 1) << std::optional<qint64>(10 * gib) << std::optional<qint64>(3)
+            << "9.0 GB / 10.0 GB dolu • 3 kitap" << true << double(9 * gib + 1) / double(10 * gib);
+        QTest::addRow("a full pen") << std::optional<qint64>(0) << std::optional<qint64>(gib)
+                                    << std::optional<qint64>(1) << "1.0 GB / 1.0 GB dolu • 1 kitap" << true << 1.0;
+        QTest::addRow("a tiny drive, under a tenth")
+            << std::optional<qint64>(0) << std::optional<qint64>(9) << std::optional<qint64>(1)
+            << "0.0 GB / 0.0 GB dolu • 1 kitap" << true << 1.0;
+        // The free figure is this user's; more than the size is never shown as negative use.
+        QTest::addRow("free above the size")
+            << std::optional<qint64>(5 * gib) << std::optional<qint64>(4 * gib) << std::optional<qint64>(2)
+            << "0.0 GB / 4.0 GB dolu • 2 kitap" << false << 0.0;
+        QTest::addRow("free unknown") << std::optional<qint64>() << std::optional<qint64>(4 * gib)
+                                      << std::optional<qint64>(2) << QString() << false << 0.0;
+        QTest::addRow("size unknown") << std::optional<qint64>(gib) << std::optional<qint64>()
+                                      << std::optional<qint64>(2) << QString() << false << 0.0;
+        QTest::addRow("size zero") << std::optional<qint64>(0) << std::optional<qint64>(0) << std::optional<qint64>(0)
+                                   << QString() << false << 0.0;
+    }
+
+    void capacity()
+    {
+        QFETCH(std::optional<qint64>, free);
+        QFETCH(std::optional<qint64>, total);
+        QFETCH(std::optional<qint64>, books);
+        QFETCH(QString, text);
+        QFETCH(bool, low);
+        QFETCH(double, used);
+
+        const std::optional<CapacityView> view =
+            capacityView(free, total, books ? std::optional<qsizetype>(*books) : std::nullopt);
+        QCOMPARE(view.has_value(), !text.isEmpty());
+        if (!view)
+            return;
+        QCOMPARE(view->text, text);
+        QCOMPARE(view->low, low);
+        QVERIFY(qAbs(view->used - used) < 1e-9);
+
+        // The status card shows it under the free space, in the warning colour when low.
+        PenStatusCard card;
+        card.setView(penStatusCard(pen("E:\\"), free, view));
+        QVERIFY(!card.capacity()->isHidden());
+        QCOMPARE(card.capacity()->text(), text);
+        QCOMPARE(card.capacity()->barColor(), low ? colors::orange() : colors::green());
+    }
+
+    // The pen panel counts the books it has read and leaves the capacity out without a pen.
+    void capacityInThePenPanel()
+    {
+        const std::optional<PenLibraryResult> library = PenLibraryLoaded {{penBook("a.bnf"), penBook("b.bnf")}};
+        constexpr qint64 gib = qint64(1) << 30;
+        PenPanelView view = penPanelView(PenSection::PenContent, pen("E:\\"), library, false, gib, stemTitle, 4 * gib);
+        QVERIFY(view.status.capacity);
+        QCOMPARE(view.status.capacity->text, QStringLiteral("3.0 GB / 4.0 GB dolu • 2 kitap"));
+        QCOMPARE(view.status.lines.last(), QStringLiteral("Boş alan: 1.0 GB"));
+
+        view = penPanelView(PenSection::PenContent, pen("E:\\"), std::nullopt, true, gib, stemTitle, 4 * gib);
+        QCOMPARE(view.status.capacity->text, QStringLiteral("3.0 GB / 4.0 GB dolu"));
+
+        view = penPanelView(PenSection::PenContent, std::nullopt, library, false, gib, stemTitle, 4 * gib);
+        QVERIFY(!view.status.capacity);
+
+        PenStatusCard card;
+        card.setView(penStatusCard(std::nullopt, gib));
+        QVERIFY(card.capacity()->isHidden());
+    }
+
     void panelHeaders()
     {
         const PenLibraryResult library = PenLibraryLoaded {};
@@ -269,5 +362,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PenViewsTest)
+QTEST_MAIN(PenViewsTest)
 #include "tst_pen_views.moc"

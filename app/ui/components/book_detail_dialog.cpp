@@ -219,6 +219,11 @@ QString copyWarning()
     return QStringLiteral("Kopyalama bitene kadar kalemi çıkarma.");
 }
 
+QString onPenNote()
+{
+    return QStringLiteral("Bu kitap kalemde var.");
+}
+
 ToneIcon toneIcon(Tone tone)
 {
     switch (tone) {
@@ -385,6 +390,17 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
     for (const QString &chip : chips(m_book))
         flow->addWidget(chipLabel(chip));
     column->addWidget(chipBox);
+    m_onPenNote = new QWidget;
+    auto *noteRow = new QHBoxLayout(m_onPenNote);
+    noteRow->setContentsMargins(0, 14, 0, 0);
+    noteRow->setSpacing(8);
+    auto *noteIcon = new QLabel;
+    noteIcon->setPixmap(iconPixmap(IconKind::CheckCircle, buttonGreen, 20, devicePixelRatioF()));
+    noteRow->addWidget(noteIcon, 0, Qt::AlignVCenter);
+    auto *noteText = new QLabel(book_detail::onPenNote());
+    styleLabel(noteText, 14, QFont::Bold, colors::textDark());
+    noteRow->addWidget(noteText, 1);
+    column->addWidget(m_onPenNote);
     column->addSpacing(18);
 
     m_progressView = new QWidget;
@@ -566,12 +582,20 @@ QCoro::Task<> BookDetailDialog::_run()
     _finish(outcomeOf(result, m_book.title, m_supportEmail));
 }
 
+void BookDetailDialog::setOnPen(bool onPen)
+{
+    m_onPen = onPen;
+    rebuild();
+}
+
 void BookDetailDialog::rebuild()
 {
     ++m_redraws;
     const State &s = m_state;
     const bool busy = s.busy();
     m_close->setEnabled(!busy);
+    // After a run its own outcome says where the book is.
+    m_onPenNote->setVisible(m_onPen && s.phase == Phase::idle);
 
     m_progressView->setVisible(busy);
     if (busy) {

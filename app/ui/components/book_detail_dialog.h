@@ -106,6 +106,9 @@ QString progressAmount(qint64 received, std::optional<qint64> total);
 // The bar's fill, or none for the moving bar.
 std::optional<double> progressFraction(qint64 received, std::optional<qint64> total);
 QString copyWarning();
+// Said before a run when the connected pen already holds the book; the button
+// still offers to install it again.
+QString onPenNote();
 
 struct ToneIcon
 {
@@ -148,6 +151,11 @@ public:
     // Shows a given state without running the flow, for pictures of each state.
     void showPreview(book_detail::State state);
 
+    // Whether the connected pen holds the book when the dialog opens.
+    void setOnPen(bool onPen);
+    // The note that says so; shown only before a run.
+    QWidget *onPenNote() const { return m_onPenNote; }
+
     // Starts `_run` (what "Kaleme Yükle" and "Tekrar dene" do).
     QCoro::Task<> _run();
 
@@ -176,6 +184,7 @@ private:
     // Shows a held-back progress report once the redraw interval has passed.
     QTimer *m_heldBackTimer;
 
+    bool m_onPen = false;
     QWidget *m_cover;
     QToolButton *m_close;
     QWidget *m_progressView;
@@ -190,6 +199,7 @@ private:
     QWidget *m_actionGap;
     QPushButton *m_go;
     QPushButton *m_stop;
+    QWidget *m_onPenNote;
 };
 
 } // namespace ui

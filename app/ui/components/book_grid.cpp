@@ -34,6 +34,11 @@ bool BookGridModel::setCards(const QList<BookCardView> &cards)
     return true;
 }
 
+QString BookGridModel::onPenBadge()
+{
+    return QStringLiteral("Kalemde");
+}
+
 int BookGridModel::cardIndex(const QModelIndex &index) const
 {
     if (!index.isValid())
@@ -65,6 +70,8 @@ QVariant BookGridModel::data(const QModelIndex &index, int role) const
     case FactsRole: return card.facts;
     case CoverUrlRole: return card.coverUrl ? QVariant(*card.coverUrl) : QVariant();
     case CardIndexRole: return i;
+    case OnPenRole: return card.onPen;
+    case Qt::AccessibleDescriptionRole: return card.onPen ? onPenBadge() : QString();
     default: return {};
     }
 }
@@ -156,6 +163,32 @@ void BookCardDelegate::paintCover(QPainter *painter, const QRectF &area, const Q
     }
 }
 
+void BookCardDelegate::paintOnPenBadge(QPainter *painter, const QRectF &coverArea)
+{
+    // A small green capsule with a tick, in the card's own type, light enough
+    // to leave the cover readable.
+    const QFont font = uiFont(11, QFont::ExtraBold);
+    const QFontMetricsF metrics(font);
+    const qreal height = 22;
+    const qreal icon = 14;
+    const QString text = BookGridModel::onPenBadge();
+    const QRectF badge(coverArea.left() + 8, coverArea.top() + 8, 6 + icon + 4 + metrics.horizontalAdvance(text) + 9,
+                       height);
+    painter->save();
+    // A white rim keeps the capsule apart from a green cover.
+    painter->setPen(QPen(Qt::white, 1.5));
+    painter->setBrush(colors::green());
+    painter->drawRoundedRect(badge, height / 2, height / 2);
+    painter->drawPixmap(
+        QPointF(badge.left() + 6, badge.center().y() - icon / 2),
+        iconPixmap(IconKind::CheckCircle, Qt::white, int(icon), painter->device()->devicePixelRatioF()));
+    painter->setFont(font);
+    painter->setPen(Qt::white);
+    painter->drawText(QRectF(badge.left() + 6 + icon + 4, badge.top(), badge.width() - 6 - icon - 4, height),
+                      Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->restore();
+}
+
 void BookCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (index.data(BookGridModel::CardIndexRole).isNull())
@@ -181,6 +214,8 @@ void BookCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->setClipPath(coverShape);
         paintCover(painter, coverArea, index);
         painter->restore();
+        if (index.data(BookGridModel::OnPenRole).toBool())
+            paintOnPenBadge(painter, coverArea);
         painter->setFont(titleFont);
         painter->setPen(colors::textDark());
         const QRectF titleRect(card.left() + 2, coverArea.bottom() + 8, card.width() - 4, titleHeight);
@@ -200,6 +235,8 @@ void BookCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->setClipPath(coverShape);
         paintCover(painter, coverArea, index);
         painter->restore();
+        if (index.data(BookGridModel::OnPenRole).toBool())
+            paintOnPenBadge(painter, coverArea);
         painter->setPen(QPen(colors::warmBorder(), 1));
         painter->drawPath(shape);
 

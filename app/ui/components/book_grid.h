@@ -20,8 +20,10 @@ class BookGridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Role { FactsRole = Qt::UserRole + 1, CoverUrlRole, CardIndexRole };
+    enum Role { FactsRole = Qt::UserRole + 1, CoverUrlRole, CardIndexRole, OnPenRole };
     static constexpr int columns = 4;
+    // The badge of a book on the pen, also its cell's accessible description.
+    static QString onPenBadge();
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -43,7 +45,8 @@ private:
 enum class BookCardStyle { Dashboard, Catalog };
 
 // Paints one card: cover area with the network cover (spinner while it loads,
-// placeholder when there is none), the title and, in the catalog, the facts.
+// placeholder when there is none), the title and, in the catalog, the facts;
+// a book on the pen wears a badge over its cover's corner.
 class BookCardDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -59,6 +62,7 @@ public:
 
 private:
     void paintCover(QPainter *painter, const QRectF &area, const QModelIndex &index) const;
+    static void paintOnPenBadge(QPainter *painter, const QRectF &coverArea);
 
     BookCardStyle m_style;
     CoverCache *m_covers;

@@ -160,32 +160,34 @@ void HomePage::rebuild()
 void HomePage::updateDashboard()
 {
     const HomePageState &s = *m_state;
-    auto key = std::make_tuple(s.snapshotGeneration(), s.catalogLoading(), s.search());
+    auto key = std::make_tuple(s.snapshotGeneration(), s.catalogLoading(), s.search(), s.booksOnPen());
     m_screen->dashboard()->setSearch(s.search());
     if (m_dashboardKey == key)
         return;
     m_dashboardKey = std::move(key);
     ++m_panelUpdates;
     m_dashboardBooks = filterBooks(s.snapshot(), s.search());
-    m_screen->dashboard()->setView(dashboardView(s.snapshot(), s.catalogLoading(), m_dashboardBooks, m_supportEmail));
+    m_screen->dashboard()->setView(
+        dashboardView(s.snapshot(), s.catalogLoading(), m_dashboardBooks, m_supportEmail, s.booksOnPen()));
 }
 
 void HomePage::updateCatalog()
 {
     const HomePageState &s = *m_state;
-    const auto key = std::make_tuple(s.snapshotGeneration(), s.catalogLoading());
+    auto key = std::make_tuple(s.snapshotGeneration(), s.catalogLoading(), s.booksOnPen());
     if (m_catalogKey == key)
         return;
-    m_catalogKey = key;
+    m_catalogKey = std::move(key);
     ++m_panelUpdates;
-    m_screen->catalog()->setView(catalogView(s.snapshot(), s.catalogLoading(), m_supportEmail));
+    m_screen->catalog()->setView(catalogView(s.snapshot(), s.catalogLoading(), m_supportEmail, s.booksOnPen()));
 }
 
 void HomePage::updatePenPanel(PenSection which)
 {
     const HomePageState &s = *m_state;
-    PenPanelView view = penPanelView(which, s.device(), s.library(), s.penLoading(), s.freeBytes(),
-                                     [this](const PenBook &book) { return m_state->_titleFor(book); });
+    PenPanelView view = penPanelView(
+        which, s.device(), s.library(), s.penLoading(), s.freeBytes(),
+        [this](const PenBook &book) { return m_state->_titleFor(book); }, s.totalBytes());
     std::optional<PenPanelView> &last = which == PenSection::PenContent ? m_penContentView : m_penBooksView;
     if (last == view)
         return;

@@ -4,6 +4,7 @@
 #include "ui/pages/home_page_state.h"
 #include "ui/pages/home_page_view_models.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -71,8 +72,8 @@ private:
     int m_panelUpdates = 0;
 
     // What each section view last showed, so that an unchanged one is skipped.
-    std::optional<std::tuple<quint64, bool, QString>> m_dashboardKey;
-    std::optional<std::tuple<quint64, bool>> m_catalogKey;
+    std::optional<std::tuple<quint64, bool, QString, QSet<QString>>> m_dashboardKey;
+    std::optional<std::tuple<quint64, bool, QSet<QString>>> m_catalogKey;
     std::optional<PenPanelView> m_penBooksView;
     std::optional<PenPanelView> m_penContentView;
     // The books behind the dashboard's cards, for the card that is clicked.

@@ -132,7 +132,7 @@ std::optional<QString> offlineNote(const std::optional<CatalogSnapshot> &snapsho
 }
 
 CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QList<RemoteBook> &books,
-                          const QString &supportEmail)
+                          const QString &supportEmail, const QSet<QString> &onPen)
 {
     CatalogView view;
     view.offlineNote = offlineNote(snapshot);
@@ -141,8 +141,10 @@ CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool l
     } else if (!books.isEmpty()) {
         QList<BookCardView> cards;
         cards.reserve(books.size());
-        for (const RemoteBook &book : books)
+        for (const RemoteBook &book : books) {
             cards.append(dashboardCard(book));
+            cards.last().onPen = onPen.contains(book.id);
+        }
         view.body = cards;
     } else {
         CatalogMessageModel none;
@@ -153,7 +155,8 @@ CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool l
     return view;
 }
 
-CatalogView catalogView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QString &supportEmail)
+CatalogView catalogView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QString &supportEmail,
+                        const QSet<QString> &onPen)
 {
     CatalogView view;
     view.offlineNote = offlineNote(snapshot);
@@ -164,8 +167,10 @@ CatalogView catalogView(const std::optional<CatalogSnapshot> &snapshot, bool loa
         QList<BookCardView> cards;
         const QList<RemoteBook> &books = *loadedBooks(snapshot);
         cards.reserve(books.size());
-        for (const RemoteBook &book : books)
+        for (const RemoteBook &book : books) {
             cards.append(catalogCard(book));
+            cards.last().onPen = onPen.contains(book.id);
+        }
         view.body = cards;
     }
     return view;

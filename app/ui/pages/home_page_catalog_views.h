@@ -5,6 +5,7 @@
 #include "ui/pages/home_page_view_models.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -42,11 +43,13 @@ BookCardView catalogCard(const RemoteBook &book);
 std::optional<QString> offlineNote(const std::optional<CatalogSnapshot> &snapshot);
 
 // The dashboard below its heading: the state's card, the matching books, or
-// the card for a search that matches nothing.
+// the card for a search that matches nothing. The cards of the books whose ids
+// are in `onPen` wear the pen's badge.
 CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QList<RemoteBook> &books,
-                          const QString &supportEmail);
+                          const QString &supportEmail, const QSet<QString> &onPen = {});
 // The section "Katalog": every loaded book, unfiltered.
-CatalogView catalogView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QString &supportEmail);
+CatalogView catalogView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QString &supportEmail,
+                        const QSet<QString> &onPen = {});
 
 // A pen book's display title: the catalog title of the book whose id equals the
 // file name without ".bnf" (ignoring case), otherwise the file's stem.

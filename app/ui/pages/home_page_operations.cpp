@@ -39,6 +39,10 @@ void HomePage::_openBookDetail(const RemoteBook &book)
                 state->_loadPenBooks();
         },
         m_screen->covers(), m_supportEmail);
+    dialog->setOnPen(m_state->booksOnPen().contains(book.id));
+    // A run may have left the book's download in the cache, which marks a copy
+    // of it under another name.
+    connect(dialog, &ModalOverlay::closed, m_state, [state = m_state] { state->_loadCachedHeaders(); });
     dialog->open();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/pages/home_page_pen_panels.h"
 
 #include "ui/components/buttons.h"
+#include "ui/components/capacity_meter.h"
 #include "ui/components/catalog_message.h"
 #include "ui/components/notice_strip.h"
 #include "ui/components/panel_card.h"
@@ -46,6 +47,7 @@ PenStatusCard::PenStatusCard(QWidget *parent)
     : QWidget(parent)
     , m_icon(new QLabel)
     , m_heading(new QLabel)
+    , m_capacity(new CapacityMeter)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
@@ -62,6 +64,8 @@ PenStatusCard::PenStatusCard(QWidget *parent)
         m_lines << line;
         texts->addWidget(line);
     }
+    texts->addWidget(m_capacity);
+    m_capacity->hide();
     row->addLayout(texts, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 }
@@ -97,6 +101,9 @@ void PenStatusCard::setView(const PenStatusCardView &view)
         // A present pen's details are medium-bold; the hint without a pen is plain.
         styleLabel(line, 14, view.connected ? QFont::Medium : QFont::Normal, colors::textGrey());
     }
+    if (view.capacity)
+        m_capacity->setView(*view.capacity);
+    m_capacity->setVisible(view.capacity.has_value());
     update();
 }
 

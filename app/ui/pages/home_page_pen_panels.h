@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace ui {
 
+class CapacityMeter;
 class CatalogMessage;
 class PenBookList;
 class SetupBanner;
@@ -40,6 +41,8 @@ public:
     void setView(const PenStatusCardView &view);
     QString heading() const;
     QStringList lines() const;
+    // Shown under the free space while the pen's size is known.
+    CapacityMeter *capacity() const { return m_capacity; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -50,6 +53,7 @@ private:
     QLabel *m_icon;
     QLabel *m_heading;
     QList<QLabel *> m_lines;
+    CapacityMeter *m_capacity;
 };
 
 // The section "Kitap Yükle": the pen's books and the way to the catalog.

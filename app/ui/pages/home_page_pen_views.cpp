@@ -2,6 +2,8 @@
 
 #include "ui/pages/home_page_texts.h"
 
+#include <algorithm>
+
 namespace ui {
 
 bool setupFinishing(const std::optional<DetectedZuvoDevice> &device, const std::optional<PenLibraryResult> &library)
@@ -111,11 +113,31 @@ ListArea<PenRowView> penListArea(PenSection section, const std::optional<Detecte
     return rows;
 }
 
-PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device, std::optional<qint64> freeBytes)
+std::optional<CapacityView> capacityView(std::optional<qint64> freeBytes, std::optional<qint64> totalBytes,
+                                         std::optional<qsizetype> books)
+{
+    if (!freeBytes || !totalBytes || *totalBytes <= 0)
+        return std::nullopt;
+    // The free space is this user's share; what the system keeps back counts as used.
+    const qint64 free = std::clamp(*freeBytes, qint64(0), *totalBytes);
+    const qint64 used = *totalBytes - free;
+    CapacityView view;
+    view.used = double(used) / double(*totalBytes);
+    view.text = texts::_gb(used) + QStringLiteral(" / ") + texts::_gb(*totalBytes) + QStringLiteral(" dolu");
+    if (books)
+        view.text += texts::factSeparator() + QString::number(*books) + QStringLiteral(" kitap");
+    // Under a tenth free: free < total / 10, rounded up so that it cannot overflow.
+    view.low = free < (*totalBytes - 1) / 10 + 1;
+    return view;
+}
+
+PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device, std::optional<qint64> freeBytes,
+                                std::optional<CapacityView> capacity)
 {
     PenStatusCardView view;
     view.connected = device.has_value();
     if (device) {
+        view.capacity = std::move(capacity);
         view.heading = QStringLiteral("Kalem Bağlı");
         view.lines = {texts::_info(QStringLiteral("Model"), device->info.model),
                       texts::_info(QStringLiteral("Sürücü"), device->root),
@@ -129,7 +151,7 @@ PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device,
 
 PenPanelView penPanelView(PenSection section, const std::optional<DetectedZuvoDevice> &device,
                           const std::optional<PenLibraryResult> &library, bool loading, std::optional<qint64> freeBytes,
-                          const TitleFor &titleFor)
+                          const TitleFor &titleFor, std::optional<qint64> totalBytes)
 {
     PenPanelView view;
     view.refreshShown = device.has_value();
@@ -138,8 +160,11 @@ PenPanelView penPanelView(PenSection section, const std::optional<DetectedZuvoDe
         view.notice = PenNotice::SetupFinishing;
     else if (section == PenSection::PenContent && device && device->needsSetup())
         view.notice = PenNotice::SetupNeeded;
-    if (section == PenSection::PenContent)
-        view.status = penStatusCard(device, freeBytes);
+    if (section == PenSection::PenContent) {
+        const auto *loaded = library ? std::get_if<PenLibraryLoaded>(&*library) : nullptr;
+        const std::optional<qsizetype> books = loaded ? std::optional(loaded->books.size()) : std::nullopt;
+        view.status = penStatusCard(device, freeBytes, capacityView(freeBytes, totalBytes, books));
+    }
     view.list = penListArea(section, device, library, loading, titleFor);
     return view;
 }

@@ -38,10 +38,16 @@ ListArea<PenRowView> penListArea(PenSection section, const std::optional<Detecte
 
 PenRowView penRow(const PenBook &book, const QString &title);
 
-PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device, std::optional<qint64> freeBytes);
+// The used and total space ("3.2 GB / 3.7 GB dolu • 14 kitap", the books only
+// when counted); none while the size or the free space is unknown.
+std::optional<CapacityView> capacityView(std::optional<qint64> freeBytes, std::optional<qint64> totalBytes,
+                                         std::optional<qsizetype> books);
+
+PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device, std::optional<qint64> freeBytes,
+                                std::optional<CapacityView> capacity = std::nullopt);
 
 PenPanelView penPanelView(PenSection section, const std::optional<DetectedZuvoDevice> &device,
                           const std::optional<PenLibraryResult> &library, bool loading, std::optional<qint64> freeBytes,
-                          const TitleFor &titleFor);
+                          const TitleFor &titleFor, std::optional<qint64> totalBytes = std::nullopt);
 
 } // namespace ui

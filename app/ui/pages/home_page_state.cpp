@@ -2,6 +2,7 @@
 
 #include "device/device_detector.h"
 #include "device/disk_space.h"
+#include "device/ebook_signature.h"
 #include "ui/pages/home_page_catalog_views.h"
 
 #include <QDesktopServices>
@@ -21,6 +22,8 @@ HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> cat
     services.downloader = std::make_shared<BookDownloader>();
     services.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     services.loadFaq = [source = FaqSource()] { return source.load(); };
+    services.totalBytes = [](QString root) { return DiskSpace::totalBytes(std::move(root)); };
+    services.ebookSignature = [](QString root) { return ::ebookSignature(std::move(root)); };
     return services;
 }
 
@@ -123,8 +126,32 @@ QCoro::Task<> HomePageState::_silentScanPen(bool silent)
     m_scanning = false;
     rebuild();
     const std::optional<QString> after = m_device ? std::optional<QString>(m_device->root) : std::nullopt;
-    if (after != before)
+    if (after != before) {
         penChangedStep();
+        refreshMarks();
+    } else {
+        co_await _followEbook();
+    }
+}
+
+QCoro::Task<> HomePageState::_followEbook()
+{
+    if (!m_device || m_penReadsRunning > 0 || !m_services.ebookSignature || m_libraryRoot != m_device->root)
+        co_return;
+    const QPointer<HomePageState> self(this);
+    const QString root = m_device->root;
+    const auto signatureOf = m_services.ebookSignature;
+    std::optional<QByteArray> now;
+    try {
+        now = co_await signatureOf(root);
+    } catch (const std::exception &) {
+        // Looked at again at the next scan.
+        co_return;
+    }
+    if (!self || !m_device || m_device->root != root || m_penReadsRunning > 0 || m_libraryRoot != root)
+        co_return;
+    if (now != m_librarySignature)
+        _loadPenBooks(true);
 }
 
 QCoro::Task<> HomePageState::_loadCatalog()
@@ -146,38 +173,89 @@ QCoro::Task<> HomePageState::_loadCatalog()
     m_snapshot = std::move(snapshot);
     ++m_snapshotGeneration;
     m_catalogLoading = false;
+    refreshMarks();
+    rebuild();
+    _loadCachedHeaders();
+}
+
+QCoro::Task<> HomePageState::_loadCachedHeaders()
+{
+    const QPointer<HomePageState> self(this);
+    const QList<RemoteBook> books = filterBooks(m_snapshot, QString());
+    const std::shared_ptr<BookDownloader> downloader = m_downloader;
+    QHash<QString, BnfHeader> headers;
+    for (const RemoteBook &book : books) {
+        try {
+            if (const std::optional<DownloadDone> done = co_await downloader->cached(book))
+                headers.insert(book.id, done->header);
+        } catch (const std::exception &) {
+            // Without its cached header a book is still marked by its file name.
+        }
+    }
+    if (!self || headers == m_cachedHeaders)
+        co_return;
+    m_cachedHeaders = std::move(headers);
+    refreshMarks();
     rebuild();
 }
 
-QCoro::Task<> HomePageState::_loadPenBooks()
+void HomePageState::refreshMarks()
+{
+    const std::optional<QString> root = m_device ? std::optional(m_device->root) : std::nullopt;
+    std::optional<PenShelf> shelf;
+    if (const auto *loaded = m_library ? std::get_if<PenLibraryLoaded>(&*m_library) : nullptr)
+        shelf = PenShelf {m_libraryRoot, loaded->books};
+    m_booksOnPen = PenMarks::booksOnPen(filterBooks(m_snapshot, QString()), root, shelf, m_cachedHeaders);
+}
+
+QCoro::Task<> HomePageState::_loadPenBooks(bool quiet)
 {
     const QPointer<HomePageState> self(this);
     if (!m_device) {
         m_library.reset();
         ++m_libraryGeneration;
+        refreshMarks();
         rebuild();
         co_return;
     }
     const QString root = m_device->root;
-    m_penLoading = true;
-    rebuild();
+    if (!quiet) {
+        m_penLoading = true;
+        rebuild();
+    }
+    ++m_penReadsRunning;
     const auto readLibrary = m_services.readLibrary;
     const auto freeBytes = m_services.freeBytes;
+    const auto totalBytes = m_services.totalBytes;
+    const auto signatureOf = m_services.ebookSignature;
     PenLibraryResult library = PenLibraryMissing {};
     std::optional<qint64> free;
+    std::optional<qint64> total;
+    std::optional<QByteArray> signature;
     try {
+        // Taken first: a change while the books are read shows at the next scan.
+        if (signatureOf)
+            signature = co_await signatureOf(root);
         library = co_await readLibrary(root);
         free = co_await freeBytes(root);
+        if (totalBytes)
+            total = co_await totalBytes(root);
     } catch (const std::exception &error) {
         // As above: an unexpected error shows as a failed read with its text.
         library = PenLibraryError {QString::fromLocal8Bit(error.what())};
     }
     if (!self)
         co_return;
+    --m_penReadsRunning;
     m_library = std::move(library);
+    m_libraryRoot = root;
+    m_librarySignature = std::move(signature);
     m_freeBytes = free;
+    m_totalBytes = total;
     ++m_libraryGeneration;
-    m_penLoading = false;
+    if (!quiet)
+        m_penLoading = false;
+    refreshMarks();
     rebuild();
 }
 

@@ -4,6 +4,7 @@
 #include "catalog/faq_api.h"
 #include "device/pen_library.h"
 #include "install/book_downloader.h"
+#include "install/pen_marks.h"
 #include "models/device_info.h"
 #include "ui/pages/home_page_views.h"
 
@@ -38,6 +39,11 @@ struct HomePageServices
     std::function<void(const QUrl &)> openUrl;
     // One load of the FAQ (FaqSource::load of a new source with its defaults).
     std::function<QCoro::Task<FaqResult>()> loadFaq;
+    // DiskSpace::totalBytes of a pen's root; none leaves the capacity unknown.
+    std::function<QCoro::Task<std::optional<qint64>>(QString root)> totalBytes;
+    // ebookSignature of a pen's root, asked at every scan so that the library
+    // is read again only when EBOOK changed; none reads it only on a pen change.
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString root)> ebookSignature;
 
     static HomePageServices system(std::shared_ptr<const BookCatalog> catalog);
 };
@@ -67,7 +73,11 @@ public:
 
     QCoro::Task<> _silentScanPen(bool silent = false);
     QCoro::Task<> _loadCatalog();
-    QCoro::Task<> _loadPenBooks();
+    // `quiet` reads the pen again without showing the reading state: the scan
+    // found its EBOOK folder changed, and the list changes only when it is read.
+    QCoro::Task<> _loadPenBooks(bool quiet = false);
+    // The headers of the catalog books' cached downloads, for the marks.
+    QCoro::Task<> _loadCachedHeaders();
     QString _titleFor(const PenBook &book) const;
 
     // What the page shows; only the operations above change it.
@@ -81,6 +91,9 @@ public:
     const std::optional<PenLibraryResult> &library() const { return m_library; }
     bool penLoading() const { return m_penLoading; }
     const std::optional<qint64> &freeBytes() const { return m_freeBytes; }
+    const std::optional<qint64> &totalBytes() const { return m_totalBytes; }
+    // The ids of the catalog books that the connected pen holds.
+    const QSet<QString> &booksOnPen() const { return m_booksOnPen; }
     // Shared by every book detail dialog and the factory reset; never rebuilt.
     const std::shared_ptr<BookDownloader> &downloader() const { return m_downloader; }
 
@@ -100,6 +113,10 @@ signals:
 private:
     void rebuild();
     void penChangedStep();
+    void refreshMarks();
+    // Reads the pen again when its EBOOK folder no longer looks as it did when
+    // the library was read.
+    QCoro::Task<> _followEbook();
 
     bool m_scanning = true;
     std::optional<DetectedZuvoDevice> m_device;
@@ -112,6 +129,13 @@ private:
     std::optional<PenLibraryResult> m_library;
     bool m_penLoading = false;
     std::optional<qint64> m_freeBytes;
+    std::optional<qint64> m_totalBytes;
+    // The pen the library was read from, and how its EBOOK folder looked then.
+    QString m_libraryRoot;
+    std::optional<QByteArray> m_librarySignature;
+    int m_penReadsRunning = 0;
+    QHash<QString, BnfHeader> m_cachedHeaders;
+    QSet<QString> m_booksOnPen;
     std::shared_ptr<BookDownloader> m_downloader;
     HomePageServices m_services;
     quint64 m_snapshotGeneration = 0;

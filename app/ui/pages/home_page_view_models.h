@@ -20,6 +20,8 @@ struct BookCardView
     // The catalog card's facts line (the dashboard card has none).
     QString facts;
     std::optional<QString> coverUrl;
+    // The connected pen already holds the book: the card wears a badge.
+    bool onPen = false;
 
     friend bool operator==(const BookCardView &, const BookCardView &) = default;
 };
@@ -61,12 +63,26 @@ struct PenRowView
     friend bool operator==(const PenRowView &, const PenRowView &) = default;
 };
 
+// How full the pen is: a bar with its text.
+struct CapacityView
+{
+    // The used share of the pen, 0 to 1.
+    double used = 0;
+    QString text;
+    // Less than a tenth of the pen is free: the bar and its text warn.
+    bool low = false;
+
+    friend bool operator==(const CapacityView &, const CapacityView &) = default;
+};
+
 struct PenStatusCardView
 {
     bool connected = false;
     QString heading;
     // The info lines of a present pen, or the one hint without a pen.
     QStringList lines;
+    // Shown when the pen's size and free space are both known.
+    std::optional<CapacityView> capacity;
 
     friend bool operator==(const PenStatusCardView &, const PenStatusCardView &) = default;
 };

@@ -11,3 +11,13 @@ QCoro::Task<std::optional<qint64>> DiskSpace::freeBytes(QString path)
     }
     co_return std::nullopt;
 }
+
+QCoro::Task<std::optional<qint64>> DiskSpace::totalBytes(QString path)
+{
+    try {
+        co_return co_await platform::queryTotalBytes(path);
+    } catch (const std::exception &) {
+        // The capacity is only shown; unknown shows nothing.
+    }
+    co_return std::nullopt;
+}

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-// How much room the drive holding a path has left for this user.
+// How much room the drive holding a path has left for this user, and how big it is.
 class DiskSpace
 {
 public:
@@ -14,4 +14,7 @@ public:
     // The available bytes on the drive of `path` (a file or folder, absolute or
     // relative, existing or not); none when the system cannot tell. Not cached.
     static QCoro::Task<std::optional<qint64>> freeBytes(QString path);
+    // The size in bytes of that drive, asked of the same system as its free
+    // bytes; none when the system cannot tell.
+    static QCoro::Task<std::optional<qint64>> totalBytes(QString path);
 };

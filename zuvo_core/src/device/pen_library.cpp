@@ -54,6 +54,7 @@ QList<PenBook> readBooks(const QString &bookFolder, const QSet<QString> &listed)
                           length,
                           header ? std::optional(header->bookId) : std::nullopt,
                           isListed,
+                          header ? header->dataEnd : 0,
                       }});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -74,6 +75,13 @@ QString PenBook::stem() const
 QString PenBook::fileName() const
 {
     return file.mid(std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(platform::nativeSeparator())) + 1);
+}
+
+std::optional<BnfHeader> PenBook::header() const
+{
+    if (!bookId)
+        return std::nullopt;
+    return BnfHeader {*bookId, dataEnd, size};
 }
 
 QStringList PenLibrary::parseOprFiles(QByteArrayView content)

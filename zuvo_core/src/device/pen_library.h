@@ -1,5 +1,7 @@
 #pragma once
 
+#include "install/bnf_file.h"
+
 #include <QByteArrayView>
 #include <QCoroTask>
 #include <QList>
@@ -20,11 +22,15 @@ struct PenBook
     std::optional<quint32> bookId;
     // The pen's own list file names this file.
     bool listed = false;
+    // The header's data end; meaningful only with a bookId.
+    quint32 dataEnd = 0;
 
     // The name without a final ".bnf" in any letter case.
     QString stem() const;
     // The file's own name in EBOOK, to act on it (it can differ from `name`).
     QString fileName() const;
+    // The file's header as read; none for a file without one.
+    std::optional<BnfHeader> header() const;
 
     friend bool operator==(const PenBook &, const PenBook &) = default;
 };

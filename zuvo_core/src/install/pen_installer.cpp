@@ -26,6 +26,11 @@ QString penInstallErrorName(PenInstallError error)
     Q_UNREACHABLE();
 }
 
+bool PenInstaller::holdsSameBook(const std::optional<BnfHeader> &onPen, const BnfHeader &book)
+{
+    return onPen == book;
+}
+
 QCoro::Task<std::optional<QString>> PenInstaller::findOnPen(QString ebookFolder, BnfHeader header)
 {
     co_return co_await runOffLoop([ebookFolder, header]() -> std::optional<QString> {
@@ -36,7 +41,7 @@ QCoro::Task<std::optional<QString>> PenInstaller::findOnPen(QString ebookFolder,
                 // Only a file of the right length is worth opening.
                 if (platform::fileLength(entry.path) != header.size)
                     continue;
-                if (BnfHeader::readBlocking(entry.path) == header)
+                if (holdsSameBook(BnfHeader::readBlocking(entry.path), header))
                     return entry.path;
             }
         } catch (const FileSystemError &) {

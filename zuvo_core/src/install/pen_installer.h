@@ -39,6 +39,10 @@ public:
     static QCoro::Task<PenInstallResult> install(QString name, BnfHeader header, TransferProgress onProgress,
                                                  QString root, QString source,
                                                  std::shared_ptr<CancelToken> cancel = nullptr);
+    // Whether a file with the header `onPen` (none: no header) holds the book
+    // whose header is `book`: the test behind findOnPen, so that whatever else
+    // asks whether a pen has a book agrees with the installer.
+    static bool holdsSameBook(const std::optional<BnfHeader> &onPen, const BnfHeader &book);
     // The file in `ebookFolder` that holds the same book under any name.
     static QCoro::Task<std::optional<QString>> findOnPen(QString ebookFolder, BnfHeader header);
     // Removes what interrupted copies left in `ebookFolder`: the files named

@@ -15,5 +15,7 @@ namespace platform {
 QCoro::Task<std::optional<DriveFacts>> queryDriveFacts(QString root);
 // The bytes available on the drive holding `path` (absolute or relative).
 QCoro::Task<std::optional<qint64>> queryFreeBytes(QString path);
+// The size in bytes of the drive holding `path`, from the same system calls.
+QCoro::Task<std::optional<qint64>> queryTotalBytes(QString path);
 
 } // namespace platform

@@ -18,4 +18,9 @@ QCoro::Task<std::optional<qint64>> queryFreeBytes(QString path)
     co_return co_await runOffLoop([path] { return availableBytes(path); });
 }
 
+QCoro::Task<std::optional<qint64>> queryTotalBytes(QString path)
+{
+    co_return co_await runOffLoop([path] { return totalBytes(path); });
+}
+
 } // namespace platform

@@ -5,7 +5,10 @@
 #include "powershell_queries.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStorageInfo>
+
+#include <windows.h>
 
 namespace platform {
 
@@ -25,6 +28,19 @@ QCoro::Task<std::optional<DriveFacts>> queryDriveFacts(QString root)
 QCoro::Task<std::optional<qint64>> queryFreeBytes(QString path)
 {
     co_return co_await powershell::freeBytes(path, QDir::toNativeSeparators(QDir::currentPath()), processRunner());
+}
+
+QCoro::Task<std::optional<qint64>> queryTotalBytes(QString path)
+{
+    // The size is asked of the system directly: it is fixed for a drive, so the
+    // PowerShell round trip that free space takes would only add a process.
+    co_return co_await runOffLoop([path]() -> std::optional<qint64> {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        ULARGE_INTEGER total {};
+        if (!GetDiskFreeSpaceExW(reinterpret_cast<LPCWSTR>(folder.utf16()), nullptr, &total, nullptr))
+            return std::nullopt;
+        return qint64(total.QuadPart);
+    });
 }
 
 } // namespace platform

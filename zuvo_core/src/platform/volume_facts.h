@@ -24,6 +24,8 @@ bool isRemovableBlockDevice(const QString &device, const QString &sysfsRoot = QS
 // The bytes available to this user on the volume holding `path`, asked of the
 // nearest folder that exists; none when even that cannot be asked.
 std::optional<qint64> availableBytes(const QString &path);
+// The size in bytes of the volume holding `path`, asked the same way.
+std::optional<qint64> totalBytes(const QString &path);
 
 // Removable, the file-system name and the available bytes of the volume whose
 // root (or any folder) is `path`; none when the system cannot tell.

@@ -26,6 +26,21 @@ qint64 availableOf(const struct statvfs &stats)
     return qint64(stats.f_bavail) * qint64(stats.f_frsize);
 }
 
+// The statistics of the volume holding `path`, asked of the nearest folder that
+// exists: a download's or a book's file is often not made yet.
+std::optional<struct statvfs> nearestVolumeStats(const QString &path)
+{
+    QString folder = QFileInfo(path).absoluteFilePath();
+    for (;;) {
+        if (const auto stats = volumeStats(folder))
+            return stats;
+        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+        if (folder == QLatin1String("/") || slash < 0)
+            return std::nullopt;
+        folder = slash == 0 ? QStringLiteral("/") : folder.left(slash);
+    }
+}
+
 } // namespace
 
 QList<MountEntry> readMountTable()
@@ -55,15 +70,14 @@ bool isRemovableBlockDevice(const QString &device, const QString &sysfsRoot)
 
 std::optional<qint64> availableBytes(const QString &path)
 {
-    QString folder = QFileInfo(path).absoluteFilePath();
-    for (;;) {
-        if (const auto stats = volumeStats(folder))
-            return availableOf(*stats);
-        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
-        if (folder == QLatin1String("/") || slash < 0)
-            return std::nullopt;
-        folder = slash == 0 ? QStringLiteral("/") : folder.left(slash);
-    }
+    const auto stats = nearestVolumeStats(path);
+    return stats ? std::optional(availableOf(*stats)) : std::nullopt;
+}
+
+std::optional<qint64> totalBytes(const QString &path)
+{
+    const auto stats = nearestVolumeStats(path);
+    return stats ? std::optional(qint64(stats->f_blocks) * qint64(stats->f_frsize)) : std::nullopt;
 }
 
 std::optional<DriveFacts> volumeFacts(const QString &path)

@@ -1,0 +1,158 @@
+#include "device/ebook_signature.h"
+#include "device/pen_library.h"
+#include "install/pen_marks.h"
+
+#include "book_file.h"
+#include "pen_builder.h"
+#include "wait_for_task.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// One book file on the pen: its name and the header fields it is written with.
+struct PenFile
+{
+    QString name;
+    quint32 bookId = 0;
+    quint32 dataEnd = 0;
+};
+
+// Which pen the program sees as connected when the marks are made.
+enum class Connected { ThisPen, OtherPen, NoPen };
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<PenFile>)
+Q_DECLARE_METATYPE(Connected)
+
+class PenMarksTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The library as the real reader gives it.
+    static PenShelf shelfOf(const PenBuilder &pen)
+    {
+        const PenLibraryResult read = waitForTask(PenLibrary::read(pen.root()));
+        return {pen.root(), std::get<PenLibraryLoaded>(read).books};
+    }
+
+private slots:
+    void isOnPen_data()
+    {
+        QTest::addColumn<QList<PenFile>>("files");
+        QTest::addColumn<QString>("bookId");
+        // The cached download's header fields; no cached download when bookId is 0.
+        QTest::addColumn<quint32>("cachedBookId");
+        QTest::addColumn<quint32>("cachedDataEnd");
+        QTest::addColumn<Connected>("connected");
+        QTest::addColumn<bool>("expected");
+
+        const QList<PenFile> installed {{"tuq-106.bnf", 106, 5000}, {"tuq-101.bnf", 101, 3000}};
+        QTest::addRow("the installer's name") << installed << "tuq-106" << 0u << 0u << Connected::ThisPen << true;
+        QTest::addRow("the name in another case")
+            << QList<PenFile> {{"TUQ-106.BNF", 106, 5000}} << "tuq-106" << 0u << 0u << Connected::ThisPen << true;
+        QTest::addRow("the safe name of an unsafe id") << QList<PenFile> {{"Masal_kitab__1.bnf", 7, 300}}
+                                                       << "masal kitabı/1" << 0u << 0u << Connected::ThisPen << true;
+        QTest::addRow("a longer name with the same start")
+            << QList<PenFile> {{"tuq-1060.bnf", 106, 5000}} << "tuq-106" << 0u << 0u << Connected::ThisPen << false;
+        QTest::addRow("an interrupted copy") << QList<PenFile> {{"tuq-106.bnf.part", 106, 5000}} << "tuq-106" << 106u
+                                             << 5000u << Connected::ThisPen << false;
+        QTest::addRow("a user's own copy of the cached download")
+            << QList<PenFile> {{"Uzay kitabım.bnf", 106, 5000}} << "tuq-106" << 106u << 5000u << Connected::ThisPen
+            << true;
+        QTest::addRow("a user's own copy without a cached download")
+            << QList<PenFile> {{"Uzay kitabım.bnf", 106, 5000}} << "tuq-106" << 0u << 0u << Connected::ThisPen << false;
+        QTest::addRow("the same book number in another edition")
+            << QList<PenFile> {{"Uzay kitabım.bnf", 106, 5001}} << "tuq-106" << 106u << 5000u << Connected::ThisPen
+            << false;
+        QTest::addRow("other books only") << installed << "tuq-107" << 107u << 800u << Connected::ThisPen << false;
+        QTest::addRow("an empty pen") << QList<PenFile> {} << "tuq-106" << 106u << 5000u << Connected::ThisPen << false;
+        QTest::addRow("no pen") << installed << "tuq-106" << 106u << 5000u << Connected::NoPen << false;
+        QTest::addRow("two pens, the other one connected first")
+            << installed << "tuq-106" << 106u << 5000u << Connected::OtherPen << false;
+    }
+
+    void isOnPen()
+    {
+        QFETCH(QList<PenFile>, files);
+        QFETCH(QString, bookId);
+        QFETCH(quint32, cachedBookId);
+        QFETCH(quint32, cachedDataEnd);
+        QFETCH(Connected, connected);
+        QFETCH(bool, expected);
+
+        PenBuilder pen;
+        for (const PenFile &file : files)
+            pen.book(file.name, bookfile::wellFormed(file.bookId, file.dataEnd));
+        const PenBuilder other;
+        QTemporaryDir cache;
+        std::optional<BnfHeader> cached;
+        if (cachedBookId != 0) {
+            const QString download = cache.filePath(bookId + ".bnf");
+            bookfile::write(download, bookfile::wellFormed(cachedBookId, cachedDataEnd));
+            cached = waitForTask(BnfHeader::read(download));
+            QVERIFY(cached);
+        }
+        const std::optional<PenShelf> shelf = shelfOf(pen);
+        std::optional<QString> root;
+        if (connected == Connected::ThisPen)
+            root = pen.root();
+        else if (connected == Connected::OtherPen)
+            root = other.root();
+
+        QCOMPARE(PenMarks::isOnPen(bookId, root, shelf, cached), expected);
+        QHash<QString, BnfHeader> headers;
+        if (cached)
+            headers.insert(bookId, *cached);
+        const RemoteBook book {bookId, "Kitap", {}, {}, "https://127.0.0.1/b.bnf", std::nullopt, 0};
+        const RemoteBook unrelated {"tuq-999", "Başka", {}, {}, "https://127.0.0.1/c.bnf", std::nullopt, 0};
+        const QSet<QString> marked = PenMarks::booksOnPen({unrelated, book}, root, shelf, headers);
+        QCOMPARE(marked, expected ? QSet<QString> {bookId} : QSet<QString> {});
+    }
+
+    void isOnPenBeforeTheFirstRead()
+    {
+        PenBuilder pen;
+        pen.book("tuq-106.bnf", bookfile::wellFormed(106, 5000));
+        QVERIFY(!PenMarks::isOnPen("tuq-106", pen.root(), std::nullopt, std::nullopt));
+    }
+
+    // The fingerprint follows what the library shows, and nothing else.
+    void ebookSignatureFollowsTheFolder()
+    {
+        PenBuilder pen;
+        pen.book("a.bnf", bookfile::wellFormed(1, 300));
+        const std::optional<QByteArray> first = waitForTask(ebookSignature(pen.root()));
+        QVERIFY(first);
+        QCOMPARE(waitForTask(ebookSignature(pen.root())), first);
+
+        // Files elsewhere on the pen leave it.
+        pen.listed({"a.bnf"});
+        pen.file("MP3/song.mp3", "tune");
+        QCOMPARE(waitForTask(ebookSignature(pen.root())), first);
+
+        pen.book("b.bnf", bookfile::wellFormed(2, 300));
+        const std::optional<QByteArray> added = waitForTask(ebookSignature(pen.root()));
+        QVERIFY(added && added != first);
+
+        // A book replaced under its name by one of another length.
+        pen.book("b.bnf", bookfile::wellFormed(2, 900));
+        const std::optional<QByteArray> replaced = waitForTask(ebookSignature(pen.root()));
+        QVERIFY(replaced && replaced != added);
+
+        QVERIFY(QFile::remove(pen.bookPath("a.bnf")));
+        QVERIFY(QFile::remove(pen.bookPath("b.bnf")));
+        const std::optional<QByteArray> empty = waitForTask(ebookSignature(pen.root()));
+        QVERIFY(empty && empty != first);
+
+        QVERIFY(QDir(pen.ebook()).removeRecursively());
+        QCOMPARE(waitForTask(ebookSignature(pen.root())), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(PenMarksTest)
+#include "tst_pen_marks.moc"
