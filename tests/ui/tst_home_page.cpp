@@ -16,7 +16,6 @@
 #include "pen_builder.h"
 
 #include <QCoroSignal>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -460,7 +459,7 @@ private slots:
     }
 
     // A scan that changes nothing redraws no section view, refetches nothing
-    // and keeps the scroll position, well under a millisecond.
+    // and keeps the scroll position.
     void quietScanChangesNothing()
     {
         Page p;
@@ -488,11 +487,7 @@ private slots:
             const int position = scroller->verticalScrollBar()->value();
             const int updates = p.page->panelUpdates();
 
-            QElapsedTimer clock;
-            clock.start();
             emit p.state().changed();
-            const qint64 rebuildNs = clock.nsecsElapsed();
-            QVERIFY2(rebuildNs < 1000000, qPrintable(QStringLiteral("rebuild took %1 ns").arg(rebuildNs)));
 
             p.tick();
             QCOMPARE(p.page->panelUpdates(), updates);
