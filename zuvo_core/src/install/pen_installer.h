@@ -36,9 +36,12 @@ public:
     static constexpr qint64 pieceSize = 64 * 1024LL;
     static constexpr qint64 reserveBytes = 1024 * 1024LL;
 
+    // After the flush, the copy is read back from the pen and compared with the
+    // source by SHA-256; `onVerifying` reports that reading as `onProgress` the copy.
     static QCoro::Task<PenInstallResult> install(QString name, BnfHeader header, TransferProgress onProgress,
                                                  QString root, QString source,
-                                                 std::shared_ptr<CancelToken> cancel = nullptr);
+                                                 std::shared_ptr<CancelToken> cancel = nullptr,
+                                                 TransferProgress onVerifying = nullptr);
     // The file in `ebookFolder` that holds the same book under any name.
     static QCoro::Task<std::optional<QString>> findOnPen(QString ebookFolder, BnfHeader header);
     // Removes what interrupted copies left in `ebookFolder`: the files named
