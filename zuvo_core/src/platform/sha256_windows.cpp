@@ -41,7 +41,7 @@ Sha256::~Sha256() = default;
 
 void Sha256::addData(QByteArrayView data)
 {
-    const auto *bytes = reinterpret_cast<PUCHAR>(const_cast<char *>(data.data()));
+    auto *bytes = reinterpret_cast<PUCHAR>(const_cast<char *>(data.data()));
     for (qsizetype done = 0; done < data.size();) {
         const ULONG piece = ULONG(std::min<qsizetype>(data.size() - done, 1 << 30));
         if (!BCRYPT_SUCCESS(BCryptHashData(m_state->hash, bytes + done, piece, 0)))
