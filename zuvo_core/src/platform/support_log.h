@@ -21,7 +21,7 @@ QString supportLogFolder(const QString &dataBase);
 class SupportLog
 {
 public:
-    static constexpr qint64 defaultFileLimit = 1024 * 1024;
+    static constexpr qint64 defaultFileLimit = 1024 * 1024LL;
     // The current file and the two before it; an older one is deleted.
     static constexpr int fileCount = 3;
     // A runaway message cannot fill a file on its own.
