@@ -1,4 +1,6 @@
 #include "platform/error_dialogs.h"
+#include "platform/settings.h"
+#include "platform/support_log.h"
 #include "ui/zuvo_razuzor_app.h"
 
 // The program takes no command-line arguments; its settings come from the
@@ -6,6 +8,9 @@
 int main(int argc, char *argv[])
 {
     platform::silenceDriveErrorDialogs();
+    // Before anything else, so that the settings' own complaints are in the log too.
+    platform::installSupportLog(
+        platform::supportLogFolder(platform::dataFolderBase(QProcessEnvironment::systemEnvironment())));
     ZuvoRazuzorApp app(argc, argv);
     return app.run();
 }

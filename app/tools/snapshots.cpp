@@ -499,6 +499,8 @@ int main(int argc, char *argv[])
             s.startRun(std::make_shared<CancelToken>());
             if (phase == book_detail::Phase::copying)
                 s.startCopy(*total);
+            if (phase == book_detail::Phase::verifying)
+                s.startVerify(*total);
             s.progress(received, total, 0);
         };
     };
@@ -580,6 +582,8 @@ int main(int argc, char *argv[])
          detail(books.at(1), busy(book_detail::Phase::downloading, 3565158, std::nullopt)), false},
         {"book_detail_copying", 2, [&](World &w) { w.catalog = booksOf(14); },
          detail(books.at(1), busy(book_detail::Phase::copying, 12582912, 31457280)), true},
+        {"book_detail_verifying", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1), busy(book_detail::Phase::verifying, 20971520, 31457280)), false},
         {"book_detail_installed", 2, [&](World &w) { w.catalog = booksOf(14); },
          detail(books.at(1), finished(book_detail::installed({false}, books.at(1).title))), true},
         {"book_detail_already_on_pen", 2, [&](World &w) { w.catalog = booksOf(14); },

@@ -43,7 +43,12 @@ QString detailOf(const BookInstallResult &result)
 
 QString phaseName(BookInstallPhase phase)
 {
-    return phase == BookInstallPhase::copying ? QStringLiteral("copying") : QStringLiteral("downloading");
+    switch (phase) {
+    case BookInstallPhase::downloading: return QStringLiteral("downloading");
+    case BookInstallPhase::copying: return QStringLiteral("copying");
+    case BookInstallPhase::verifying: return QStringLiteral("verifying");
+    }
+    Q_UNREACHABLE();
 }
 
 // The phases in the order the reports went through them; a phase seen twice
@@ -189,13 +194,16 @@ private slots:
         QCOMPARE(kindOf(result), QStringLiteral("installed"));
         checkPens(QStringLiteral("E"));
 
-        QCOMPARE(phasesOf(m_reports), (QStringList {"downloading", "copying"}));
+        QCOMPARE(phasesOf(m_reports), (QStringList {"downloading", "copying", "verifying"}));
         const qint64 size = m_bytes.size();
         const QList<BookInstallProgress> download = reportsOf(m_reports, BookInstallPhase::downloading);
         const QList<BookInstallProgress> copy = reportsOf(m_reports, BookInstallPhase::copying);
+        const QList<BookInstallProgress> check = reportsOf(m_reports, BookInstallPhase::verifying);
         QVERIFY2(amountFault(download, size).isEmpty(), qPrintable(amountFault(download, size)));
         QVERIFY2(amountFault(copy, size).isEmpty(), qPrintable(amountFault(copy, size)));
+        QVERIFY2(amountFault(check, size).isEmpty(), qPrintable(amountFault(check, size)));
         QCOMPARE(copy.first(), (BookInstallProgress {BookInstallPhase::copying, 0, size}));
+        QCOMPARE(check.first(), (BookInstallProgress {BookInstallPhase::verifying, 0, size}));
     }
 
     void endings_data()
@@ -208,6 +216,7 @@ private slots:
         QTest::addColumn<bool>("bookInCache");
 
         const QStringList both {"downloading", "copying"};
+        const QStringList all {"downloading", "copying", "verifying"};
         QTest::addRow("the book on the pen under another name") << "on pen"
                                                                 << "already on the pen"
                                                                 << "" << both << "" << true;
@@ -219,13 +228,13 @@ private slots:
                                                  << "" << QStringList {"downloading"} << "" << true;
         QTest::addRow("a pen plugged in during the download") << "late pen"
                                                               << "installed"
-                                                              << "" << both << "E" << true;
+                                                              << "" << all << "E" << true;
         QTest::addRow("the server answers 503") << "503"
                                                 << "download failed: http"
                                                 << "HTTP 503" << QStringList() << "" << false;
         QTest::addRow("a folder holds the book's name on the pen") << "blocked"
                                                                    << "copy failed: copyFailed"
-                                                                   << "*" << both << "" << true;
+                                                                   << "*" << all << "" << true;
     }
     void endings()
     {

@@ -74,10 +74,11 @@ private:
 
     static PenInstallResult install(
         const QString &name, const BnfHeader &header, const QString &root, const QString &sourcePath,
-        TransferProgress progress = [](qint64, std::optional<qint64>) {}, std::shared_ptr<CancelToken> cancel = nullptr)
+        TransferProgress progress = [](qint64, std::optional<qint64>) {}, std::shared_ptr<CancelToken> cancel = nullptr,
+        TransferProgress verifying = nullptr)
     {
-        return waitForTask(
-            PenInstaller::install(name, header, std::move(progress), root, sourcePath, std::move(cancel)));
+        return waitForTask(PenInstaller::install(name, header, std::move(progress), root, sourcePath, std::move(cancel),
+                                                 std::move(verifying)));
     }
 
 private slots:
@@ -135,17 +136,75 @@ private slots:
         pen.book("7.bnf", 99, 1000, 3000);
 
         Progress progress;
-        QCOMPARE(std::get<PenInstalled>(install("7", header, pen.root(), path, progress.callback())).alreadyOnPen,
+        Progress verifying;
+        QCOMPARE(std::get<PenInstalled>(
+                     install("7", header, pen.root(), path, progress.callback(), nullptr, verifying.callback()))
+                     .alreadyOnPen,
                  false);
         QCOMPARE(contentOf(pen.bookPath("7.bnf")), contentOf(path));
         QCOMPARE(ebookFiles(pen.root()), QStringList {"7.bnf"});
 
+        // The copy, then its reading back, each from nothing to the whole book, piece by piece.
         const qint64 size = header.size;
-        QCOMPARE(progress.calls.first(), std::pair(qint64(0), std::optional(size)));
-        QCOMPARE(progress.calls.last(), std::pair(size, std::optional(size)));
-        QCOMPARE(progress.calls.size(), 1 + int((size + PenInstaller::pieceSize - 1) / PenInstaller::pieceSize));
-        for (int i = 1; i < progress.calls.size(); ++i)
-            QVERIFY(progress.calls[i].first - progress.calls[i - 1].first <= PenInstaller::pieceSize);
+        for (const Progress *phase : {&progress, &verifying}) {
+            QCOMPARE(phase->calls.first(), std::pair(qint64(0), std::optional(size)));
+            QCOMPARE(phase->calls.last(), std::pair(size, std::optional(size)));
+            QCOMPARE(phase->calls.size(), 1 + int((size + PenInstaller::pieceSize - 1) / PenInstaller::pieceSize));
+            for (int i = 1; i < phase->calls.size(); ++i)
+                QVERIFY(phase->calls[i].first - phase->calls[i - 1].first <= PenInstaller::pieceSize);
+        }
+    }
+
+    // A stick that keeps another byte than it took passes the header check; only
+    // reading the whole copy back finds it.
+    void aCopyTheDeviceDamagedIsRemoved_data()
+    {
+        QTest::addColumn<qint64>("bookBytes");
+        QTest::addColumn<bool>("olderFileOfThatName");
+        QTest::addRow("one piece") << qint64(3000) << false;
+        QTest::addRow("seven pieces, an older book of that name kept") << qint64(400000) << true;
+    }
+    void aCopyTheDeviceDamagedIsRemoved()
+    {
+        QFETCH(qint64, bookBytes);
+        QFETCH(bool, olderFileOfThatName);
+        const auto [path, header] = source(QStringLiteral("7.bnf"), bookfile::wellFormed(7, bookBytes));
+        PenBuilder pen;
+        pen.book("other.bnf", 5, 1000, 3000).listed({"other.bnf"});
+        if (olderFileOfThatName)
+            pen.book("7.bnf", 99, 1000, 3000);
+        const QMap<QString, QByteArray> before = penTree(pen.root());
+
+        const ScopedFileFault damage({.step = FileStep::Flush, .under = pen.ebook(), .damagesMiddleByte = true});
+        const PenInstallFailed failed = failedWith(install("7", header, pen.root(), path));
+        QCOMPARE(damage.failures(), 1);
+        QCOMPARE(failed.error, PenInstallError::copyFailed);
+        QCOMPARE(failed.detail, QStringLiteral("Kopyalanan dosya doğrulanamadı"));
+        QCOMPARE(penTree(pen.root()), before);
+    }
+
+    void stoppingWhileVerifyingLeavesThePenAsItWas()
+    {
+        const auto [path, header] = source(QStringLiteral("s.bnf"), bookfile::wellFormed(8, 400000));
+        PenBuilder pen;
+        pen.book("8.bnf", 99, 1000, 3000);
+        const QMap<QString, QByteArray> before = penTree(pen.root());
+        auto token = std::make_shared<CancelToken>();
+        Progress copying;
+        Progress verifying;
+        auto stopMidway = [&](qint64 done, std::optional<qint64> total) {
+            verifying.calls.append({done, total});
+            if (done > 0)
+                token->cancel();
+        };
+        const PenInstallFailed failed =
+            failedWith(install("8", header, pen.root(), path, copying.callback(), token, stopMidway));
+        QCOMPARE(failed.error, PenInstallError::cancelled);
+        QCOMPARE(failed.detail, QStringLiteral("Durduruldu"));
+        QCOMPARE(copying.calls.last().first, header.size);
+        // Nothing is reported after the stop.
+        QCOMPARE(verifying.calls.size(), 2);
+        QCOMPARE(penTree(pen.root()), before);
     }
 
     void namesStayInsideTheBookFolder_data()
@@ -309,6 +368,11 @@ private slots:
                                      << "Dosya kapatılamadı";
         QTest::addRow("copy unreadable for verification")
             << FileStep::Read << EIO << 1 << PenInstallError::copyFailed << "Dosya okunamadı";
+        // After the header, the whole copy is read back from the pen.
+        QTest::addRow("copy cannot be opened to read it back")
+            << FileStep::Open << EACCES << 3 << PenInstallError::copyFailed << "Dosya açılamadı";
+        QTest::addRow("copy unreadable when read back")
+            << FileStep::Read << EIO << 2 << PenInstallError::copyFailed << "Dosya okunamadı";
         QTest::addRow("rename fails") << FileStep::Rename << EACCES << 1 << PenInstallError::copyFailed
                                       << "Dosyanın adı değiştirilemedi";
     }

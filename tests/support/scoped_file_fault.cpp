@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 
+#include <QFile>
 #include <QMutex>
 
 #include <atomic>
@@ -22,6 +23,18 @@ bool inside(const QString &path, const QString &folder)
     if (!path.startsWith(folder))
         return false;
     return path.size() == folder.size() || isSeparator(folder.back()) || isSeparator(path.at(folder.size()));
+}
+
+// Through a handle of its own, so the writer's position and buffers stay as they were.
+void invertMiddleByte(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.size() == 0)
+        qFatal("ScopedFileFault: cannot damage %s", qPrintable(path));
+    const qint64 middle = file.size() / 2;
+    char byte = 0;
+    if (!file.seek(middle) || !file.getChar(&byte) || !file.seek(middle) || !file.putChar(char(~byte)))
+        qFatal("ScopedFileFault: cannot damage %s", qPrintable(path));
 }
 
 } // namespace
@@ -58,6 +71,11 @@ ScopedFileFault::ScopedFileFault(FileFault fault)
         }
         if (first && state->fault.beforeFirstFailure)
             state->fault.beforeFirstFailure();
+        if (state->fault.damagesMiddleByte) {
+            if (first)
+                invertMiddleByte(path);
+            return 0;
+        }
         return state->fault.osCode;
     });
 }

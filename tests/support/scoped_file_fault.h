@@ -8,7 +8,7 @@
 #include <memory>
 
 // One kind of file step that fails, on a path inside `under`, from its nth time on,
-// as a full disk or a pulled-out drive stays so.
+// as a full disk or a pulled-out drive stays so; or one that damages the file.
 struct FileFault
 {
     platform::FileStep step;
@@ -21,6 +21,10 @@ struct FileFault
     // Runs once, on the failing step's thread, just before the first failure: a test
     // pulls the drive out here.
     std::function<void()> beforeFirstFailure;
+    // Instead of failing, the step runs on a file whose middle byte has been
+    // inverted, once, as a device that keeps another byte than it took: a Flush
+    // then writes the damage. osCode is not used.
+    bool damagesMiddleByte = false;
 };
 
 // Injects a FileFault into the platform layer's file calls while it lives, so that

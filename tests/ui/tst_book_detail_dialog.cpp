@@ -35,8 +35,10 @@ State stateWith(Phase phase, bool canRetry = false)
     State state;
     if (phase != Phase::idle)
         state.startRun(std::make_shared<CancelToken>());
-    if (phase == Phase::copying)
+    if (phase == Phase::copying || phase == Phase::verifying)
         state.startCopy(1000);
+    if (phase == Phase::verifying)
+        state.startVerify(1000);
     if (phase == Phase::done)
         state.finish({QStringLiteral("x"), Tone::error, canRetry});
     return state;
@@ -342,6 +344,28 @@ private slots:
         QCOMPARE(ui::book_detail::chips(b), chips);
     }
 
+    void progressLinePerPhase_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("keepThePenIn");
+        QTest::addRow("downloading") << int(Phase::downloading) << "İndiriliyor" << false;
+        QTest::addRow("copying") << int(Phase::copying) << "Kaleme kopyalanıyor" << true;
+        QTest::addRow("verifying the copy on the pen") << int(Phase::verifying) << "Doğrulanıyor" << true;
+    }
+    void progressLinePerPhase()
+    {
+        QFETCH(int, phase);
+        QFETCH(QString, label);
+        QFETCH(bool, keepThePenIn);
+        const State state = stateWith(Phase(phase));
+        QCOMPARE(state.phase, Phase(phase));
+        QVERIFY(state.busy());
+        QCOMPARE(ui::book_detail::progressLabel(state.phase), label);
+        QCOMPARE(state.onPen(), keepThePenIn);
+        QCOMPARE(state.total, phase == int(Phase::downloading) ? std::nullopt : std::optional<qint64>(1000));
+    }
+
     void buttonsPerState_data()
     {
         QTest::addColumn<int>("phase");
@@ -351,6 +375,7 @@ private slots:
         QTest::addRow("idle") << int(Phase::idle) << false << Action::install;
         QTest::addRow("downloading") << int(Phase::downloading) << false << Action::stop;
         QTest::addRow("copying") << int(Phase::copying) << false << Action::stop;
+        QTest::addRow("verifying") << int(Phase::verifying) << false << Action::stop;
         QTest::addRow("done with retry") << int(Phase::done) << true << Action::retry;
         QTest::addRow("done without retry") << int(Phase::done) << false << Action::none;
     }

@@ -14,6 +14,7 @@
 #include "simulated_drives.h"
 
 #include "platform/settings.h"
+#include "platform/support_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrlQuery>
 
 using namespace std::chrono_literals;
 using namespace ui;
@@ -339,6 +341,34 @@ private slots:
         QTRY_COMPARE(bar.message(), QString());
     }
 
+    // Mail programs take the subject and body from the query; nothing in the
+    // facts may end it early or read as a blank.
+    void mailLinkCarriesSubjectAndFacts_data()
+    {
+        QTest::addColumn<QStringList>("facts");
+        QTest::addColumn<QByteArray>("encodedBody");
+        QTest::addRow("plain") << QStringList {"ZUVO Vodavir 0.1", "Qt 6.4.2"}
+                               << QByteArray("%0D%0A%0D%0A---%0D%0AZUVO%20Vodavir%200.1%0D%0AQt%206.4.2");
+        QTest::addRow("query characters and letters beyond ASCII")
+            << QStringList {"a&b=c+d#e%f?g", "Sistem: Çekirdek ı"}
+            << QByteArray("%0D%0A%0D%0A---%0D%0Aa%26b%3Dc%2Bd%23e%25f%3Fg%0D%0ASistem%3A%20%C3%87ekirdek%20%C4%B1");
+    }
+    void mailLinkCarriesSubjectAndFacts()
+    {
+        QFETCH(QStringList, facts);
+        QFETCH(QByteArray, encodedBody);
+        const QUrl target = help::mailTarget(QStringLiteral("destek@zuvo.example.com"), facts);
+        QCOMPARE(target.toEncoded(),
+                 QByteArray("mailto:destek@zuvo.example.com?subject=ZUVO%20Vodavir%20destek%20iste%C4%9Fi"
+                            "&body=")
+                     + encodedBody);
+        const QUrlQuery query(target);
+        QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+                 QStringLiteral("ZUVO Vodavir destek isteği"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+                 QStringLiteral("\r\n\r\n---\r\n") + facts.join(QStringLiteral("\r\n")));
+    }
+
     void helpLinksAndTheFaqsLife()
     {
         openPage();
@@ -351,14 +381,17 @@ private slots:
 
         const platform::Settings &settings = platform::Settings::current();
         QTest::mouseClick(help->manualButton(), Qt::LeftButton);
+        QTest::mouseClick(help->logButton(), Qt::LeftButton);
         QTest::mouseClick(help->mailLink(), Qt::LeftButton);
         QTest::mouseClick(help->websiteLink(), Qt::LeftButton);
         QCOMPARE(m_opened,
                  (QList<QUrl> {
                      QUrl(QStringLiteral("https://") + settings.siteHost + QStringLiteral("/KULLANIM_KILAVUZU.pdf")),
-                     QUrl(QStringLiteral("mailto:") + settings.supportEmail),
+                     QUrl::fromLocalFile(QDir(settings.dataBase).filePath(QStringLiteral("ZUVO Vodavir"))),
+                     help::mailTarget(settings.supportEmail, platform::programFacts()),
                      QUrl(QStringLiteral("https://") + settings.siteHost)}));
         QCOMPARE(help->manualButton()->text(), QStringLiteral("Kullanım Kılavuzu"));
+        QCOMPARE(help->logButton()->text(), QStringLiteral("Destek Günlüğünü Göster"));
         QCOMPARE(help->mailLink()->text(), settings.supportEmail);
         QCOMPARE(help->websiteLink()->text(), settings.siteHost);
         bool version = false;

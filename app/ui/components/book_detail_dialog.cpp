@@ -57,6 +57,12 @@ void State::startCopy(qint64 size)
     heldBack.reset();
 }
 
+void State::startVerify(qint64 size)
+{
+    startCopy(size);
+    phase = Phase::verifying;
+}
+
 void State::finish(const Outcome &outcome)
 {
     phase = Phase::done;
@@ -193,6 +199,8 @@ QStringList chips(const RemoteBook &book)
 
 QString progressLabel(Phase phase)
 {
+    if (phase == Phase::verifying)
+        return QStringLiteral("Doğrulanıyor");
     return phase == Phase::copying ? QStringLiteral("Kaleme kopyalanıyor") : QStringLiteral("İndiriliyor");
 }
 
@@ -527,6 +535,8 @@ void BookDetailDialog::_progress(const BookInstallProgress &report)
     // The flow opens the copy with the book's size, before the installer's own reports.
     if (report.phase == BookInstallPhase::copying && m_state.phase != Phase::copying)
         m_state.startCopy(report.total.value_or(0));
+    else if (report.phase == BookInstallPhase::verifying && m_state.phase != Phase::verifying)
+        m_state.startVerify(report.total.value_or(0));
     else
         redraw = m_state.progress(report.done, report.total, m_clock.elapsed());
     if (m_state.heldBack && !m_heldBackTimer->isActive())
@@ -602,7 +612,7 @@ void BookDetailDialog::rebuild()
         m_progressLabel->setText(progressLabel(s.phase));
         m_progressAmount->setText(progressAmount(s.received, s.total));
         m_bar->setFraction(progressFraction(s.received, s.total));
-        m_copyWarning->setVisible(s.phase == Phase::copying);
+        m_copyWarning->setVisible(s.onPen());
     }
 
     m_messageView->setVisible(s.message.has_value());

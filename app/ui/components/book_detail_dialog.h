@@ -29,7 +29,8 @@ class RoundedProgressBar;
 // and functions that tests check without drawing.
 namespace book_detail {
 
-enum class Phase { idle, downloading, copying, done };
+// Verifying: the copy is read back from the pen.
+enum class Phase { idle, downloading, copying, verifying, done };
 // In this order: success (0), info (1), error (2).
 enum class Tone { success, info, error };
 
@@ -70,11 +71,15 @@ struct State
     Tone tone = Tone::info;
     bool canRetry = false;
 
-    bool busy() const { return phase == Phase::downloading || phase == Phase::copying; }
+    bool busy() const { return phase == Phase::downloading || phase == Phase::copying || phase == Phase::verifying; }
+    // The pen is being written or read: it must stay plugged in.
+    bool onPen() const { return phase == Phase::copying || phase == Phase::verifying; }
     // A run begins: the download phase with this token; the old message goes.
     void startRun(std::shared_ptr<CancelToken> token);
     // The copy phase begins with the book's size as its total.
     void startCopy(qint64 size);
+    // The read-back of the copy begins, over the book's size.
+    void startVerify(qint64 size);
     // The flow has ended; the token is let go.
     void finish(const Outcome &outcome);
     // One progress report at `nowMs`. True when the view must be redrawn: at most

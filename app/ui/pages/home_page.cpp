@@ -1,6 +1,7 @@
 #include "ui/pages/home_page.h"
 
 #include "platform/settings.h"
+#include "platform/support_log.h"
 #include "ui/components/pen_status_chip.h"
 #include "ui/components/snack_bar.h"
 #include "ui/pages/home_page_catalog_panels.h"
@@ -60,8 +61,9 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
 {
     const platform::Settings &settings = platform::Settings::current();
     const HomePageServices &given = m_state->services();
-    m_help =
-        new HelpPanel({settings.manualUrl(), settings.siteHost, settings.supportEmail}, given.openUrl, given.loadFaq);
+    m_help = new HelpPanel(
+        {settings.manualUrl(), settings.siteHost, settings.supportEmail, platform::supportLogFolder(settings.dataBase)},
+        given.openUrl, given.loadFaq);
     m_screen = new HomePageScreen(m_network, settings.websiteUrl().host(), m_help, settings.extraCaCertificates);
     // A window smaller than the page's own minimum (a small screen at a large
     // scale) scrolls the page instead of cutting it off.

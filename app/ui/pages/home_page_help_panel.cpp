@@ -1,5 +1,6 @@
 #include "ui/pages/home_page_help_panel.h"
 
+#include "platform/support_log.h"
 #include "ui/components/buttons.h"
 #include "ui/components/panel_card.h"
 #include "ui/pages/home_page_catalog_panels.h"
@@ -24,9 +25,27 @@ QString manualLabel()
     return QStringLiteral("Kullanım Kılavuzu");
 }
 
-QUrl mailTarget(const QString &supportEmail)
+QString logButtonLabel()
 {
-    return QUrl(QStringLiteral("mailto:") + supportEmail);
+    return QStringLiteral("Destek Günlüğünü Göster");
+}
+
+QUrl mailTarget(const QString &supportEmail, const QStringList &facts)
+{
+    // Mail programs read "+" as a blank and lines end in CR LF, so every
+    // character outside the unreserved ones is percent-encoded.
+    const QString subject = QStringLiteral("ZUVO Vodavir destek isteği");
+    const QString body = QStringLiteral("\r\n\r\n---\r\n") + facts.join(QStringLiteral("\r\n"));
+    QUrl target(QStringLiteral("mailto:") + supportEmail);
+    target.setQuery(QStringLiteral("subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject))
+                        + QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body)),
+                    QUrl::StrictMode);
+    return target;
+}
+
+QUrl logFolderTarget(const QString &logFolder)
+{
+    return QUrl::fromLocalFile(logFolder);
 }
 
 QUrl websiteTarget(const QString &siteHost)
@@ -80,8 +99,14 @@ HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUr
     m_scrollContent = new QVBoxLayout(scrolled);
     m_scrollContent->setContentsMargins(0, 0, 8, 8);
     m_scrollContent->setSpacing(18);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
     m_manual = makeFilledButton(help::manualLabel(), IconKind::Description, colors::scheme().primary);
-    m_scrollContent->addWidget(m_manual, 0, Qt::AlignLeft);
+    m_log = makeOutlinedButton(help::logButtonLabel(), IconKind::Info, colors::scheme().primary);
+    buttons->addWidget(m_manual);
+    buttons->addWidget(m_log);
+    buttons->addStretch(1);
+    m_scrollContent->addLayout(buttons);
     m_scrollContent->addStretch(1);
     auto *scroll = makeVerticalScrollArea(scrolled);
     content->addWidget(scroll, 1);
@@ -104,7 +129,9 @@ HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUr
     content->addWidget(footer);
 
     connect(m_manual, &QPushButton::clicked, this, [this] { _launchUrl(m_links.manual); });
-    connect(m_mail, &QPushButton::clicked, this, [this] { _launchUrl(help::mailTarget(m_links.supportEmail)); });
+    connect(m_log, &QPushButton::clicked, this, [this] { _launchUrl(help::logFolderTarget(m_links.logFolder)); });
+    connect(m_mail, &QPushButton::clicked, this,
+            [this] { _launchUrl(help::mailTarget(m_links.supportEmail, platform::programFacts())); });
     connect(m_website, &QPushButton::clicked, this, [this] { _launchUrl(help::websiteTarget(m_links.siteHost)); });
 }
 

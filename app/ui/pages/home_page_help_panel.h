@@ -3,6 +3,7 @@
 #include "ui/components/faq_section.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -23,10 +24,16 @@ struct Links
     // The website's host (with a port, if any): the link's text and target.
     QString siteHost;
     QString supportEmail;
+    // Where the support log is kept.
+    QString logFolder;
 };
 
 QString manualLabel();
-QUrl mailTarget(const QString &supportEmail);
+QString logButtonLabel();
+// A message to support with its subject filled in and, under room for the
+// parent's words, the program's facts (version, system) as its body.
+QUrl mailTarget(const QString &supportEmail, const QStringList &facts);
+QUrl logFolderTarget(const QString &logFolder);
 QUrl websiteTarget(const QString &siteHost);
 QString versionText();
 
@@ -49,6 +56,7 @@ public:
     FaqSection *faq() const { return m_faq; }
 
     QPushButton *manualButton() const { return m_manual; }
+    QPushButton *logButton() const { return m_log; }
     QPushButton *mailLink() const { return m_mail; }
     QPushButton *websiteLink() const { return m_website; }
 
@@ -61,6 +69,7 @@ private:
     QVBoxLayout *m_scrollContent;
     FaqSection *m_faq = nullptr;
     QPushButton *m_manual;
+    QPushButton *m_log;
     QPushButton *m_mail;
     QPushButton *m_website;
 };

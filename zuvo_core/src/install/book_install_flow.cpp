@@ -56,7 +56,8 @@ QCoro::Task<BookInstallResult> BookInstallFlow::run(RemoteBook book, Steps steps
     PenInstallResult installed = PenInstallFailed {PenInstallError::copyFailed, QString()};
     try {
         installed = co_await steps.install(book.id, done.header, relay(onProgress, BookInstallPhase::copying),
-                                           pens.constFirst().root, done.file, cancel);
+                                           pens.constFirst().root, done.file, cancel,
+                                           relay(onProgress, BookInstallPhase::verifying));
     } catch (const std::exception &error) {
         installed = PenInstallFailed {PenInstallError::copyFailed, textOf(error)};
     }

@@ -25,7 +25,8 @@ struct NoPenFound
 // already had it), or the download, the search for the pen or the copy stopped it.
 using BookInstallResult = std::variant<PenInstalled, DownloadFailed, NoPenFound, PenInstallFailed>;
 
-enum class BookInstallPhase { downloading, copying };
+// Verifying: the copy is read back from the pen and compared with the book.
+enum class BookInstallPhase { downloading, copying, verifying };
 
 // One progress report: the phase and the bytes of its transfer so far, with the
 // total when known.
@@ -50,8 +51,9 @@ public:
     using Download =
         std::function<QCoro::Task<DownloadResult>(RemoteBook, TransferProgress, std::shared_ptr<CancelToken>)>;
     using ScanPens = std::function<QCoro::Task<QList<DetectedZuvoDevice>>()>;
-    using Install = std::function<QCoro::Task<PenInstallResult>(QString name, BnfHeader, TransferProgress, QString root,
-                                                                QString source, std::shared_ptr<CancelToken>)>;
+    using Install =
+        std::function<QCoro::Task<PenInstallResult>(QString name, BnfHeader, TransferProgress, QString root,
+                                                    QString source, std::shared_ptr<CancelToken>, TransferProgress)>;
     using OnProgress = std::function<void(const BookInstallProgress &)>;
 
     // What the flow strings together.

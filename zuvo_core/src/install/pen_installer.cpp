@@ -4,6 +4,7 @@
 #include "install/transfer_common.h"
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
+#include "platform/sha256.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -103,43 +104,106 @@ struct Copy
     std::shared_ptr<NativeFile> target;
 };
 
+// A file read through from start to end, with the SHA-256 of what was read.
+struct Digest
+{
+    std::shared_ptr<NativeFile> file;
+    std::shared_ptr<platform::Sha256> hash = std::make_shared<platform::Sha256>();
+};
+
 // A trip off the event loop costs as much as copying many pieces, and far more
 // on a busy machine or in a program that is painting, where the loop answers
-// late. So one trip copies pieces for about 25 ms, and the loop keeps the next
-// trip queued on the file threads behind the running one: the copy never waits
-// for the loop, the loop hears of every piece within about 25 ms, and a cancel
-// takes effect within two trips.
+// late. So one trip works through pieces for about 25 ms, and the loop keeps the
+// next trip queued on the file threads behind the running one: the work never
+// waits for the loop, the loop hears of every piece within about 25 ms, and a
+// cancel takes effect within two trips.
 constexpr qint64 tripBudgetMs = 25;
 
+// One trip's work: the sizes of the pieces done, with a final 0 at the end.
+using TripWork = std::function<QList<qint64>()>;
 using Trip = QFuture<platform::OffLoopOutcome<QList<qint64>>>;
 
-// The sizes of the pieces copied, with a final 0 when the source has ended.
-QList<qint64> copyPieces(const Copy &copy)
+bool isEnd(const QList<qint64> &pieces)
 {
-    QList<qint64> moved;
+    return !pieces.isEmpty() && pieces.last() == 0;
+}
+
+template <typename Piece>
+QList<qint64> piecesFor(Piece piece)
+{
+    QList<qint64> done;
     QElapsedTimer clock;
     clock.start();
     do {
-        moved.append(copy.target->copyFrom(*copy.source, PenInstaller::pieceSize));
-    } while (moved.last() != 0 && clock.elapsed() < tripBudgetMs);
-    return moved;
+        done.append(piece());
+    } while (done.last() != 0 && clock.elapsed() < tripBudgetMs);
+    return done;
 }
 
-// A trip that starts when `before` has ended; it copies nothing once a trip
-// before it has failed or found the end of the source.
-Trip tripAfter(Trip before, const Copy &copy)
+QList<qint64> copyPieces(const Copy &copy)
 {
-    return before.then(platform::fileThreadPool(), [copy](const platform::OffLoopOutcome<QList<qint64>> &done) {
+    return piecesFor([&copy] { return copy.target->copyFrom(*copy.source, PenInstaller::pieceSize); });
+}
+
+QList<qint64> digestPieces(const Digest &digest)
+{
+    return piecesFor([&digest] {
+        const QByteArray piece = digest.file->read(PenInstaller::pieceSize);
+        digest.hash->addData(piece);
+        return qint64(piece.size());
+    });
+}
+
+// A trip that starts when `before` has ended; it does nothing once a trip
+// before it has failed or come to the end.
+Trip tripAfter(Trip before, const TripWork &work)
+{
+    return before.then(platform::fileThreadPool(), [work](const platform::OffLoopOutcome<QList<qint64>> &done) {
         platform::OffLoopOutcome<QList<qint64>> outcome;
         try {
-            const bool over = done.error || (!done.value->isEmpty() && done.value->last() == 0);
-            outcome.value.emplace(over ? QList<qint64>() : copyPieces(copy));
+            outcome.value.emplace(done.error || isEnd(*done.value) ? QList<qint64>() : work());
         } catch (...) {
             outcome.error = std::current_exception();
         }
         return outcome;
     });
 }
+
+// Work done in trips on the file threads, one trip always queued behind the
+// one the loop waits for.
+class Trips
+{
+public:
+    explicit Trips(TripWork work)
+        : m_work(std::move(work))
+        , m_running(tripAfter(
+              QtFuture::makeReadyFuture(platform::OffLoopOutcome<QList<qint64>> {QList<qint64>(), nullptr}), m_work))
+        , m_queued(tripAfter(m_running, m_work))
+    {
+    }
+
+    // Whether next() has a trip's pieces ready.
+    bool ready() const { return (m_taken ? m_queued : m_running).isFinished(); }
+
+    // The pieces of the next trip; a failed trip's error is thrown.
+    QCoro::Task<QList<qint64>> next()
+    {
+        if (std::exchange(m_taken, true)) {
+            m_running = m_queued;
+            m_queued = tripAfter(m_running, m_work);
+        }
+        co_return co_await platform::awaitOffLoop(m_running);
+    }
+
+    // Waits until no trip runs any more: the files they use may then close.
+    QCoro::Task<void> settle() { co_await m_queued; }
+
+private:
+    TripWork m_work;
+    Trip m_running;
+    Trip m_queued;
+    bool m_taken = false;
+};
 
 } // namespace
 
@@ -166,7 +230,8 @@ QCoro::Task<void> PenInstaller::removeLeftovers(QString ebookFolder)
 }
 
 QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader header, TransferProgress onProgress,
-                                                    QString root, QString source, std::shared_ptr<CancelToken> cancel)
+                                                    QString root, QString source, std::shared_ptr<CancelToken> cancel,
+                                                    TransferProgress onVerifying)
 {
     if (!co_await runOffLoop([root] { return platform::directoryExists(root); }))
         co_return PenInstallFailed {PenInstallError::penMissing, QStringLiteral("Kalem takılı değil")};
@@ -204,38 +269,49 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
 
     std::optional<FileSystemError> failure;
     Copy copy;
+    Digest sourceDigest;
+    Digest copyDigest;
+    // Declared out here so that a failed copy waits for their trips before the files close.
+    std::optional<Trips> copying;
+    std::optional<Trips> hashing;
+    std::optional<Trips> checking;
     try {
         copy.target = co_await runOffLoop([temporary] {
             return std::shared_ptr<NativeFile>(NativeFile::open(temporary, NativeFile::Mode::Truncate));
         });
         copy.source = co_await runOffLoop(
             [source] { return std::shared_ptr<NativeFile>(NativeFile::open(source, NativeFile::Mode::Read)); });
+        sourceDigest.file = co_await runOffLoop(
+            [source] { return std::shared_ptr<NativeFile>(NativeFile::open(source, NativeFile::Mode::Read)); });
         onProgress(0, size);
+        // The kernel copies without the bytes passing through here, so the source
+        // is hashed alongside, from its own handle, on another file thread.
+        copying.emplace([copy] { return copyPieces(copy); });
+        hashing.emplace([sourceDigest] { return digestPieces(sourceDigest); });
         qint64 copied = 0;
-        bool ended = false;
-        Trip running = tripAfter(
-            QtFuture::makeReadyFuture(platform::OffLoopOutcome<QList<qint64>> {QList<qint64>(), nullptr}), copy);
-        Trip queued = tripAfter(running, copy);
-        for (;;) {
-            for (const qint64 piece : co_await platform::awaitOffLoop(running)) {
+        bool copyEnded = false;
+        bool sourceHashed = false;
+        while (!copyEnded && !cancelled()) {
+            for (const qint64 piece : co_await copying->next()) {
                 // Pieces copied after a cancel are not reported: the copy is thrown away.
                 if (piece == 0 || cancelled()) {
-                    ended = piece == 0;
+                    copyEnded = piece == 0;
                     break;
                 }
                 copied += piece;
                 onProgress(copied, size);
             }
-            if (ended || cancelled())
-                break;
-            running = queued;
-            queued = tripAfter(running, copy);
+            while (!sourceHashed && hashing->ready())
+                sourceHashed = isEnd(co_await hashing->next());
         }
-        // The queued trip ends before the files close; after a cancel, what it
-        // copied, or failed to, is thrown away with the copy.
-        co_await queued;
-        co_await runOffLoop([copy] {
+        while (!sourceHashed && !cancelled())
+            sourceHashed = isEnd(co_await hashing->next());
+        // After a cancel, what the queued trips copied or hashed, or failed to, is thrown away.
+        co_await copying->settle();
+        co_await hashing->settle();
+        co_await runOffLoop([copy, sourceDigest] {
             copy.source->close();
+            sourceDigest.file->close();
             copy.target->flushToDevice();
             copy.target->close();
         });
@@ -247,7 +323,38 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
         }
         // Unlike a plain header read, a copy that cannot be read back is a file
         // error: on a pen that was pulled out it must say so, not "unverifiable".
-        if (co_await runOffLoop([temporary] { return BnfHeader::readOrThrow(temporary); }) != header) {
+        bool verified = co_await runOffLoop([temporary] { return BnfHeader::readOrThrow(temporary); }) == header;
+        if (verified) {
+            // Read back from the pen itself: a stick that keeps other bytes than
+            // it took passes every check made on the system's cached copy.
+            copyDigest.file = co_await runOffLoop([temporary] {
+                return std::shared_ptr<NativeFile>(NativeFile::open(temporary, NativeFile::Mode::ReadFromDevice));
+            });
+            if (onVerifying)
+                onVerifying(0, size);
+            checking.emplace([copyDigest] { return digestPieces(copyDigest); });
+            qint64 checked = 0;
+            bool checkEnded = false;
+            while (!checkEnded && !cancelled()) {
+                for (const qint64 piece : co_await checking->next()) {
+                    if (piece == 0 || cancelled()) {
+                        checkEnded = piece == 0;
+                        break;
+                    }
+                    checked += piece;
+                    if (onVerifying)
+                        onVerifying(checked, size);
+                }
+            }
+            co_await checking->settle();
+            co_await runOffLoop([copyDigest] { copyDigest.file->close(); });
+            if (cancelled()) {
+                co_await deleteQuietly(temporary);
+                co_return PenInstallFailed {PenInstallError::cancelled, QStringLiteral("Durduruldu")};
+            }
+            verified = copyDigest.hash->result() == sourceDigest.hash->result();
+        }
+        if (!verified) {
             co_await deleteQuietly(temporary);
             co_return PenInstallFailed {PenInstallError::copyFailed, QStringLiteral("Kopyalanan dosya doğrulanamadı")};
         }
@@ -259,10 +366,14 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
         failure = error;
     }
 
+    for (std::optional<Trips> *trips : {&copying, &hashing, &checking}) {
+        if (*trips)
+            co_await (*trips)->settle();
+    }
     // A failed copy's files are closed off the loop (a pulled-out pen can stall),
     // and errors while closing are of no interest any more.
-    co_await runOffLoop([copy] {
-        for (const auto &file : {copy.source, copy.target}) {
+    co_await runOffLoop([copy, sourceDigest, copyDigest] {
+        for (const auto &file : {copy.source, copy.target, sourceDigest.file, copyDigest.file}) {
             try {
                 if (file)
                     file->close();

@@ -36,9 +36,12 @@ public:
     static constexpr qint64 pieceSize = 64 * 1024LL;
     static constexpr qint64 reserveBytes = 1024 * 1024LL;
 
+    // After the flush, the copy is read back from the pen and compared with the
+    // source by SHA-256; `onVerifying` reports that reading as `onProgress` the copy.
     static QCoro::Task<PenInstallResult> install(QString name, BnfHeader header, TransferProgress onProgress,
                                                  QString root, QString source,
-                                                 std::shared_ptr<CancelToken> cancel = nullptr);
+                                                 std::shared_ptr<CancelToken> cancel = nullptr,
+                                                 TransferProgress onVerifying = nullptr);
     // Whether a file with the header `onPen` (none: no header) holds the book
     // whose header is `book`: the test behind findOnPen, so that whatever else
     // asks whether a pen has a book agrees with the installer.

@@ -32,7 +32,9 @@ enum class FileStep {
 // Answers the code that the step must fail with (errno on POSIX, a Windows error
 // code on Windows), or 0 to let it run. It is called on whichever thread runs the
 // step, the file threads included, so it must be thread-safe. It may throw to stop
-// an operation at that very point, as a crash would.
+// an operation at that very point, as a crash would. It may also change the file
+// at the path before it lets the step run, as a worn stick keeps other bytes than
+// it was given: at a Flush, what was written is in place and not yet on the device.
 using FileFaultHook = std::function<int(FileStep step, const QString &path)>;
 
 // Installs the hook for every thread, or removes it when empty. A step already past

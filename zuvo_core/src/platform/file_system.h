@@ -53,7 +53,11 @@ void createFolder(const QString &path);
 class NativeFile
 {
 public:
-    enum class Mode { Read, Truncate, Append };
+    // ReadFromDevice reads what the device holds, not the system's cached copy of
+    // the file, so that a copy can be checked after its flush: on Windows the
+    // file is read unbuffered; on POSIX its cached pages, clean after the
+    // writer's flushToDevice, are dropped as it opens.
+    enum class Mode { Read, Truncate, Append, ReadFromDevice };
 
     static std::unique_ptr<NativeFile> open(const QString &path, Mode mode);
     ~NativeFile();
@@ -63,6 +67,7 @@ public:
     const QString &path() const { return m_path; }
     qint64 length() const;
     // Reads up to maxBytes from the current position; an empty result is the end.
+    // A file opened with ReadFromDevice reads whole multiples of 4096 bytes.
     QByteArray read(qint64 maxBytes);
     void write(const char *data, qint64 size);
     void write(const QByteArray &data) { write(data.constData(), data.size()); }
@@ -78,9 +83,17 @@ public:
 private:
     NativeFile(QString path, qintptr handle);
     [[noreturn]] void fail(const QString &message) const;
+#ifdef Q_OS_WIN
+    static constexpr qint64 pageBytes = 4096;
+    QByteArray readUnbuffered(qint64 maxBytes);
+#endif
 
     QString m_path;
     qintptr m_handle;
+#ifdef Q_OS_WIN
+    // Unbuffered reads take whole sectors into sector-aligned memory.
+    bool m_unbuffered = false;
+#endif
 };
 
 } // namespace platform

@@ -260,7 +260,8 @@ std::unique_ptr<NativeFile> NativeFile::open(const QString &path, Mode mode)
 {
     int flags = O_CLOEXEC;
     switch (mode) {
-    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::Read:
+    case Mode::ReadFromDevice: flags |= O_RDONLY; break;
     case Mode::Truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     }
@@ -268,7 +269,12 @@ std::unique_ptr<NativeFile> NativeFile::open(const QString &path, Mode mode)
         faulted(FileStep::Open, path) ? -1 : retrying([&] { return ::open(encoded(path).constData(), flags, 0666); });
     if (fd < 0)
         throwErrno(QStringLiteral("Dosya açılamadı"), path);
-    return std::unique_ptr<NativeFile>(new NativeFile(path, fd));
+    auto file = std::unique_ptr<NativeFile>(new NativeFile(path, fd));
+    // Only clean pages are dropped, hence the writer's flush first. A system that
+    // cannot drop them reads from its cache, as it would without the advice.
+    if (mode == Mode::ReadFromDevice)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    return file;
 }
 
 NativeFile::NativeFile(QString path, qintptr handle)

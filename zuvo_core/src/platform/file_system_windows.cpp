@@ -143,15 +143,20 @@ void createFolder(const QString &path)
 
 std::unique_ptr<NativeFile> NativeFile::open(const QString &path, Mode mode)
 {
-    const DWORD access = mode == Mode::Read ? GENERIC_READ : (mode == Mode::Append ? FILE_APPEND_DATA : GENERIC_WRITE);
-    const DWORD disposition = mode == Mode::Read ? OPEN_EXISTING : (mode == Mode::Append ? OPEN_ALWAYS : CREATE_ALWAYS);
+    const bool reading = mode == Mode::Read || mode == Mode::ReadFromDevice;
+    const DWORD access = reading ? GENERIC_READ : (mode == Mode::Append ? FILE_APPEND_DATA : GENERIC_WRITE);
+    const DWORD disposition = reading ? OPEN_EXISTING : (mode == Mode::Append ? OPEN_ALWAYS : CREATE_ALWAYS);
+    const DWORD flags =
+        mode == Mode::ReadFromDevice ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_BUFFERING : FILE_ATTRIBUTE_NORMAL;
     const HANDLE handle = faulted(FileStep::Open, path)
         ? INVALID_HANDLE_VALUE
-        : CreateFileW(native(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        : CreateFileW(native(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition, flags,
+                      nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throwLastError(QStringLiteral("Dosya açılamadı"), path);
-    return std::unique_ptr<NativeFile>(new NativeFile(path, reinterpret_cast<qintptr>(handle)));
+    auto file = std::unique_ptr<NativeFile>(new NativeFile(path, reinterpret_cast<qintptr>(handle)));
+    file->m_unbuffered = mode == Mode::ReadFromDevice;
+    return file;
 }
 
 NativeFile::NativeFile(QString path, qintptr handle)
@@ -183,6 +188,8 @@ QByteArray NativeFile::read(qint64 maxBytes)
 {
     if (faulted(FileStep::Read, m_path))
         fail(QStringLiteral("Dosya okunamadı"));
+    if (m_unbuffered)
+        return readUnbuffered(maxBytes);
     QByteArray buffer(maxBytes, Qt::Uninitialized);
     qint64 filled = 0;
     while (filled < maxBytes) {
@@ -195,6 +202,22 @@ QByteArray NativeFile::read(qint64 maxBytes)
     }
     buffer.truncate(filled);
     return buffer;
+}
+
+QByteArray NativeFile::readUnbuffered(qint64 maxBytes)
+{
+    // Whole pages into page-aligned memory suit every sector size; the position
+    // stays aligned because only the last read of a file comes up short.
+    Q_ASSERT(maxBytes % pageBytes == 0);
+    const std::unique_ptr<void, void (*)(void *)> memory(
+        VirtualAlloc(nullptr, SIZE_T(maxBytes), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE),
+        [](void *block) { VirtualFree(block, 0, MEM_RELEASE); });
+    if (!memory)
+        fail(QStringLiteral("Dosya okunamadı"));
+    DWORD got = 0;
+    if (!ReadFile(handleOf(m_handle), memory.get(), DWORD(maxBytes), &got, nullptr))
+        fail(QStringLiteral("Dosya okunamadı"));
+    return QByteArray(static_cast<const char *>(memory.get()), got);
 }
 
 void NativeFile::write(const char *data, qint64 size)
