@@ -179,7 +179,14 @@ private slots:
         QVERIFY(!dialog->closeButton()->isEnabled());
         QVERIFY(dialog->stopButton()->isVisible());
         QCOMPARE(dialog->shownOverall(), QStringLiteral("1 / 3 kitap"));
-
+        QCOMPARE(dialog->shownBook(), QStringLiteral("Kitap 1"));
+        // The count and the book shown follow the queue (however far it has got by now).
+        QVERIFY(QTest::qWaitFor([dialog] { return dialog->state().current >= 1; }, 20000));
+        if (dialog->state().phase == Phase::running) {
+            const qsizetype current = dialog->state().current;
+            QCOMPARE(dialog->shownOverall(), QStringLiteral("%1 / 3 kitap").arg(current + 1));
+            QCOMPARE(dialog->shownBook(), QStringLiteral("Kitap %1").arg(current + 1));
+        }
         QVERIFY(QTest::qWaitFor([dialog] { return dialog->state().phase == Phase::done; }, 20000));
         QCOMPARE(dialog->shownMessage(), QStringLiteral("Kaleme yüklenen: 3 kitap"));
         QCOMPARE(dialog->shownOverall(), QStringLiteral("3 / 3 kitap"));

@@ -298,6 +298,11 @@ QString InstallQueueDialog::shownOverall() const
     return m_overall->isVisibleTo(this) ? m_overall->text() : QString();
 }
 
+QString InstallQueueDialog::shownBook() const
+{
+    return m_progressView->isVisibleTo(this) ? m_bookTitle->fullText() : QString();
+}
+
 void InstallQueueDialog::showPreview(State state)
 {
     m_state = std::move(state);
@@ -306,7 +311,10 @@ void InstallQueueDialog::showPreview(State state)
 
 void InstallQueueDialog::progress(qsizetype index, const BookInstallProgress &report)
 {
-    // The next book's download runs along; the view follows the book in turn.
+    // The next book's download runs along; the view follows the book in turn
+    // and keeps the next one's latest report to start from when its turn comes.
+    if (index == m_state.current + 1)
+        m_nextReport = report;
     if (index != m_state.current)
         return;
     book_detail::State &transfer = m_state.transfer;
@@ -326,8 +334,10 @@ void InstallQueueDialog::bookEnded(qsizetype index, const BookInstallResult &res
 {
     m_state.results[index] = result;
     m_state.current = index + 1;
-    // The next book's transfer is shown afresh from its next report.
     m_state.transfer.startRun(m_state.cancelToken);
+    if (m_nextReport)
+        m_state.transfer.progress(m_nextReport->done, m_nextReport->total, m_clock.elapsed());
+    m_nextReport.reset();
     if (!isClosed())
         rebuild();
 }
@@ -408,7 +418,7 @@ void InstallQueueDialog::rebuild()
     if (busy) {
         const book_detail::State &t = s.transfer;
         if (s.current < m_books.size())
-            m_bookTitle->setText(m_books.at(s.current).title);
+            m_bookTitle->setFullText(m_books.at(s.current).title);
         m_progressLabel->setText(book_detail::progressLabel(t.phase));
         m_progressAmount->setText(book_detail::progressAmount(t.received, t.total));
         m_bar->setFraction(book_detail::progressFraction(t.received, t.total));

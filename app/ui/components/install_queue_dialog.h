@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace ui {
 
+class ElidedLabel;
 class RoundedProgressBar;
 
 // What the queue dialog shows, as plain values and functions that tests check
@@ -83,6 +84,8 @@ public:
     QToolButton *closeButton() const { return m_close; }
     QString shownMessage() const;
     QString shownOverall() const;
+    // The title of the book in progress, while the queue runs.
+    QString shownBook() const;
 
     // Shows a given state without running the queue, for pictures of each state.
     void showPreview(install_queue_view::State state);
@@ -109,6 +112,8 @@ private:
     install_queue_view::State m_state;
     // The books that fit when not all of them do.
     QList<qsizetype> m_fitting;
+    // The latest report of the book after the one shown, whose download runs along.
+    std::optional<BookInstallProgress> m_nextReport;
     bool m_started = false;
     QElapsedTimer m_clock;
     QTimer *m_heldBackTimer;
@@ -117,7 +122,7 @@ private:
     QToolButton *m_close;
     QLabel *m_overall;
     QWidget *m_progressView;
-    QLabel *m_bookTitle;
+    ElidedLabel *m_bookTitle;
     QLabel *m_progressLabel;
     QLabel *m_progressAmount;
     RoundedProgressBar *m_bar;
