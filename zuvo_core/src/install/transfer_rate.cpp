@@ -39,7 +39,7 @@ QString rateText(std::optional<double> bytesPerSecond, qint64 done, std::optiona
 {
     if (!bytesPerSecond || !total)
         return QString();
-    const QString rate = formatMb(qint64(std::llround(*bytesPerSecond))) + QStringLiteral("/sn");
+    QString rate = formatMb(qint64(std::llround(*bytesPerSecond))) + QStringLiteral("/sn");
     const qint64 left = std::max<qint64>(0, *total - done);
     if (*bytesPerSecond < 1 || left == 0)
         return rate;
