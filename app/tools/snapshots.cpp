@@ -542,7 +542,7 @@ int main(int argc, char *argv[])
             QList<RemoteBook> seven = books;
             seven << books.at(0);
             auto *dialog = new InstallQueueDialog(
-                &page, seven, freeBytes, std::make_shared<BookDownloader>(), [] {},
+                &page, seven, {QString(), freeBytes}, std::make_shared<BookDownloader>(), [] {},
                 QStringLiteral("destek@zuvo.example.com"));
             dialog->open();
             if (shape) {

@@ -102,7 +102,7 @@ private:
 
     QList<QueuedResult> run(const QList<int> &numbers,
                             std::function<void(qsizetype, const BookInstallProgress &)> onProgress = {},
-                            std::function<void(qsizetype)> onFinished = {})
+                            std::function<void(qsizetype)> onFinished = {}, bool overlap = true)
     {
         QList<RemoteBook> books;
         for (int number : numbers)
@@ -118,7 +118,7 @@ private:
                 if (onFinished)
                     onFinished(index);
             },
-            m_token));
+            m_token, overlap));
     }
 
     qsizetype at(const QString &event) const { return m_events.indexOf(event); }
@@ -145,14 +145,22 @@ private slots:
         m_finished.clear();
     }
 
+    void installsEveryBookAndGoesOnPastFailures_data()
+    {
+        QTest::addColumn<bool>("overlap");
+        QTest::addRow("the next download during the copy") << true;
+        QTest::addRow("one disk: the next download after the copy") << false;
+    }
     void installsEveryBookAndGoesOnPastFailures()
     {
+        QFETCH(bool, overlap);
+
         for (int number : {1, 3, 4, 5})
             serve(number);
         serve(2, Response::text(503, "busy", "text/plain"));
         m_drives.pen('E').listed({}).book(QStringLiteral("Eski Kitap.bnf"), recipe(4));
 
-        const QList<QueuedResult> results = run({1, 2, 3, 4, 5});
+        const QList<QueuedResult> results = run({1, 2, 3, 4, 5}, {}, {}, overlap);
 
         QStringList kinds;
         for (const QueuedResult &result : results)
@@ -167,10 +175,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(onPen(4)));
         checkNoPartFiles();
 
-        // The next download runs while a copy is under way; downloads and copies
-        // each go one at a time.
-        for (int number : {1, 3, 4})
-            QVERIFY2(at("download start " + id(number + 1)) < at("copy end " + id(number)), qPrintable(id(number)));
+        // The next download runs while a copy is under way, or only after it;
+        // downloads and copies each go one at a time.
+        for (int number : {1, 3, 4}) {
+            QVERIFY2((at("download start " + id(number + 1)) < at("copy end " + id(number))) == overlap,
+                     qPrintable(id(number)));
+        }
         for (int number : {1, 2, 3, 4})
             QVERIFY(at("download end " + id(number)) < at("download start " + id(number + 1)));
         const QStringList copies = m_events.filter(QStringLiteral("copy "));
@@ -232,6 +242,32 @@ private slots:
     {
         QVERIFY(run({}).isEmpty());
         QVERIFY(m_events.isEmpty());
+    }
+
+    void sameVolume_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+
+        QTest::addRow("two folders side by side") << "temp/cache"
+                                                  << "temp/pen" << true;
+        QTest::addRow("a folder not made yet, by its parent") << "temp/cache/books/not-yet"
+                                                              << "temp/pen" << true;
+        QTest::addRow("the kernel's process table is another volume") << "temp/cache"
+                                                                      << "/proc" << false;
+    }
+    void sameVolume()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+
+        QTemporaryDir temp;
+        QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("cache")));
+        QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("pen")));
+        const auto real = [&temp](QString path) { return path.replace(QStringLiteral("temp"), temp.path()); };
+        QCOMPARE(waitForTask(InstallQueue::sameVolume(real(first), real(second))), same);
     }
 
     void booksThatFit_data()

@@ -86,7 +86,7 @@ private:
     ui::InstallQueueDialog *open(const QList<RemoteBook> &books, std::optional<qint64> freeBytes)
     {
         auto *dialog = new ui::InstallQueueDialog(
-            m_window.get(), books, freeBytes,
+            m_window.get(), books, {m_drives.root('E'), freeBytes},
             std::make_shared<BookDownloader>(
                 m_cache->path(), [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s,
                 m_server->caCertificates()),

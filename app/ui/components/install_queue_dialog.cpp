@@ -124,11 +124,12 @@ QList<qint64> sizesOf(const QList<RemoteBook> &books)
 
 } // namespace
 
-InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books, std::optional<qint64> freeBytes,
+InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books, Pen pen,
                                        std::shared_ptr<BookDownloader> downloader, std::function<void()> onInstalled,
                                        QString supportEmail)
     : ModalOverlay(context, 760, 18)
     , m_books(std::move(books))
+    , m_penRoot(std::move(pen.root))
     , m_downloader(std::move(downloader))
     , m_onInstalled(std::move(onInstalled))
     , m_supportEmail(supportEmail.isEmpty() ? platform::Settings::current().supportEmail : std::move(supportEmail))
@@ -255,7 +256,7 @@ InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books
     connect(m_rateTimer, &QTimer::timeout, this, &InstallQueueDialog::refreshRate);
 
     const QList<qint64> sizes = sizesOf(m_books);
-    if (freeBytes) {
+    if (const std::optional<qint64> freeBytes = pen.freeBytes) {
         m_fitting = booksThatFit(sizes, *freeBytes);
         if (m_fitting.size() < m_books.size()) {
             m_state.phase = Phase::tooLarge;
@@ -371,6 +372,10 @@ QCoro::Task<> InstallQueueDialog::_run()
     rebuild();
 
     const QList<RemoteBook> books = m_books;
+    // A download and a copy onto one disk would only slow each other down.
+    const bool overlap = m_penRoot.isEmpty() || !co_await InstallQueue::sameVolume(m_downloader->cacheDir(), m_penRoot);
+    if (!self || isClosed())
+        co_return;
     const QList<QueuedResult> results = co_await InstallQueue::run(
         books, BookInstallFlow::steps(m_downloader),
         [self](qsizetype index, const BookInstallProgress &report) {
@@ -381,7 +386,7 @@ QCoro::Task<> InstallQueueDialog::_run()
             if (self)
                 self->bookEnded(index, result);
         },
-        token);
+        token, overlap);
     if (!self || isClosed())
         co_return;
     m_rateTimer->stop();

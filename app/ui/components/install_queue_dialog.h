@@ -70,11 +70,16 @@ class InstallQueueDialog : public ModalOverlay
 {
     Q_OBJECT
 public:
-    // `freeBytes` is the pen's free space when known. `onInstalled` is called
-    // once at the end when at least one book was newly copied onto the pen.
-    InstallQueueDialog(QWidget *context, QList<RemoteBook> books, std::optional<qint64> freeBytes,
-                       std::shared_ptr<BookDownloader> downloader, std::function<void()> onInstalled,
-                       QString supportEmail = QString());
+    // The pen as the page shows it: its root (empty when unknown) and its free
+    // space when known.
+    struct Pen
+    {
+        QString root;
+        std::optional<qint64> freeBytes;
+    };
+    // `onInstalled` is called once at the end when at least one book was newly copied onto the pen.
+    InstallQueueDialog(QWidget *context, QList<RemoteBook> books, Pen pen, std::shared_ptr<BookDownloader> downloader,
+                       std::function<void()> onInstalled, QString supportEmail = QString());
     ~InstallQueueDialog() override;
 
     const install_queue_view::State &state() const { return m_state; }
@@ -106,6 +111,7 @@ private:
     void rebuild();
 
     QList<RemoteBook> m_books;
+    QString m_penRoot;
     std::shared_ptr<BookDownloader> m_downloader;
     std::function<void()> m_onInstalled;
     QString m_supportEmail;

@@ -25,7 +25,8 @@ void HomePage::_installBooks(const QList<RemoteBook> &books)
     }
     const QPointer<HomePageState> state(m_state);
     auto *dialog = new InstallQueueDialog(
-        this, books, m_state->freeBytes(), m_state->downloader(),
+        this, books, {m_state->device() ? m_state->device()->root : QString(), m_state->freeBytes()},
+        m_state->downloader(),
         [state] {
             if (state)
                 state->_loadPenBooks();

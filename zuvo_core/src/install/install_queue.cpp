@@ -1,10 +1,14 @@
 #include "install/install_queue.h"
 
 #include "install/pen_installer.h"
+#include "platform/off_loop.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace {
 
@@ -17,20 +21,25 @@ BookInstallFlow::OnProgress progressOf(const InstallQueue::OnProgress &onProgres
 
 QCoro::Task<QList<QueuedResult>> InstallQueue::run(QList<RemoteBook> books, BookInstallFlow::Steps steps,
                                                    OnProgress onProgress, OnFinished onFinished,
-                                                   std::shared_ptr<CancelToken> cancel)
+                                                   std::shared_ptr<CancelToken> cancel, bool overlap)
 {
     QList<QueuedResult> results(books.size());
     if (books.isEmpty())
         co_return results;
     const auto stopped = [&cancel] { return cancel && cancel->isCancelled(); };
 
+    const auto fetch = [&](qsizetype index) {
+        return BookInstallFlow::fetch(books[index], steps, progressOf(onProgress, index), cancel);
+    };
     // Tasks start at once, so the next download runs while the copy before it is awaited.
-    QCoro::Task<DownloadResult> download = BookInstallFlow::fetch(books[0], steps, progressOf(onProgress, 0), cancel);
+    QCoro::Task<DownloadResult> download = fetch(0);
     for (qsizetype index = 0; index < books.size(); ++index) {
         const DownloadResult downloaded = co_await download;
-        const bool hasNext = index + 1 < books.size() && !stopped();
-        if (hasNext)
-            download = BookInstallFlow::fetch(books[index + 1], steps, progressOf(onProgress, index + 1), cancel);
+        bool nextStarted = false;
+        if (overlap && index + 1 < books.size() && !stopped()) {
+            download = fetch(index + 1);
+            nextStarted = true;
+        }
 
         BookInstallResult result = NoPenFound {};
         if (const auto *failed = std::get_if<DownloadFailed>(&downloaded))
@@ -40,10 +49,28 @@ QCoro::Task<QList<QueuedResult>> InstallQueue::run(QList<RemoteBook> books, Book
                                                        progressOf(onProgress, index), cancel);
         results[index] = result;
         onFinished(index, result);
-        if (!hasNext)
+        if (!nextStarted && index + 1 < books.size() && !stopped()) {
+            download = fetch(index + 1);
+            nextStarted = true;
+        }
+        if (!nextStarted)
             break;
     }
     co_return results;
+}
+
+QCoro::Task<bool> InstallQueue::sameVolume(QString first, QString second)
+{
+    co_return co_await platform::runOffLoop([first, second] {
+        const auto volumeOf = [](QString path) {
+            while (!QFileInfo::exists(path) && QFileInfo(path).dir().path() != path)
+                path = QFileInfo(path).dir().path();
+            return QStorageInfo(path);
+        };
+        const QStorageInfo a = volumeOf(first);
+        const QStorageInfo b = volumeOf(second);
+        return a.isValid() && b.isValid() && a.device() == b.device() && a.rootPath() == b.rootPath();
+    });
 }
 
 qint64 catalogBytes(double sizeMb)
