@@ -171,6 +171,56 @@ private slots:
         QCOMPARE(outcome.tone, tone);
     }
 
+    void followsTheBookInTurn_data()
+    {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<qsizetype>("current");
+        QTest::addColumn<QString>("shown");
+
+        // Events a second apart: "book:d:done:total" a download's report, "book:c:done:total"
+        // a copy's, "book:end" its end. Shown: phase, received and total (-1 for none).
+        QTest::addRow("the next download's reports wait for its turn")
+            << "0:d:100:1000 1:d:500:2000" << qsizetype(0) << "downloading 100 1000";
+        QTest::addRow("its turn starts from its latest report")
+            << "0:d:1000:1000 0:c:0:1000 1:d:500:2000 1:d:700:2000 0:c:1000:1000 0:end" << qsizetype(1)
+            << "downloading 700 2000";
+        QTest::addRow("with no report yet it starts empty")
+            << "0:d:1000:1000 0:end" << qsizetype(1) << "downloading 0 -1";
+        QTest::addRow("a later book's reports are not taken")
+            << "0:d:1000:1000 2:d:500:2000 0:end" << qsizetype(1) << "downloading 0 -1";
+        QTest::addRow("the copy opens its own phase") << "0:d:1000:1000 0:c:0:1000" << qsizetype(0) << "copying 0 1000";
+    }
+    void followsTheBookInTurn()
+    {
+        QFETCH(QString, events);
+        QFETCH(qsizetype, current);
+        QFETCH(QString, shown);
+
+        State state;
+        state.results = QList<QueuedResult>(3);
+        state.cancelToken = std::make_shared<CancelToken>();
+        state.transfer.startRun(state.cancelToken);
+        qint64 now = 0;
+        for (const QString &event : events.split(u' ')) {
+            const QStringList parts = event.split(u':');
+            const qsizetype index = parts[0].toLongLong();
+            if (parts[1] == QLatin1String("end")) {
+                state.bookEnded(index, PenInstalled {}, now += 1000);
+                continue;
+            }
+            const BookInstallPhase phase =
+                parts[1] == QLatin1String("c") ? BookInstallPhase::copying : BookInstallPhase::downloading;
+            state.progress(index, {phase, parts[2].toLongLong(), parts[3].toLongLong()}, now += 1000);
+        }
+        QCOMPARE(state.current, current);
+        const ui::book_detail::State &t = state.transfer;
+        QCOMPARE(QStringLiteral("%1 %2 %3")
+                     .arg(t.phase == ui::book_detail::Phase::copying ? "copying" : "downloading")
+                     .arg(t.received)
+                     .arg(t.total.value_or(-1)),
+                 shown);
+    }
+
     void installsTheBooksAndSumsUp()
     {
         m_drives.pen('E').listed({});

@@ -99,6 +99,30 @@ book_detail::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedR
     return {lines.join(QLatin1Char('\n')), tone, false};
 }
 
+bool State::progress(qsizetype index, const BookInstallProgress &report, qint64 nowMs)
+{
+    // The next book's download runs along; the view follows the book in turn.
+    if (index == current + 1)
+        nextReport = report;
+    if (index != current)
+        return false;
+    if (report.phase == BookInstallPhase::copying && transfer.phase != book_detail::Phase::copying) {
+        transfer.startCopy(report.total.value_or(0));
+        return true;
+    }
+    return transfer.progress(report.done, report.total, nowMs);
+}
+
+void State::bookEnded(qsizetype index, const BookInstallResult &result, qint64 nowMs)
+{
+    results[index] = result;
+    current = index + 1;
+    transfer.startRun(cancelToken);
+    if (nextReport)
+        transfer.progress(nextReport->done, nextReport->total, nowMs);
+    nextReport.reset();
+}
+
 } // namespace install_queue_view
 
 namespace {
@@ -312,34 +336,22 @@ void InstallQueueDialog::showPreview(State state)
 
 void InstallQueueDialog::progress(qsizetype index, const BookInstallProgress &report)
 {
-    // The next book's download runs along; the view follows the book in turn
-    // and keeps the next one's latest report to start from when its turn comes.
-    if (index == m_state.current + 1)
-        m_nextReport = report;
-    if (index != m_state.current)
-        return;
-    book_detail::State &transfer = m_state.transfer;
-    bool redraw = true;
-    if (report.phase == BookInstallPhase::copying && transfer.phase != book_detail::Phase::copying)
-        transfer.startCopy(report.total.value_or(0));
-    else
-        redraw = transfer.progress(report.done, report.total, m_clock.elapsed());
-    if (transfer.heldBack && !m_heldBackTimer->isActive())
-        m_heldBackTimer->start(int(
-            std::max<qint64>(0, *transfer.lastShownMs + book_detail::State::progressIntervalMs - m_clock.elapsed())));
-    if (redraw && !isClosed())
-        rebuild();
+    changed(m_state.progress(index, report, m_clock.elapsed()));
 }
 
 void InstallQueueDialog::bookEnded(qsizetype index, const BookInstallResult &result)
 {
-    m_state.results[index] = result;
-    m_state.current = index + 1;
-    m_state.transfer.startRun(m_state.cancelToken);
-    if (m_nextReport)
-        m_state.transfer.progress(m_nextReport->done, m_nextReport->total, m_clock.elapsed());
-    m_nextReport.reset();
-    if (!isClosed())
+    m_state.bookEnded(index, result, m_clock.elapsed());
+    changed(true);
+}
+
+void InstallQueueDialog::changed(bool redraw)
+{
+    const book_detail::State &transfer = m_state.transfer;
+    if (transfer.heldBack && !m_heldBackTimer->isActive())
+        m_heldBackTimer->start(int(
+            std::max<qint64>(0, *transfer.lastShownMs + book_detail::State::progressIntervalMs - m_clock.elapsed())));
+    if (redraw && !isClosed())
         rebuild();
 }
 

@@ -42,8 +42,14 @@ struct State
     // Set at the end, and when the books do not fit.
     std::optional<QString> message;
     book_detail::Tone tone = book_detail::Tone::info;
+    // The latest report of the book after the one shown, whose download may run along.
+    std::optional<BookInstallProgress> nextReport;
 
     bool busy() const { return phase == Phase::running; }
+    // A report of the book at `index` at `nowMs`; true when the view must be redrawn.
+    bool progress(qsizetype index, const BookInstallProgress &report, qint64 nowMs);
+    // The book at `index` has ended; the next one is shown from its latest report.
+    void bookEnded(qsizetype index, const BookInstallResult &result, qint64 nowMs);
 };
 
 // "3 / 7 kitap": the book in progress (counted from 1) of the queue; at the end, all of them.
@@ -106,6 +112,8 @@ protected:
 private:
     void progress(qsizetype index, const BookInstallProgress &report);
     void bookEnded(qsizetype index, const BookInstallResult &result);
+    // After a change of the state: shows a held-back report in time, and redraws when asked.
+    void changed(bool redraw);
     void showHeldBackProgress();
     void refreshRate();
     void rebuild();
@@ -118,8 +126,6 @@ private:
     install_queue_view::State m_state;
     // The books that fit when not all of them do.
     QList<qsizetype> m_fitting;
-    // The latest report of the book after the one shown, whose download runs along.
-    std::optional<BookInstallProgress> m_nextReport;
     bool m_started = false;
     QElapsedTimer m_clock;
     QTimer *m_heldBackTimer;
