@@ -10,6 +10,7 @@
 #include "ui/components/book_detail_dialog.h"
 #include "ui/components/book_grid.h"
 #include "ui/components/faq_section.h"
+#include "ui/components/install_queue_dialog.h"
 #include "ui/components/keyboard_focus.h"
 #include "ui/components/pen_actions.h"
 #include "ui/components/pen_book_list.h"
@@ -566,6 +567,35 @@ int main(int argc, char *argv[])
             if (!section->cards().isEmpty())
                 section->cards().first()->setOpen(true);
     };
+    // The queue dialog over seven catalog books, in a given state or as it opens with `freeBytes`.
+    const auto queue = [&](std::optional<qint64> freeBytes, std::function<void(install_queue_view::State &)> shape) {
+        return [&books, freeBytes, shape](HomePage &page, World &) {
+            QList<RemoteBook> seven = books;
+            seven << books.at(0);
+            auto *dialog = new InstallQueueDialog(
+                &page, seven, {QString(), freeBytes}, std::make_shared<BookDownloader>(), [] {},
+                QStringLiteral("destek@zuvo.example.com"));
+            dialog->open();
+            if (shape) {
+                install_queue_view::State state;
+                state.results = QList<QueuedResult>(seven.size());
+                shape(state);
+                dialog->showPreview(state);
+            }
+        };
+    };
+    constexpr qint64 MiB = 1024 * 1024;
+    const auto queueAt = [](qsizetype current, book_detail::Phase phase, qint64 received, qint64 total) {
+        return [=](install_queue_view::State &s) {
+            s.cancelToken = std::make_shared<CancelToken>();
+            s.current = current;
+            s.transfer.startRun(s.cancelToken);
+            if (phase == book_detail::Phase::copying)
+                s.transfer.startCopy(total);
+            s.transfer.progress(received, total, 0);
+            s.transfer.rateLine = rateText(2.4 * MiB, received, total);
+        };
+    };
     const QList<Overlay> overlays = {
         {"book_detail_idle", 2, [&](World &w) { w.catalog = booksOf(14); }, detail(books.at(1), {}), true},
         {"book_detail_on_pen", 2,
@@ -742,6 +772,48 @@ int main(int argc, char *argv[])
              focusByKeyboard(page.findChild<ResetDialog *>()->okButton());
          },
          false},
+        {"book_detail_downloading_rate", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1),
+                [](book_detail::State &s) {
+                    s.startRun(std::make_shared<CancelToken>());
+                    s.progress(11534336, 31457280, 0);
+                    s.rateLine = rateText(2.4 * 1024 * 1024, 11534336, 31457280);
+                }),
+         false},
+        {"catalog_checked", 2, [&](World &w) { w.catalog = booksOf(14); },
+         [](HomePage &page, World &) {
+             BookGridModel *model = page.screen()->catalog()->area()->grid()->gridModel();
+             model->toggleCheck(1);
+             model->toggleCheck(2);
+             model->toggleCheck(5);
+         },
+         true},
+        {"queue_downloading", 2, [&](World &w) { w.catalog = booksOf(14); },
+         queue(std::nullopt, queueAt(2, book_detail::Phase::downloading, 11534336, 31457280)), true},
+        {"queue_copying", 2, [&](World &w) { w.catalog = booksOf(14); },
+         queue(std::nullopt, queueAt(4, book_detail::Phase::copying, 12582912, 31457280)), false},
+        {"queue_done", 2, [&](World &w) { w.catalog = booksOf(14); },
+         queue(std::nullopt,
+               [&books](install_queue_view::State &s) {
+                   s.phase = install_queue_view::Phase::done;
+                   s.current = 7;
+                   QList<RemoteBook> seven = books;
+                   seven << books.at(0);
+                   s.results = {
+                       PenInstalled {false},
+                       PenInstalled {false},
+                       DownloadFailed {DownloadError::http, QStringLiteral("HTTP 503")},
+                       PenInstalled {true},
+                       PenInstalled {false},
+                       PenInstallFailed {PenInstallError::diskFull, QStringLiteral("30 MB gerekli, 12 MB boş")},
+                       PenInstalled {false}};
+                   const book_detail::Outcome outcome =
+                       install_queue_view::summary(seven, s.results, QStringLiteral("destek@zuvo.example.com"));
+                   s.message = outcome.message;
+                   s.tone = outcome.tone;
+               }),
+         true},
+        {"queue_too_large", 2, [&](World &w) { w.catalog = booksOf(14); }, queue(25 * MiB, {}), false},
     };
 
     QTextStream out(stdout);

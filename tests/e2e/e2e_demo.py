@@ -3,7 +3,8 @@
 
 Runs the program as its own process under Xvfb against the demo site and the
 demo's simulated drives, and drives it as a user does, with the mouse and the
-keyboard (xdotool): installs a book from the catalog, deletes one of the two
+keyboard (xdotool): installs a book from the catalog, installs three books
+checked on the catalog's cards in one queue, deletes one of the two
 files that carry one book number, runs a factory reset. With the keyboard
 alone it walks every section by Tab (every control it stops at must have a
 name), searches "ilk", opens the book it finds with Enter and closes it with
@@ -372,6 +373,46 @@ def check_fits(args, out_dir, work, site, size, scale, taskbar):
         processes.stop_all()
 
 
+def install_selected_books(window, screen, processes, pen, host, ca, titles):
+    """Checks the catalog cards of `titles` by their check boxes, installs them in
+    one queue with "Seçilenleri Kaleme Yükle" and checks each on the pen by SHA-256.
+    Returns the file names the queue added."""
+    screen.click(*centre(window.find("push button", "Katalog")))
+    node, grid = wait_for("the catalog's grid", lambda: (window.all("table", lambda text: text == "Katalog")
+                                                          or [None])[0], processes)
+    time.sleep(1.0)
+    for title in titles:
+        # Under the catalog's grid: the dashboard's cells bear the same titles.
+        x, y, w, _ = wait_for(f"the catalog's card {title!r}", lambda: (window.all(
+            "table cell", lambda text: text == title, root=node) or [None])[0], processes, timeout=20)[1]
+        # The check box lies in the card's top-left corner; the cards of later
+        # columns start a few pixels further into their cells.
+        column = round((x - grid[0]) / w)
+        screen.click(x + column * 4 + 23, y + 23)
+    screen.click(*centre(window.find("push button", "Seçilenleri Kaleme Yükle", timeout=10)))
+    # The picture shows the queue under way, at its second or third book.
+    wait_for("the queue at a later book", lambda: window.has("label", "2 / 3 kitap")
+             or window.has("label", "3 / 3 kitap"), processes, timeout=60)
+    time.sleep(0.5)
+    screen.shot("install-queue")
+    window.find("label", "Kaleme yüklenen: 3 kitap", timeout=120)
+    screen.shot("install-queue-done")
+    added = []
+    for title, book_id in titles.items():
+        path = os.path.join(pen, "EBOOK", book_id + ".bnf")
+        if not os.path.exists(path):
+            raise Failure(f"{title} is not on the pen after the queue")
+        served = fetch(f"https://{host}/wp-content/uploads/zuvo/books/{book_id}.bnf", ca)
+        with open(path, "rb") as file:
+            if sha256(file.read()) != sha256(served):
+                raise Failure(f"{title} on the pen differs from the served book")
+        added.append(book_id + ".bnf")
+    screen.key("Escape")
+    wait_for("the queue dialog to close", lambda: not window.has("label", "Kaleme yüklenen", starts=True), processes,
+             timeout=10)
+    return added
+
+
 def run(args):
     out_dir = os.path.abspath(args.out)
     shutil.rmtree(out_dir, ignore_errors=True)
@@ -481,6 +522,14 @@ def run(args):
                  processes, timeout=20)
         screen.shot("dashboard-on-pen")
 
+        # Three books the pen lacks, chosen on the catalog's cards, in one queue.
+        queued = install_selected_books(window, screen, processes, pen, host, ca,
+                                        {"Denizin Altında": "tuq-102", "İlk İngilizce Kelimelerim": "tuq-105",
+                                         "Sayılarla Oyun": "tuq-107"})
+        files_before = files_before + queued
+        if book_files(pen) != sorted(files_before + ["tuq-106.bnf"]):
+            raise Failure(f"after the queue the pen holds {book_files(pen)}")
+
         # Every section by Tab alone; in "Kalem & İçerik" the old book goes by Tab and Enter.
         for section in ("Katalog", "Yardım", "Kitap Yükle", "Kalem & İçerik"):
             focus.tab_to("push button", section)
@@ -555,7 +604,8 @@ def run(args):
 
         for size, scale, taskbar in SCALED_SCREENS:
             check_fits(args, out_dir, work, (host, ca, drives), size, scale, taskbar)
-        log("passed: the keyboard alone, install, delete between duplicates, factory reset, screen sizes")
+        log("passed: the keyboard alone, install, a queue of three, delete between duplicates, factory reset, "
+            "screen sizes")
     except Failure:
         if screen is not None:
             try:

@@ -28,6 +28,7 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 namespace {
 
 const QString email = QStringLiteral("destek@zuvo.example.com");
+constexpr qint64 MiB = 1024 * 1024;
 
 // A state after the given steps, as the flow would leave it.
 State stateWith(Phase phase, bool canRetry = false)
@@ -310,6 +311,48 @@ private slots:
         QCOMPARE(state.total, total);
         QVERIFY(!state.heldBack);
         QVERIFY(!state.showHeldBack(700));
+    }
+
+    void rateLine_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("total");
+        QTest::addColumn<QString>("reports");
+        QTest::addColumn<qint64>("refreshAt");
+        QTest::addColumn<QString>("line");
+
+        // "ms:bytes" reports; refreshAt -1 asks for no refresh between reports.
+        QTest::addRow("hidden in the first second")
+            << std::optional<qint64>(10 * MiB) << "0:0 500:1048576" << qint64(-1) << QString();
+        QTest::addRow("shown after it") << std::optional<qint64>(10 * MiB) << "0:0 500:524288 1000:1048576"
+                                        << qint64(-1) << QStringLiteral("1.0 MB/sn • yaklaşık 9 sn kaldı");
+        QTest::addRow("hidden while the total is unknown")
+            << std::optional<qint64>() << "0:0 1000:1048576 2000:2097152" << qint64(-1) << QString();
+        QTest::addRow("a stall shows between reports")
+            << std::optional<qint64>(10 * MiB) << "0:0 1000:1048576" << qint64(4000) << QStringLiteral("0.0 MB/sn");
+        QTest::addRow("a refresh soon after a redraw waits for the next")
+            << std::optional<qint64>(10 * MiB) << "0:0 1000:1048576" << qint64(1050)
+            << QStringLiteral("1.0 MB/sn • yaklaşık 9 sn kaldı");
+    }
+    void rateLine()
+    {
+        QFETCH(std::optional<qint64>, total);
+        QFETCH(QString, reports);
+        QFETCH(qint64, refreshAt);
+        QFETCH(QString, line);
+
+        State state = stateWith(Phase::downloading);
+        for (const QString &report : reports.split(u' ')) {
+            const QStringList parts = report.split(u':');
+            state.progress(parts[1].toLongLong(), total, parts[0].toLongLong());
+        }
+        if (refreshAt >= 0)
+            state.refreshRate(refreshAt);
+        QCOMPARE(state.rateLine, line);
+
+        // The copy starts its own measure, hidden again for its first second.
+        state.startCopy(10 * MiB);
+        QVERIFY(state.progress(0, total, refreshAt + 5000));
+        QCOMPARE(state.rateLine, QString());
     }
 
     void chipsAndSizes_data()

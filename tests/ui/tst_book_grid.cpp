@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // A plain HTTP server on loopback that serves a small PNG for paths starting
@@ -189,6 +191,112 @@ private slots:
         // An empty cell of the last row opens nothing.
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 3)).center());
         QCOMPARE(opened.count(), 1);
+    }
+
+    // In the catalog a card carries a check: Space and a click on the check
+    // toggle it, Enter and a click elsewhere open the book.
+    void checksOnCatalogCards_data()
+    {
+        QTest::addColumn<QString>("actions");
+        QTest::addColumn<QList<int>>("checked");
+        QTest::addColumn<QList<int>>("opened");
+
+        QTest::addRow("Space checks the current card, Enter opens it")
+            << "current:5 Space Return" << QList<int> {5} << QList<int> {5};
+        QTest::addRow("Space twice unchecks") << "current:2 Space Space" << QList<int>() << QList<int>();
+        QTest::addRow("several cards, in card order")
+            << "current:6 Space current:1 Space" << QList<int> {1, 6} << QList<int>();
+        QTest::addRow("a click on the check") << "check:3" << QList<int> {3} << QList<int>();
+        QTest::addRow("a click just beside the check still hits it") << "nearCheck:3" << QList<int> {3} << QList<int>();
+        QTest::addRow("a click on the cover opens") << "middle:3" << QList<int>() << QList<int> {3};
+        QTest::addRow("new cards clear the checks") << "check:3 check:4 newCards" << QList<int>() << QList<int>();
+        QTest::addRow("the same cards keep them") << "check:3 sameCards" << QList<int> {3} << QList<int>();
+    }
+    void checksOnCatalogCards()
+    {
+        QFETCH(QString, actions);
+        QFETCH(QList<int>, checked);
+        QFETCH(QList<int>, opened);
+
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        ui::BookGrid grid(ui::BookCardStyle::Catalog, &covers);
+        grid.gridModel()->setCheckable(true);
+        grid.resize(800, 700);
+        grid.setCards(cards(8, [](int) { return std::nullopt; }));
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QSignalSpy opens(&grid, &ui::BookGrid::cardActivated);
+        QSignalSpy changes(grid.gridModel(), &ui::BookGridModel::checksChanged);
+
+        const auto cell = [&grid](int card) {
+            return grid.model()->index(card / ui::BookGridModel::columns, card % ui::BookGridModel::columns);
+        };
+        const auto checkBox = [&](int card) {
+            return ui::BookCardDelegate::checkRect(
+                ui::BookCardDelegate::cardRect(grid.visualRect(cell(card)), cell(card).column()));
+        };
+        int toggles = 0;
+        for (const QString &action : actions.split(u' ')) {
+            const QString name = action.section(u':', 0, 0);
+            const int card = action.section(u':', 1).toInt();
+            if (name == QLatin1String("current")) {
+                grid.setFocus();
+                grid.setCurrentIndex(cell(card));
+            } else if (name == QLatin1String("Space")) {
+                QTest::keyClick(&grid, Qt::Key_Space);
+                ++toggles;
+            } else if (name == QLatin1String("Return")) {
+                QTest::keyClick(&grid, Qt::Key_Return);
+            } else if (name == QLatin1String("check")) {
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, checkBox(card).center().toPoint());
+                ++toggles;
+            } else if (name == QLatin1String("nearCheck")) {
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                                  (checkBox(card).bottomRight() + QPointF(4, 4)).toPoint());
+                ++toggles;
+            } else if (name == QLatin1String("middle")) {
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell(card)).center());
+            } else if (name == QLatin1String("newCards")) {
+                grid.setCards(cards(8, [](int i) { return QStringLiteral("http://127.0.0.1:9/%1.png").arg(i); }));
+                ++toggles;
+            } else if (name == QLatin1String("sameCards")) {
+                grid.setCards(cards(8, [](int) { return std::nullopt; }));
+            }
+        }
+        QCOMPARE(grid.gridModel()->checkedCards(), checked);
+        QList<int> openedCards;
+        for (const QList<QVariant> &signal : opens)
+            openedCards << signal.at(0).toInt();
+        QCOMPARE(openedCards, opened);
+        QCOMPARE(changes.count(), toggles);
+
+        // The check is drawn, and screen readers read its state.
+        const QImage shown = grid.viewport()->grab().toImage();
+        for (int card = 0; card < 8; ++card) {
+            const QPoint inside = (checkBox(card).topLeft() + QPointF(6, 6)).toPoint();
+            const QColor pixel = shown.pixelColor(inside * shown.devicePixelRatio());
+            // Green inside a checked box (away from its mark), near white (perhaps under the hover tint) in an empty
+            // one.
+            const bool green = pixel.green() > pixel.red() + 60 && pixel.green() > pixel.blue() + 30;
+            const bool light = std::min({pixel.red(), pixel.green(), pixel.blue()}) > 215;
+            QVERIFY2(checked.contains(card) ? green : light, qPrintable(pixel.name()));
+            QCOMPARE(cell(card).data(Qt::CheckStateRole).value<Qt::CheckState>(),
+                     checked.contains(card) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+
+    void dashboardCardsHaveNoCheck()
+    {
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        ui::BookGrid grid(ui::BookCardStyle::Dashboard, &covers);
+        grid.setCards(cards(2, [](int) { return std::nullopt; }));
+        const QModelIndex first = grid.model()->index(0, 0);
+        QVERIFY(!first.data(Qt::CheckStateRole).isValid());
+        QVERIFY(!(grid.model()->flags(first) & Qt::ItemIsUserCheckable));
+        grid.gridModel()->toggleCheck(0);
+        QVERIFY(grid.gridModel()->checkedCards().isEmpty());
     }
 
     // 2,000 books: only the cells in view ask for their covers, each once.

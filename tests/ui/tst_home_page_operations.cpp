@@ -1,5 +1,6 @@
 #include "ui/components/book_detail_dialog.h"
 #include "ui/components/book_grid.h"
+#include "ui/components/install_queue_dialog.h"
 #include "ui/components/pen_actions.h"
 #include "ui/components/pen_book_list.h"
 #include "ui/components/snack_bar.h"
@@ -193,6 +194,66 @@ private slots:
         // Closing the dialog changes nothing further on the page.
         QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!openDialog(m_page.get()));
+    }
+
+    void severalBooksInOneQueue_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QStringList>("after");
+
+        QTest::addRow("the checked catalog books")
+            << "catalog" << QStringList() << "Kaleme yüklenen: 2 kitap" << QStringList {"12.bnf", "7.bnf"};
+        QTest::addRow("the books the pen lacks")
+            << "pen" << QStringList {"Masal.bnf"} << "Kaleme yüklenen: 1 kitap\nKalemde zaten vardı: 1 kitap"
+            << QStringList {"7.bnf", "Masal.bnf"};
+        // Book 12 wears its "Kalemde" mark, so it is not even queued.
+        QTest::addRow("a book marked on the pen left out")
+            << "pen" << QStringList {"12.bnf"} << "Kaleme yüklenen: 1 kitap" << QStringList {"12.bnf", "7.bnf"};
+    }
+    void severalBooksInOneQueue()
+    {
+        QFETCH(QString, from);
+        QFETCH(QStringList, before);
+        QFETCH(QString, summary);
+        QFETCH(QStringList, after);
+
+        PenBuilder pen = m_drives.pen('E');
+        pen.listed({});
+        for (const QString &name : before)
+            pen.book(name, m_masal);
+        openPage();
+        if (from == QLatin1String("catalog")) {
+            state().chooseCatalog();
+            CatalogPanel *catalog = m_page->screen()->catalog();
+            BookGrid *grid = catalog->area()->grid();
+            QTRY_VERIFY(grid->isVisible() && grid->model()->rowCount() > 0);
+            QVERIFY(!catalog->installCheckedButton()->isVisible());
+            grid->setFocus();
+            for (int column : {0, 1}) {
+                grid->setCurrentIndex(grid->model()->index(0, column));
+                QTest::keyClick(grid, Qt::Key_Space);
+            }
+            QVERIFY(catalog->installCheckedButton()->isVisible());
+            QTest::mouseClick(catalog->installCheckedButton(), Qt::LeftButton);
+            // The choice is used up.
+            QVERIFY(grid->gridModel()->checkedCards().isEmpty());
+            QVERIFY(!catalog->installCheckedButton()->isVisible());
+        } else {
+            showPenBooks();
+            QPushButton *missing = m_page->screen()->penBooks()->installMissingButton();
+            QVERIFY(missing->isVisible());
+            QTest::mouseClick(missing, Qt::LeftButton);
+        }
+
+        auto *dialog = qobject_cast<InstallQueueDialog *>(nextDialog(m_page.get()));
+        QVERIFY(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->state().phase, install_queue_view::Phase::done, 20000);
+        QCOMPARE(dialog->shownMessage(), summary);
+        QCOMPARE(ebook(m_drives.root('E')), after);
+        // The page re-reads the pen after the queue.
+        QTRY_VERIFY(libraryHolds(state(), QStringLiteral("7.bnf")));
     }
 
     void deletingABook_data()

@@ -6,6 +6,7 @@
 #include "ui/components/cover_cache.h"
 #include "ui/components/elided_label.h"
 #include "ui/components/flow_layout.h"
+#include "ui/components/header_strip.h"
 #include "ui/components/keyboard_focus.h"
 #include "ui/components/rounded_progress_bar.h"
 #include "ui/pages/home_page_texts.h"
@@ -46,6 +47,8 @@ void State::startRun(std::shared_ptr<CancelToken> token)
     total.reset();
     lastPercent = -1;
     heldBack.reset();
+    rate.reset();
+    rateLine.clear();
 }
 
 void State::startCopy(qint64 size)
@@ -55,6 +58,8 @@ void State::startCopy(qint64 size)
     total = size;
     lastPercent = -1;
     heldBack.reset();
+    rate.reset();
+    rateLine.clear();
 }
 
 void State::startVerify(qint64 size)
@@ -71,10 +76,16 @@ void State::finish(const Outcome &outcome)
     canRetry = outcome.canRetry;
     cancelToken.reset();
     heldBack.reset();
+    rate.reset();
+    rateLine.clear();
 }
 
 bool State::progress(qint64 newReceived, std::optional<qint64> newTotal, qint64 nowMs)
 {
+    if (rate)
+        rate->add(nowMs, newReceived);
+    else
+        rate.emplace(nowMs, newReceived);
     if (percentOf(newReceived, newTotal) == lastPercent && newTotal)
         return false;
     heldBack = Amount {newReceived, newTotal};
@@ -92,6 +103,19 @@ bool State::showHeldBack(qint64 nowMs)
     lastPercent = percentOf(received, total);
     lastShownMs = nowMs;
     heldBack.reset();
+    rateLine = rate ? rateText(rate->bytesPerSecond(nowMs), received, total) : QString();
+    return true;
+}
+
+bool State::refreshRate(qint64 nowMs)
+{
+    if (!rate || (lastShownMs && nowMs - *lastShownMs < progressIntervalMs))
+        return false;
+    const QString line = rateText(rate->bytesPerSecond(nowMs), received, total);
+    if (line == rateLine)
+        return false;
+    rateLine = line;
+    lastShownMs = nowMs;
     return true;
 }
 
@@ -257,35 +281,8 @@ namespace {
 
 using namespace book_detail;
 
-const QColor headerOrange(0xFF, 0x8A, 0x65);
 const QColor messageDark(0x2B, 0x2B, 0x2B);
 const QColor buttonGreen(0x2E, 0xCC, 0x71);
-
-// The orange strip at the top of the card; only its top corners are rounded.
-class HeaderStrip : public QWidget
-{
-public:
-    explicit HeaderStrip(int radius)
-        : m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF r(rect());
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        path.addRoundedRect(r, m_radius, m_radius);
-        path.addRect(QRectF(r.left(), r.center().y(), r.width(), r.height() / 2));
-        painter.fillPath(path.simplified(), headerOrange);
-    }
-
-private:
-    int m_radius;
-};
 
 // The cover in its 190 by 250 area: the image once loaded, a light blank while
 // it loads, and a book on a light background without one.
@@ -428,6 +425,11 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
     progress->addSpacing(10);
     m_bar = new RoundedProgressBar(10, buttonGreen);
     progress->addWidget(m_bar);
+    m_rateLine = new QLabel;
+    styleLabel(m_rateLine, 12, QFont::Normal, colors::textGrey());
+    m_rateLine->setContentsMargins(0, 6, 0, 0);
+    m_rateLine->setAlignment(Qt::AlignRight);
+    progress->addWidget(m_rateLine);
     m_copyWarning = new QWidget;
     auto *warning = new QVBoxLayout(m_copyWarning);
     warning->setContentsMargins(0, 8, 0, 0);
@@ -496,6 +498,9 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
     m_heldBackTimer = new QTimer(this);
     m_heldBackTimer->setSingleShot(true);
     connect(m_heldBackTimer, &QTimer::timeout, this, &BookDetailDialog::showHeldBackProgress);
+    m_rateTimer = new QTimer(this);
+    m_rateTimer->setInterval(1000);
+    connect(m_rateTimer, &QTimer::timeout, this, &BookDetailDialog::refreshRate);
     rebuild();
 }
 
@@ -507,6 +512,7 @@ BookDetailDialog::~BookDetailDialog()
 
 void BookDetailDialog::onClosing()
 {
+    m_rateTimer->stop();
     // Taken down mid-flow (the page went away): stop the transfer; the flow
     // then sees the dialog gone and drops its results.
     if (m_state.cancelToken)
@@ -552,8 +558,15 @@ void BookDetailDialog::showHeldBackProgress()
         rebuild();
 }
 
+void BookDetailDialog::refreshRate()
+{
+    if (m_state.refreshRate(m_clock.elapsed()) && !isClosed())
+        rebuild();
+}
+
 void BookDetailDialog::_finish(const Outcome &outcome)
 {
+    m_rateTimer->stop();
     if (isClosed())
         return;
     m_state.finish(outcome);
@@ -568,6 +581,7 @@ QCoro::Task<> BookDetailDialog::_run()
     const auto open = [&self] { return self && !self->isClosed(); };
     const auto token = std::make_shared<CancelToken>();
     m_state.startRun(token);
+    m_rateTimer->start();
     rebuild();
 
     // The flow holds its own copies of the book and the downloader: the dialog
@@ -612,6 +626,8 @@ void BookDetailDialog::rebuild()
         m_progressLabel->setText(progressLabel(s.phase));
         m_progressAmount->setText(progressAmount(s.received, s.total));
         m_bar->setFraction(progressFraction(s.received, s.total));
+        m_rateLine->setText(s.rateLine);
+        m_rateLine->setVisible(!s.rateLine.isEmpty());
         m_copyWarning->setVisible(s.onPen());
     }
 

@@ -2,6 +2,7 @@
 
 #include "catalog/book_api.h"
 #include "install/book_install_flow.h"
+#include "install/transfer_rate.h"
 #include "ui/components/modal_overlay.h"
 #include "ui/theme/icons.h"
 
@@ -66,6 +67,10 @@ struct State
     // held back since because it came sooner than progressIntervalMs after that.
     std::optional<qint64> lastShownMs;
     std::optional<Amount> heldBack;
+    // The speed of the current phase's transfer from its first report on, and
+    // the line shown for it (empty while hidden).
+    std::optional<TransferRate> rate;
+    QString rateLine;
     std::shared_ptr<CancelToken> cancelToken;
     std::optional<QString> message;
     Tone tone = Tone::info;
@@ -89,6 +94,9 @@ struct State
     bool progress(qint64 received, std::optional<qint64> total, qint64 nowMs);
     // Shows the report held back, if any (true then), so that the last one always shows.
     bool showHeldBack(qint64 nowMs);
+    // Brings the rate line up to `nowMs` between reports, so that a stalled
+    // transfer shows it; true when it changed and may be redrawn.
+    bool refreshRate(qint64 nowMs);
 };
 
 QString _downloadMessage(DownloadError error, const QString &detail, const QString &supportEmail);
@@ -177,6 +185,7 @@ private:
     void _finish(const book_detail::Outcome &outcome);
     void rebuild();
     void showHeldBackProgress();
+    void refreshRate();
 
     RemoteBook m_book;
     std::shared_ptr<BookDownloader> m_downloader;
@@ -188,6 +197,8 @@ private:
     QElapsedTimer m_clock;
     // Shows a held-back progress report once the redraw interval has passed.
     QTimer *m_heldBackTimer;
+    // Keeps the rate line current while no report comes.
+    QTimer *m_rateTimer;
 
     bool m_onPen = false;
     QWidget *m_cover;
@@ -196,6 +207,7 @@ private:
     QLabel *m_progressLabel;
     QLabel *m_progressAmount;
     RoundedProgressBar *m_bar;
+    QLabel *m_rateLine;
     QWidget *m_copyWarning;
     QWidget *m_messageView;
     QLabel *m_messageIcon;

@@ -28,15 +28,53 @@ bool BookGridModel::setCards(const QList<BookCardView> &cards)
 {
     if (cards == m_cards)
         return false;
+    const bool hadChecks = !checkedCards().isEmpty();
     beginResetModel();
     m_cards = cards;
+    m_checked = QList<bool>(cards.size(), false);
     endResetModel();
+    if (hadChecks)
+        emit checksChanged();
     return true;
 }
 
 QString BookGridModel::onPenBadge()
 {
     return QStringLiteral("Kalemde");
+}
+
+void BookGridModel::setCheckable(bool checkable)
+{
+    m_checkable = checkable;
+}
+
+void BookGridModel::toggleCheck(int cardIndex)
+{
+    if (!m_checkable || cardIndex < 0 || cardIndex >= m_checked.size())
+        return;
+    m_checked[cardIndex] = !m_checked[cardIndex];
+    const QModelIndex cell = index(cardIndex / columns, cardIndex % columns);
+    emit dataChanged(cell, cell, {Qt::CheckStateRole});
+    emit checksChanged();
+}
+
+void BookGridModel::clearChecks()
+{
+    if (checkedCards().isEmpty())
+        return;
+    m_checked.fill(false);
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columns - 1), {Qt::CheckStateRole});
+    emit checksChanged();
+}
+
+QList<int> BookGridModel::checkedCards() const
+{
+    QList<int> checked;
+    for (qsizetype i = 0; i < m_checked.size(); ++i) {
+        if (m_checked[i])
+            checked << int(i);
+    }
+    return checked;
 }
 
 int BookGridModel::cardIndex(const QModelIndex &index) const
@@ -72,13 +110,16 @@ QVariant BookGridModel::data(const QModelIndex &index, int role) const
     case CardIndexRole: return i;
     case OnPenRole: return card.onPen;
     case Qt::AccessibleDescriptionRole: return card.onPen ? onPenBadge() : QString();
+    case Qt::CheckStateRole: return m_checkable ? QVariant(m_checked.at(i) ? Qt::Checked : Qt::Unchecked) : QVariant();
     default: return {};
     }
 }
 
 Qt::ItemFlags BookGridModel::flags(const QModelIndex &index) const
 {
-    return cardIndex(index) < 0 ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (cardIndex(index) < 0)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (m_checkable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags);
 }
 
 // --- delegate ------------------------------------------------------------
@@ -141,6 +182,30 @@ QRectF BookCardDelegate::cardRect(const QRect &cell, int column)
     const qreal right =
         cell.left() + cell.width() - (BookGrid::gap - column * BookGrid::gap / 4.0 - BookGrid::gap / 4.0);
     return QRectF(QPointF(left, cell.top()), QPointF(right, cell.bottom() + 1 - BookGrid::gap));
+}
+
+QRectF BookCardDelegate::checkRect(const QRectF &card)
+{
+    return QRectF(card.left() + 10, card.top() + 10, 26, 26);
+}
+
+void BookCardDelegate::paintCheck(QPainter *painter, const QRectF &box, bool checked)
+{
+    painter->save();
+    painter->setClipping(false);
+    painter->setPen(QPen(checked ? colors::green() : colors::warmBorder(), 1.5));
+    painter->setBrush(checked ? colors::green() : QColor(Qt::white));
+    painter->drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 7, 7);
+    if (checked) {
+        QPainterPath mark;
+        mark.moveTo(box.left() + box.width() * 0.26, box.top() + box.height() * 0.52);
+        mark.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.69);
+        mark.lineTo(box.left() + box.width() * 0.75, box.top() + box.height() * 0.34);
+        painter->setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(mark);
+    }
+    painter->restore();
 }
 
 void BookCardDelegate::paintCover(QPainter *painter, const QRectF &area, const QModelIndex &index) const
@@ -255,6 +320,10 @@ void BookCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
                           factsMetrics.elidedText(facts, Qt::ElideRight, textRect.width()));
     }
 
+    const QVariant check = index.data(Qt::CheckStateRole);
+    if (check.isValid())
+        paintCheck(painter, checkRect(card), check.value<Qt::CheckState>() == Qt::Checked);
+
     // Hover, keyboard focus and the click's ripple, inside the card's shape.
     painter->setClipPath(shape);
     if (option.state & QStyle::State_MouseOver)
@@ -312,7 +381,15 @@ BookGrid::BookGrid(BookCardStyle style, CoverCache *covers, QWidget *parent)
 
     connect(this, &QTableView::clicked, this, [this](const QModelIndex &index) {
         const int card = m_model->cardIndex(index);
-        if (card >= 0)
+        if (card < 0)
+            return;
+        // A little beyond the box still hits it: small targets are hard for small hands.
+        if (m_model->isCheckable()
+            && BookCardDelegate::checkRect(BookCardDelegate::cardRect(visualRect(index), index.column()))
+                   .adjusted(-6, -6, 6, 6)
+                   .contains(m_pressAt))
+            m_model->toggleCheck(card);
+        else
             emit cardActivated(card);
     });
     connect(m_covers, &CoverCache::coverChanged, viewport(), qOverload<>(&QWidget::update));
@@ -379,18 +456,22 @@ void BookGrid::resizeEvent(QResizeEvent *event)
 
 void BookGrid::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        const int card = m_model->cardIndex(currentIndex());
-        if (card >= 0) {
-            emit cardActivated(card);
-            return;
-        }
+    const int card = m_model->cardIndex(currentIndex());
+    if (card >= 0 && event->key() == Qt::Key_Space && m_model->isCheckable()) {
+        m_model->toggleCheck(card);
+        return;
+    }
+    if (card >= 0
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        emit cardActivated(card);
+        return;
     }
     QTableView::keyPressEvent(event);
 }
 
 void BookGrid::mousePressEvent(QMouseEvent *event)
 {
+    m_pressAt = event->position();
     QTableView::mousePressEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());
     if (m_model->cardIndex(index) < 0)

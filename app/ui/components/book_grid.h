@@ -27,7 +27,8 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Returns false (and changes nothing) when the cards are those shown.
+    // Returns false (and changes nothing) when the cards are those shown;
+    // new cards clear the checks.
     bool setCards(const QList<BookCardView> &cards);
     const QList<BookCardView> &cards() const { return m_cards; }
     // The card at an index, or -1 for an empty cell of the last row.
@@ -38,8 +39,21 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Cards that can be checked carry a check (Qt::CheckStateRole) for choosing several books.
+    void setCheckable(bool checkable);
+    bool isCheckable() const { return m_checkable; }
+    void toggleCheck(int cardIndex);
+    void clearChecks();
+    // The checked cards, in card order.
+    QList<int> checkedCards() const;
+
+signals:
+    void checksChanged();
+
 private:
     QList<BookCardView> m_cards;
+    bool m_checkable = false;
+    QList<bool> m_checked;
 };
 
 enum class BookCardStyle { Dashboard, Catalog };
@@ -56,6 +70,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // The card's rectangle inside its cell (the gaps lie outside it).
     static QRectF cardRect(const QRect &cell, int column);
+    // The check box in the card's top-left corner.
+    static QRectF checkRect(const QRectF &card);
 
     void setSpinnerPhase(qreal phase) { m_spinnerPhase = phase; }
     void setRipple(const QPersistentModelIndex &index, QPointF centre, qreal progress);
@@ -63,6 +79,7 @@ public:
 private:
     void paintCover(QPainter *painter, const QRectF &area, const QModelIndex &index) const;
     static void paintOnPenBadge(QPainter *painter, const QRectF &coverArea);
+    static void paintCheck(QPainter *painter, const QRectF &box, bool checked);
 
     BookCardStyle m_style;
     CoverCache *m_covers;
@@ -91,6 +108,7 @@ public:
     static constexpr double aspect = 0.85;
 
 signals:
+    // Enter, a click outside the check, and in a grid without checks Space too.
     void cardActivated(int cardIndex);
 
 protected:
@@ -109,6 +127,8 @@ private:
     QVariantAnimation *m_ripple;
     QPersistentModelIndex m_rippleIndex;
     QPointF m_rippleCentre;
+    // Where the last click began, to tell a click on a card's check from one that opens it.
+    QPointF m_pressAt;
 };
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 #include "platform/support_log.h"
+#include "ui/components/book_grid.h"
 #include "ui/components/pen_status_chip.h"
 #include "ui/components/snack_bar.h"
 #include "ui/pages/home_page_catalog_panels.h"
@@ -10,6 +11,7 @@
 #include "ui/pages/home_page_help_panel.h"
 #include "ui/pages/home_page_pen_panels.h"
 #include "ui/pages/home_page_pen_views.h"
+#include "ui/pages/home_page_queue.h"
 #include "ui/pages/home_page_screen.h"
 #include "ui/theme/scroll_bars.h"
 
@@ -98,12 +100,25 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
         if (card >= 0 && card < books.size())
             emit openBookRequested(books.at(card));
     });
+    connect(catalog, &CatalogPanel::installChecked, this, [this](const QList<int> &cards) {
+        const QList<RemoteBook> books = filterBooks(m_state->snapshot(), QString());
+        QList<RemoteBook> chosen;
+        for (int card : cards) {
+            if (card >= 0 && card < books.size())
+                chosen << books.at(card);
+        }
+        m_screen->catalog()->area()->grid()->gridModel()->clearChecks();
+        _installBooks(chosen);
+    });
 
     PenBooksPanel *penBooks = m_screen->penBooks();
     connect(penBooks, &PenBooksPanel::refresh, m_state, [this] { m_state->_loadPenBooks(); });
     connect(penBooks, &PenBooksPanel::addFromCatalog, m_state, &HomePageState::chooseCatalog);
     connect(penBooks, &PenBooksPanel::factoryReset, this, &HomePage::factoryResetRequested);
     connect(penBooks, &PenBooksPanel::deleteBook, this, &HomePage::deleteRow);
+    connect(penBooks, &PenBooksPanel::installMissing, this, [this] {
+        _installBooks(missingBooks(filterBooks(m_state->snapshot(), QString()), m_state->booksOnPen()));
+    });
     PenContentPanel *penContent = m_screen->penContent();
     connect(penContent, &PenContentPanel::refresh, m_state, [this] { m_state->_loadPenBooks(); });
     connect(penContent, &PenContentPanel::factoryReset, this, &HomePage::factoryResetRequested);

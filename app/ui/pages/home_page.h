@@ -49,6 +49,9 @@ public:
     // Shows a transient message at the bottom of the page, replacing the one showing.
     void _snack(const QString &text);
     SnackBar *snackBar() const { return m_snack; }
+    // Opens the queue dialog over the books; it starts at once unless they do
+    // not fit on the pen. Returns at once.
+    void _installBooks(const QList<RemoteBook> &books);
 
 signals:
     // The user's actions (the page carries them out with the operations above).

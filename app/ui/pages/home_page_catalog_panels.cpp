@@ -118,6 +118,8 @@ void DashboardPanel::setSearch(const QString &text)
 CatalogPanel::CatalogPanel(CoverCache *covers, const QString &websiteDomain, QWidget *parent)
     : QWidget(parent)
     , m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary))
+    , m_installChecked(
+          makeFilledButton(QStringLiteral("Seçilenleri Kaleme Yükle"), IconKind::Upload, colors::scheme().primary))
     , m_offline(new OfflineBanner)
     , m_area(new CatalogArea(new BookGrid(BookCardStyle::Catalog, covers)))
 {
@@ -127,7 +129,9 @@ CatalogPanel::CatalogPanel(CoverCache *covers, const QString &websiteDomain, QWi
     outer->addWidget(card);
     QVBoxLayout *content = card->content();
 
-    addSectionHeading(content, QStringLiteral("Katalog"), texts::catalogSourceLine(websiteDomain), {m_refresh});
+    addSectionHeading(content, QStringLiteral("Katalog"), texts::catalogSourceLine(websiteDomain),
+                      {m_refresh, m_installChecked});
+    m_installChecked->hide();
     m_offlineBox = withTopGap(m_offline, 14);
     m_offlineBox->hide();
     content->addWidget(m_offlineBox);
@@ -138,6 +142,12 @@ CatalogPanel::CatalogPanel(CoverCache *covers, const QString &websiteDomain, QWi
     connect(m_refresh, &QPushButton::clicked, this, &CatalogPanel::retry);
     connect(m_area->message(), &CatalogMessage::actionTriggered, this, &CatalogPanel::retry);
     connect(m_area->grid(), &BookGrid::cardActivated, this, &CatalogPanel::openBook);
+    BookGridModel *model = m_area->grid()->gridModel();
+    model->setCheckable(true);
+    connect(model, &BookGridModel::checksChanged, this,
+            [this, model] { m_installChecked->setVisible(!model->checkedCards().isEmpty()); });
+    connect(m_installChecked, &QPushButton::clicked, this,
+            [this, model] { emit installChecked(model->checkedCards()); });
 }
 
 void CatalogPanel::setView(const CatalogView &view)

@@ -66,15 +66,19 @@ public:
 
     void setView(const CatalogView &view);
     QPushButton *refreshButton() const { return m_refresh; }
+    // "Seçilenleri Kaleme Yükle", shown while cards are checked.
+    QPushButton *installCheckedButton() const { return m_installChecked; }
     CatalogArea *area() const { return m_area; }
     OfflineBanner *offlineBanner() const { return m_offline; }
 
 signals:
     void retry();
     void openBook(int cardIndex);
+    void installChecked(const QList<int> &cardIndexes);
 
 private:
     QPushButton *m_refresh;
+    QPushButton *m_installChecked;
     QWidget *m_offlineBox;
     OfflineBanner *m_offline;
     CatalogArea *m_area;

@@ -145,6 +145,8 @@ PenBooksPanel::PenBooksPanel(QWidget *parent)
     : QWidget(parent)
     , m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary))
     , m_add(makeFilledButton(QStringLiteral("Katalogdan Kitap Ekle"), IconKind::Add, colors::scheme().primary))
+    , m_installMissing(
+          makeTextButton(QStringLiteral("Eksik Kitapları Yükle"), IconKind::CloudDownload, colors::scheme().primary))
     , m_finishing(new SetupFinishingNote)
     , m_area(new PenListArea)
 {
@@ -155,7 +157,7 @@ PenBooksPanel::PenBooksPanel(QWidget *parent)
     QVBoxLayout *content = card->content();
 
     addSectionHeading(content, QStringLiteral("Kitap Yükle"), QStringLiteral("Kalemde yüklü olan kitaplar."),
-                      {m_refresh, m_add});
+                      {m_refresh, m_add, m_installMissing});
     m_finishingBox = withTopGap(m_finishing, 14);
     m_finishingBox->hide();
     content->addWidget(m_finishingBox);
@@ -165,6 +167,7 @@ PenBooksPanel::PenBooksPanel(QWidget *parent)
     m_area->list()->setAccessibleName(QStringLiteral("Kalemde yüklü olan kitaplar"));
     connect(m_refresh, &QPushButton::clicked, this, &PenBooksPanel::refresh);
     connect(m_add, &QPushButton::clicked, this, &PenBooksPanel::addFromCatalog);
+    connect(m_installMissing, &QPushButton::clicked, this, &PenBooksPanel::installMissing);
     connectArea(
         m_area, this, [this] { emit refresh(); }, [this](int row) { emit deleteBook(row); },
         [this] { emit factoryReset(); }, [this] { emit addFromCatalog(); });
@@ -174,6 +177,7 @@ void PenBooksPanel::setView(const PenPanelView &view)
 {
     m_refresh->setVisible(view.refreshShown);
     m_refresh->setEnabled(view.refreshEnabled);
+    m_installMissing->setVisible(view.refreshShown);
     m_finishingBox->setVisible(view.notice == PenNotice::SetupFinishing);
     m_area->setBody(view.list);
 }

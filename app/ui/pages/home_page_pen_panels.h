@@ -66,6 +66,8 @@ public:
     void setView(const PenPanelView &view);
     QPushButton *refreshButton() const { return m_refresh; }
     QPushButton *addButton() const { return m_add; }
+    // "Eksik Kitapları Yükle", shown while a pen is plugged in.
+    QPushButton *installMissingButton() const { return m_installMissing; }
     SetupFinishingNote *finishingNote() const { return m_finishing; }
     PenListArea *area() const { return m_area; }
 
@@ -74,10 +76,12 @@ signals:
     void deleteBook(int row);
     void factoryReset();
     void addFromCatalog();
+    void installMissing();
 
 private:
     QPushButton *m_refresh;
     QPushButton *m_add;
+    QPushButton *m_installMissing;
     QWidget *m_finishingBox;
     SetupFinishingNote *m_finishing;
     PenListArea *m_area;

@@ -31,18 +31,28 @@ BookInstallFlow::Steps BookInstallFlow::steps(std::shared_ptr<BookDownloader> do
 QCoro::Task<BookInstallResult> BookInstallFlow::run(RemoteBook book, Steps steps, OnProgress onProgress,
                                                     std::shared_ptr<CancelToken> cancel)
 {
-    // The services report the failures they expect as values; anything else
-    // ends the step as its most general failure, so that callers need expect none.
-    DownloadResult downloaded = DownloadFailed {DownloadError::fileSystem, QString()};
-    try {
-        downloaded = co_await steps.download(book, relay(onProgress, BookInstallPhase::downloading), cancel);
-    } catch (const std::exception &error) {
-        downloaded = DownloadFailed {DownloadError::fileSystem, textOf(error)};
-    }
+    const DownloadResult downloaded = co_await fetch(book, steps, onProgress, cancel);
     if (const auto *failed = std::get_if<DownloadFailed>(&downloaded))
         co_return *failed;
-    const DownloadDone done = std::get<DownloadDone>(downloaded);
+    co_return co_await deliver(std::move(book), std::get<DownloadDone>(downloaded), std::move(steps),
+                               std::move(onProgress), std::move(cancel));
+}
 
+QCoro::Task<DownloadResult> BookInstallFlow::fetch(RemoteBook book, Steps steps, OnProgress onProgress,
+                                                   std::shared_ptr<CancelToken> cancel)
+{
+    // The services report the failures they expect as values; anything else
+    // ends the step as its most general failure, so that callers need expect none.
+    try {
+        co_return co_await steps.download(book, relay(onProgress, BookInstallPhase::downloading), cancel);
+    } catch (const std::exception &error) {
+        co_return DownloadFailed {DownloadError::fileSystem, textOf(error)};
+    }
+}
+
+QCoro::Task<BookInstallResult> BookInstallFlow::deliver(RemoteBook book, DownloadDone done, Steps steps,
+                                                        OnProgress onProgress, std::shared_ptr<CancelToken> cancel)
+{
     QList<DetectedZuvoDevice> pens;
     try {
         pens = co_await steps.scanPens();

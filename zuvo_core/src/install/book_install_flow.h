@@ -73,4 +73,11 @@ public:
     // scan, it reaches the copy.
     static QCoro::Task<BookInstallResult> run(RemoteBook book, Steps steps, OnProgress onProgress,
                                               std::shared_ptr<CancelToken> cancel);
+
+    // The two halves of run, for callers that overlap one book's download with
+    // another's copy: the download alone, and the scan and copy of a finished one.
+    static QCoro::Task<DownloadResult> fetch(RemoteBook book, Steps steps, OnProgress onProgress,
+                                             std::shared_ptr<CancelToken> cancel);
+    static QCoro::Task<BookInstallResult> deliver(RemoteBook book, DownloadDone done, Steps steps,
+                                                  OnProgress onProgress, std::shared_ptr<CancelToken> cancel);
 };

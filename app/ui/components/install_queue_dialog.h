@@ -1,0 +1,150 @@
+#pragma once
+
+#include "catalog/book_api.h"
+#include "install/install_queue.h"
+#include "ui/components/book_detail_dialog.h"
+#include "ui/components/modal_overlay.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace ui {
+
+class ElidedLabel;
+class RoundedProgressBar;
+
+// What the queue dialog shows, as plain values and functions that tests check
+// without drawing.
+namespace install_queue_view {
+
+enum class Phase { tooLarge, running, done };
+
+struct State
+{
+    Phase phase = Phase::running;
+    // The book shown: the first one of the queue that has not ended.
+    qsizetype current = 0;
+    // Its transfer, with the book dialog's throttled progress and rate.
+    book_detail::State transfer;
+    QList<QueuedResult> results;
+    std::shared_ptr<CancelToken> cancelToken;
+    // Set at the end, and when the books do not fit.
+    std::optional<QString> message;
+    book_detail::Tone tone = book_detail::Tone::info;
+    // The latest report of the book after the one shown, whose download may run along.
+    std::optional<BookInstallProgress> nextReport;
+
+    bool busy() const { return phase == Phase::running; }
+    // A report of the book at `index` at `nowMs`; true when the view must be redrawn.
+    bool progress(qsizetype index, const BookInstallProgress &report, qint64 nowMs);
+    // The book at `index` has ended; the next one is shown from its latest report.
+    void bookEnded(qsizetype index, const BookInstallResult &result, qint64 nowMs);
+};
+
+// "3 / 7 kitap": the book in progress (counted from 1) of the queue; at the end, all of them.
+QString overall(qsizetype current, qsizetype count);
+// Said before starting when the books need more than the pen's free space.
+QString tooLargeMessage(qint64 needed, qint64 free, qsizetype fitting);
+// The label of the button that starts the books that fit.
+QString fittingButton(qsizetype fitting);
+
+// Why a book did not get onto the pen, or none when it did (or was already there).
+std::optional<QString> failureReason(const BookInstallResult &result, const QString &supportEmail);
+// The end of the queue: how many books were installed, were already on the
+// pen, failed (each with its reason) and were left out by a stop.
+book_detail::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedResult> &results,
+                             const QString &supportEmail);
+
+} // namespace install_queue_view
+
+// Installs several catalog books in one go: the book in progress with its phase
+// and amount, the count of the queue, "Durdur", and a summary at the end. When
+// the books need more room than the pen has, it says so and offers the ones
+// that fit.
+class InstallQueueDialog : public ModalOverlay
+{
+    Q_OBJECT
+public:
+    // The pen as the page shows it: its root (empty when unknown) and its free
+    // space when known.
+    struct Pen
+    {
+        QString root;
+        std::optional<qint64> freeBytes;
+    };
+    // `onInstalled` is called once at the end when at least one book was newly copied onto the pen.
+    InstallQueueDialog(QWidget *context, QList<RemoteBook> books, Pen pen, std::shared_ptr<BookDownloader> downloader,
+                       std::function<void()> onInstalled, QString supportEmail = QString());
+    ~InstallQueueDialog() override;
+
+    const install_queue_view::State &state() const { return m_state; }
+    const QList<RemoteBook> &books() const { return m_books; }
+    QPushButton *stopButton() const { return m_stop; }
+    QPushButton *fitButton() const { return m_fit; }
+    QToolButton *closeButton() const { return m_close; }
+    QString shownMessage() const;
+    QString shownOverall() const;
+    // The title of the book in progress, while the queue runs.
+    QString shownBook() const;
+
+    // Shows a given state without running the queue, for pictures of each state.
+    void showPreview(install_queue_view::State state);
+
+    // Runs the queue once over the books; the opener starts it unless the
+    // books do not fit, where "Sığanları Yükle" starts it with those that do.
+    QCoro::Task<> _run();
+
+protected:
+    bool dismissible(Dismissal how) const override;
+    void onClosing() override;
+
+private:
+    void progress(qsizetype index, const BookInstallProgress &report);
+    void bookEnded(qsizetype index, const BookInstallResult &result);
+    // After a change of the state: shows a held-back report in time, and redraws when asked.
+    void changed(bool redraw);
+    void showHeldBackProgress();
+    void refreshRate();
+    void rebuild();
+
+    QList<RemoteBook> m_books;
+    QString m_penRoot;
+    std::shared_ptr<BookDownloader> m_downloader;
+    std::function<void()> m_onInstalled;
+    QString m_supportEmail;
+    install_queue_view::State m_state;
+    // The books that fit when not all of them do.
+    QList<qsizetype> m_fitting;
+    bool m_started = false;
+    QElapsedTimer m_clock;
+    QTimer *m_heldBackTimer;
+    QTimer *m_rateTimer;
+
+    QToolButton *m_close;
+    QLabel *m_overall;
+    QWidget *m_progressView;
+    ElidedLabel *m_bookTitle;
+    QLabel *m_progressLabel;
+    QLabel *m_progressAmount;
+    RoundedProgressBar *m_bar;
+    QLabel *m_rateLine;
+    QWidget *m_copyWarning;
+    QWidget *m_messageView;
+    QLabel *m_messageIcon;
+    QLabel *m_message;
+    QPushButton *m_stop;
+    QPushButton *m_fit;
+};
+
+} // namespace ui

@@ -1,0 +1,39 @@
+#include "ui/pages/home_page_queue.h"
+
+#include "ui/components/install_queue_dialog.h"
+#include "ui/pages/home_page.h"
+
+#include <QPointer>
+
+namespace ui {
+
+QList<RemoteBook> missingBooks(const QList<RemoteBook> &catalog, const QSet<QString> &onPen)
+{
+    QList<RemoteBook> missing;
+    for (const RemoteBook &book : catalog) {
+        if (!book.bnfUrl.isEmpty() && !onPen.contains(book.id))
+            missing << book;
+    }
+    return missing;
+}
+
+void HomePage::_installBooks(const QList<RemoteBook> &books)
+{
+    if (books.isEmpty()) {
+        _snack(QStringLiteral("Kaleme yüklenecek yeni kitap yok."));
+        return;
+    }
+    const QPointer<HomePageState> state(m_state);
+    auto *dialog = new InstallQueueDialog(
+        this, books, {m_state->device() ? m_state->device()->root : QString(), m_state->freeBytes()},
+        m_state->downloader(),
+        [state] {
+            if (state)
+                state->_loadPenBooks();
+        },
+        m_supportEmail);
+    dialog->open();
+    dialog->_run();
+}
+
+} // namespace ui
