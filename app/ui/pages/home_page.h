@@ -4,6 +4,7 @@
 #include "ui/pages/home_page_state.h"
 #include "ui/pages/home_page_view_models.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -45,6 +46,9 @@ public:
     // Asks, then runs the factory reset on the current pen under its progress
     // dialog, then re-reads the pen.
     QCoro::Task<> _factoryReset();
+    // Ejects the current pen unless an operation on it runs; tells the outcome,
+    // and after success the pen leaves the page at once.
+    QCoro::Task<> _ejectPen();
     // Shows a transient message at the bottom of the page, replacing the one showing.
     void _snack(const QString &text);
     SnackBar *snackBar() const { return m_snack; }
@@ -54,9 +58,25 @@ signals:
     void openBookRequested(const RemoteBook &book);
     void deleteBookRequested(const PenBook &book);
     void factoryResetRequested();
+    void ejectRequested();
 
 private:
+    // Marks an operation on the pen (a copy, a deletion, a reset, an ejection)
+    // as running for as long as it lives; ejection waits until none runs.
+    class PenWork
+    {
+    public:
+        explicit PenWork(HomePage *page);
+        ~PenWork();
+        PenWork(const PenWork &) = delete;
+        PenWork &operator=(const PenWork &) = delete;
+
+    private:
+        QPointer<HomePage> m_page;
+    };
+
     void rebuild();
+    void updateEject();
     void updateDashboard();
     void updateCatalog();
     void updatePenPanel(PenSection which);
@@ -77,6 +97,7 @@ private:
     std::optional<PenPanelView> m_penContentView;
     // The books behind the dashboard's cards, for the card that is clicked.
     QList<RemoteBook> m_dashboardBooks;
+    int m_penWork = 0;
 };
 
 } // namespace ui

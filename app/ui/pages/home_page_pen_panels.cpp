@@ -46,6 +46,7 @@ PenStatusCard::PenStatusCard(QWidget *parent)
     : QWidget(parent)
     , m_icon(new QLabel)
     , m_heading(new QLabel)
+    , m_eject(makeOutlinedButton(QStringLiteral("Kalemi Çıkar"), IconKind::Eject, colors::scheme().primary))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
@@ -63,7 +64,15 @@ PenStatusCard::PenStatusCard(QWidget *parent)
         texts->addWidget(line);
     }
     row->addLayout(texts, 1);
+    m_eject->hide();
+    row->addWidget(m_eject, 0, Qt::AlignVCenter);
+    connect(m_eject, &QPushButton::clicked, this, &PenStatusCard::ejectRequested);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+}
+
+void PenStatusCard::setEjectEnabled(bool enabled)
+{
+    m_eject->setEnabled(enabled);
 }
 
 QString PenStatusCard::heading() const
@@ -97,6 +106,7 @@ void PenStatusCard::setView(const PenStatusCardView &view)
         // A present pen's details are medium-bold; the hint without a pen is plain.
         styleLabel(line, 14, view.connected ? QFont::Medium : QFont::Normal, colors::textGrey());
     }
+    m_eject->setVisible(view.connected);
     update();
 }
 
@@ -218,6 +228,7 @@ PenContentPanel::PenContentPanel(QWidget *parent)
     m_area->list()->setAccessibleName(QStringLiteral("Yüklü İçerikler"));
     connect(m_refresh, &QPushButton::clicked, this, &PenContentPanel::refresh);
     connect(m_reset, &QPushButton::clicked, this, &PenContentPanel::factoryReset);
+    connect(m_status, &PenStatusCard::ejectRequested, this, &PenContentPanel::eject);
     connectArea(
         m_area, this, [this] { emit refresh(); }, [this](int row) { emit deleteBook(row); },
         [this] { emit factoryReset(); }, [] {});

@@ -30,7 +30,8 @@ private:
     PenBookList *m_list;
 };
 
-// The status card of "Kalem & İçerik": connected or not, and the pen's details.
+// The status card of "Kalem & İçerik": connected or not, the pen's details
+// and, with a pen, "Kalemi Çıkar".
 class PenStatusCard : public QWidget
 {
     Q_OBJECT
@@ -40,6 +41,12 @@ public:
     void setView(const PenStatusCardView &view);
     QString heading() const;
     QStringList lines() const;
+    QPushButton *ejectButton() const { return m_eject; }
+    // Whether the pen may be ejected now.
+    void setEjectEnabled(bool enabled);
+
+signals:
+    void ejectRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -50,6 +57,7 @@ private:
     QLabel *m_icon;
     QLabel *m_heading;
     QList<QLabel *> m_lines;
+    QPushButton *m_eject;
 };
 
 // The section "Kitap Yükle": the pen's books and the way to the catalog.
@@ -99,6 +107,7 @@ signals:
     void refresh();
     void deleteBook(int row);
     void factoryReset();
+    void eject();
 
 private:
     QPushButton *m_refresh;

@@ -2,6 +2,7 @@
 
 #include "device/device_detector.h"
 #include "device/disk_space.h"
+#include "platform/drive_eject.h"
 #include "ui/pages/home_page_catalog_views.h"
 
 #include <QDesktopServices>
@@ -21,6 +22,7 @@ HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> cat
     services.downloader = std::make_shared<BookDownloader>();
     services.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     services.loadFaq = [source = FaqSource()] { return source.load(); };
+    services.eject = [](QString root) { return platform::ejectDrive(std::move(root)); };
     return services;
 }
 
@@ -105,6 +107,7 @@ QCoro::Task<> HomePageState::_silentScanPen(bool silent)
         rebuild();
     }
     const std::optional<QString> before = m_device ? std::optional<QString>(m_device->root) : std::nullopt;
+    const quint64 ejections = m_ejections;
     // The frame keeps its own copy: the controller may go while the scan runs.
     const auto scan = m_services.scan;
     std::optional<DetectedZuvoDevice> found;
@@ -119,11 +122,14 @@ QCoro::Task<> HomePageState::_silentScanPen(bool silent)
     }
     if (!self)
         co_return;
-    m_device = failed ? std::nullopt : std::move(found);
+    // A scan that may have seen the pen before it was ejected tells nothing new.
+    const bool upToDate = ejections == m_ejections;
+    if (upToDate)
+        m_device = failed ? std::nullopt : std::move(found);
     m_scanning = false;
     rebuild();
     const std::optional<QString> after = m_device ? std::optional<QString>(m_device->root) : std::nullopt;
-    if (after != before)
+    if (upToDate && after != before)
         penChangedStep();
 }
 
@@ -179,6 +185,16 @@ QCoro::Task<> HomePageState::_loadPenBooks()
     ++m_libraryGeneration;
     m_penLoading = false;
     rebuild();
+}
+
+void HomePageState::_forgetPen(const QString &root)
+{
+    ++m_ejections;
+    if (!m_device || m_device->root != root)
+        return;
+    m_device.reset();
+    rebuild();
+    penChangedStep();
 }
 
 QString HomePageState::_titleFor(const PenBook &book) const

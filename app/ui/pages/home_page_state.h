@@ -38,6 +38,8 @@ struct HomePageServices
     std::function<void(const QUrl &)> openUrl;
     // One load of the FAQ (FaqSource::load of a new source with its defaults).
     std::function<QCoro::Task<FaqResult>()> loadFaq;
+    // platform::ejectDrive: none when the pen at a root may be pulled out, else why not.
+    std::function<QCoro::Task<std::optional<QString>>(QString root)> eject;
 
     static HomePageServices system(std::shared_ptr<const BookCatalog> catalog);
 };
@@ -69,6 +71,9 @@ public:
     QCoro::Task<> _loadCatalog();
     QCoro::Task<> _loadPenBooks();
     QString _titleFor(const PenBook &book) const;
+    // The pen at `root` was ejected: it goes at once, and scans that started
+    // before cannot bring it back.
+    void _forgetPen(const QString &root);
 
     // What the page shows; only the operations above change it.
     bool scanning() const { return m_scanning; }
@@ -116,6 +121,8 @@ private:
     HomePageServices m_services;
     quint64 m_snapshotGeneration = 0;
     quint64 m_libraryGeneration = 0;
+    // Counts the ejections, so that a scan knows whether one happened while it ran.
+    quint64 m_ejections = 0;
 };
 
 } // namespace ui
