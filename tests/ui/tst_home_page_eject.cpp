@@ -54,6 +54,10 @@ private:
     std::unique_ptr<HomePage> m_page;
     // While set, catalog loads wait for it to fire.
     std::shared_ptr<QTimer> m_catalogGate;
+    // While set, scans wait for it to fire after looking at the drives.
+    std::shared_ptr<QTimer> m_scanGate;
+    int m_heldScans = 0;
+    int m_releasedScans = 0;
     QStringList m_ejected;
 
     void openPage(std::optional<QString> ejectFailure = std::nullopt)
@@ -65,6 +69,15 @@ private:
             co_return CatalogSnapshot {BookListEmpty {}, false, std::nullopt};
         };
         services.loadFaq = []() -> QCoro::Task<FaqResult> { co_return FaqLoaded {}; };
+        services.scan = [this, scan = services.scan]() -> QCoro::Task<QList<DetectedZuvoDevice>> {
+            QList<DetectedZuvoDevice> pens = co_await scan();
+            if (const std::shared_ptr<QTimer> gate = m_scanGate) {
+                ++m_heldScans;
+                co_await qCoro(gate.get(), &QTimer::timeout);
+                ++m_releasedScans;
+            }
+            co_return pens;
+        };
         if (ejectFailure) {
             services.eject = [this, ejectFailure](QString root) -> QCoro::Task<std::optional<QString>> {
                 m_ejected << root;
@@ -108,6 +121,9 @@ private slots:
     void init()
     {
         m_catalogGate.reset();
+        m_scanGate.reset();
+        m_heldScans = 0;
+        m_releasedScans = 0;
         m_ejected.clear();
     }
 
@@ -152,6 +168,25 @@ private slots:
         QTRY_VERIFY(state().device().has_value());
         QCOMPARE(state().device()->root, pen);
         QVERIFY(ejectOffered());
+    }
+
+    void scanBegunBeforeTheEjectCannotBringThePenBack()
+    {
+        m_drives.pen(QLatin1Char('E')).listed({});
+        openPage();
+        QTRY_VERIFY(state().device().has_value());
+        m_scanGate = std::make_shared<QTimer>();
+        m_scanGate->setSingleShot(true);
+        state()._silentScanPen(true);
+        QTRY_COMPARE(m_heldScans, 1);
+        const std::shared_ptr<QTimer> gate = std::exchange(m_scanGate, nullptr);
+
+        eject(QStringLiteral("card"));
+        QTRY_COMPARE(snack(), QStringLiteral("Kalem güvenle çıkarılabilir."));
+        gate->start(0);
+        QTRY_COMPARE(m_releasedScans, 1);
+        QVERIFY(!state().device());
+        QVERIFY(!state().scanning());
     }
 
     void failedEjectChangesNothing()
