@@ -12,6 +12,8 @@
 #include <QMap>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -66,12 +68,12 @@ std::optional<Volume> findVolume(const ManagedObjects &objects, const QString &r
         if (!here)
             continue;
         Volume volume {object.key().path(), QString(), false};
-        const QString drive =
-            unpack<QDBusObjectPath>(object->value(blockInterface).value(QStringLiteral("Drive"))).path();
-        const auto driveObject = objects.constFind(QDBusObjectPath(drive));
-        if (drive != QLatin1String("/") && driveObject != objects.cend()) {
-            volume.drive = drive;
-            volume.canPowerOff = driveObject->value(driveInterface).value(QStringLiteral("CanPowerOff")).toBool();
+        // "/" when the block device has no drive; never one of the managed objects.
+        const auto drive =
+            objects.constFind(unpack<QDBusObjectPath>(object->value(blockInterface).value(QStringLiteral("Drive"))));
+        if (drive != objects.cend()) {
+            volume.drive = drive.key().path();
+            volume.canPowerOff = drive->value(driveInterface).value(QStringLiteral("CanPowerOff")).toBool();
         }
         return volume;
     }
