@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 using namespace ui;
@@ -41,6 +40,14 @@ bool press(QWidget *dialog, const QString &text)
     return false;
 }
 
+// Holds a fake service's wait until the test opens it.
+class Gate : public QObject
+{
+    Q_OBJECT
+signals:
+    void opened();
+};
+
 } // namespace
 
 // Ejecting the pen from the page: the scan and the ejection over simulated
@@ -53,9 +60,9 @@ private:
     SimulatedDrives m_drives;
     std::unique_ptr<HomePage> m_page;
     // While set, catalog loads wait for it to fire.
-    std::shared_ptr<QTimer> m_catalogGate;
+    std::shared_ptr<Gate> m_catalogGate;
     // While set, scans wait for it to fire after looking at the drives.
-    std::shared_ptr<QTimer> m_scanGate;
+    std::shared_ptr<Gate> m_scanGate;
     int m_heldScans = 0;
     int m_releasedScans = 0;
     QStringList m_ejected;
@@ -64,16 +71,16 @@ private:
     {
         HomePageServices services = HomePageServices::system(std::make_shared<const BookCatalog>());
         services.loadCatalog = [this]() -> QCoro::Task<CatalogSnapshot> {
-            if (const std::shared_ptr<QTimer> gate = m_catalogGate)
-                co_await qCoro(gate.get(), &QTimer::timeout);
+            if (const std::shared_ptr<Gate> gate = m_catalogGate)
+                co_await qCoro(gate.get(), &Gate::opened);
             co_return CatalogSnapshot {BookListEmpty {}, false, std::nullopt};
         };
         services.loadFaq = []() -> QCoro::Task<FaqResult> { co_return FaqLoaded {}; };
         services.scan = [this, scan = services.scan]() -> QCoro::Task<QList<DetectedZuvoDevice>> {
             QList<DetectedZuvoDevice> pens = co_await scan();
-            if (const std::shared_ptr<QTimer> gate = m_scanGate) {
+            if (const std::shared_ptr<Gate> gate = m_scanGate) {
                 ++m_heldScans;
-                co_await qCoro(gate.get(), &QTimer::timeout);
+                co_await qCoro(gate.get(), &Gate::opened);
                 ++m_releasedScans;
             }
             co_return pens;
@@ -175,15 +182,14 @@ private slots:
         m_drives.pen(QLatin1Char('E')).listed({});
         openPage();
         QTRY_VERIFY(state().device().has_value());
-        m_scanGate = std::make_shared<QTimer>();
-        m_scanGate->setSingleShot(true);
+        m_scanGate = std::make_shared<Gate>();
         state()._silentScanPen(true);
         QTRY_COMPARE(m_heldScans, 1);
-        const std::shared_ptr<QTimer> gate = std::exchange(m_scanGate, nullptr);
+        const std::shared_ptr<Gate> gate = std::exchange(m_scanGate, nullptr);
 
         eject(QStringLiteral("card"));
         QTRY_COMPARE(snack(), QStringLiteral("Kalem güvenle çıkarılabilir."));
-        gate->start(0);
+        emit gate->opened();
         QTRY_COMPARE(m_releasedScans, 1);
         QVERIFY(!state().device());
         QVERIFY(!state().scanning());
@@ -222,8 +228,7 @@ private slots:
         if (operation == QLatin1String("copy")) {
             m_page->_openBookDetail(RemoteBook {});
         } else {
-            m_catalogGate = std::make_shared<QTimer>();
-            m_catalogGate->setSingleShot(true);
+            m_catalogGate = std::make_shared<Gate>();
             m_page->_factoryReset();
             ModalOverlay *question = openDialog(m_page.get());
             QVERIFY(question);
@@ -238,7 +243,7 @@ private slots:
         if (operation == QLatin1String("copy")) {
             QTest::mouseClick(m_page->findChild<BookDetailDialog *>()->closeButton(), Qt::LeftButton);
         } else {
-            m_catalogGate->start(0);
+            emit m_catalogGate->opened();
             // The reset ends (the empty catalog stops it) and shows its outcome.
             QTRY_VERIFY(qobject_cast<ResetDialog *>(openDialog(m_page.get())));
             QTRY_VERIFY(static_cast<ResetDialog *>(openDialog(m_page.get()))->okButton()->isVisible());
