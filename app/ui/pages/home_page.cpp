@@ -125,8 +125,6 @@ HomePage::~HomePage()
     // The controller goes first, so that no rebuild reaches half-destroyed widgets.
     disconnect(m_state, nullptr, this, nullptr);
     delete m_state;
-    // Dialogs going with the page end their pen work after this.
-    m_state = nullptr;
 }
 
 void HomePage::start()

@@ -4,7 +4,6 @@
 #include "ui/pages/home_page_state.h"
 #include "ui/pages/home_page_view_models.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -61,20 +60,6 @@ signals:
     void ejectRequested();
 
 private:
-    // Marks an operation on the pen (a copy, a deletion, a reset, an ejection)
-    // as running for as long as it lives; ejection waits until none runs.
-    class PenWork
-    {
-    public:
-        explicit PenWork(HomePage *page);
-        ~PenWork();
-        PenWork(const PenWork &) = delete;
-        PenWork &operator=(const PenWork &) = delete;
-
-    private:
-        QPointer<HomePage> m_page;
-    };
-
     void rebuild();
     void updateEject();
     void updateDashboard();
@@ -97,7 +82,6 @@ private:
     std::optional<PenPanelView> m_penContentView;
     // The books behind the dashboard's cards, for the card that is clicked.
     QList<RemoteBook> m_dashboardBooks;
-    int m_penWork = 0;
 };
 
 } // namespace ui

@@ -6,26 +6,9 @@
 
 namespace ui {
 
-HomePage::PenWork::PenWork(HomePage *page)
-    : m_page(page)
-{
-    ++m_page->m_penWork;
-    m_page->updateEject();
-}
-
-HomePage::PenWork::~PenWork()
-{
-    if (!m_page)
-        return;
-    --m_page->m_penWork;
-    m_page->updateEject();
-}
-
 void HomePage::updateEject()
 {
-    if (!m_state)
-        return;
-    const bool enabled = m_state->device().has_value() && m_penWork == 0;
+    const bool enabled = m_state->device().has_value() && !m_state->penBusy();
     m_screen->chip()->setEjectEnabled(enabled);
     m_screen->penContent()->statusCard()->setEjectEnabled(enabled);
 }
@@ -33,13 +16,13 @@ void HomePage::updateEject()
 QCoro::Task<> HomePage::_ejectPen()
 {
     const QPointer<HomePage> self(this);
-    if (!m_state->device() || m_penWork > 0)
+    if (!m_state->device() || m_state->penBusy())
         co_return;
     const QString root = m_state->device()->root;
     const auto eject = m_state->services().eject;
     std::optional<QString> failure;
     {
-        const PenWork work(this);
+        const HomePageState::PenWork work(m_state);
         failure = co_await eject(root);
     }
     if (!self)

@@ -40,7 +40,7 @@ void HomePage::_openBookDetail(const RemoteBook &book)
         },
         m_screen->covers(), m_supportEmail);
     // The dialog copies books onto the pen while it is open.
-    auto work = std::make_shared<PenWork>(this);
+    auto work = std::make_shared<HomePageState::PenWork>(m_state);
     connect(dialog, &QObject::destroyed, this, [work]() mutable { work.reset(); });
     dialog->open();
 }
@@ -75,7 +75,7 @@ QCoro::Task<> HomePage::_deletePenBook(PenBook book)
     if (!confirmed || !self)
         co_return;
 
-    const PenWork work(this);
+    const HomePageState::PenWork work(m_state);
     IoPenOps pen(root);
     const std::optional<QString> failure = co_await pen.deleteBook(book.fileName());
     if (!self)
@@ -99,7 +99,7 @@ QCoro::Task<> HomePage::_factoryReset()
     const FactoryReset::LoadCatalog loadCatalog = m_state->services().loadCatalog;
     const std::shared_ptr<BookDownloader> downloader = m_state->downloader();
     const QString root = device->root;
-    const PenWork work(this);
+    const HomePageState::PenWork work(m_state);
     co_await showFactoryResetProgress(this, [loadCatalog, downloader, root](FactoryReset::OnProgress onProgress) {
         return resetPen(loadCatalog, downloader, root, std::move(onProgress));
     });

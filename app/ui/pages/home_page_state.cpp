@@ -197,6 +197,22 @@ void HomePageState::_forgetPen(const QString &root)
     penChangedStep();
 }
 
+HomePageState::PenWork::PenWork(HomePageState *state)
+    : m_state(state)
+{
+    ++m_state->m_penWork;
+    m_state->rebuild();
+}
+
+HomePageState::PenWork::~PenWork()
+{
+    // The controller goes before the page's dialogs, which may hold work.
+    if (!m_state)
+        return;
+    --m_state->m_penWork;
+    m_state->rebuild();
+}
+
 QString HomePageState::_titleFor(const PenBook &book) const
 {
     return titleFor(m_snapshot, book);

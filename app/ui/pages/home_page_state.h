@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -75,6 +76,21 @@ public:
     // before cannot bring it back.
     void _forgetPen(const QString &root);
 
+    // Marks an operation on the pen (a copy, a deletion, a reset, an ejection)
+    // as running for as long as it lives; the pen is not ejected meanwhile.
+    class PenWork
+    {
+    public:
+        explicit PenWork(HomePageState *state);
+        ~PenWork();
+        PenWork(const PenWork &) = delete;
+        PenWork &operator=(const PenWork &) = delete;
+
+    private:
+        QPointer<HomePageState> m_state;
+    };
+    bool penBusy() const { return m_penWork > 0; }
+
     // What the page shows; only the operations above change it.
     bool scanning() const { return m_scanning; }
     const std::optional<DetectedZuvoDevice> &device() const { return m_device; }
@@ -123,6 +139,7 @@ private:
     quint64 m_libraryGeneration = 0;
     // Counts the ejections, so that a scan knows whether one happened while it ran.
     quint64 m_ejections = 0;
+    int m_penWork = 0;
 };
 
 } // namespace ui
