@@ -42,6 +42,8 @@ private slots:
         QTest::addRow("a drive that cannot power off is only unmounted")
             << std::optional(QJsonObject {{"mount_point", mounted}, {"can_power_off", false}}) << unmountOnly
             << QString();
+        QTest::addRow("a volume on no drive is only unmounted")
+            << std::optional(QJsonObject {{"mount_point", mounted}, {"on_drive", false}}) << unmountOnly << QString();
         // Unmounted is safe to pull out, whatever the power-off says.
         QTest::addRow("power-off refused") << std::optional(QJsonObject {
             {"mount_point", mounted},

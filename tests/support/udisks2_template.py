@@ -4,6 +4,8 @@ One USB drive "Pen" with one partition mounted at the parameter
 "mount_point", and a fixed disk with its partition mounted at "/". Parameters:
 - mount_point: where the pen's file system is mounted
 - can_power_off: the drive's CanPowerOff (default true)
+- on_drive: false for a block device that belongs to no drive, as a loop
+  device (default true)
 - unmount_error, power_off_error: [D-Bus error name, message] that the call
   answers with instead of succeeding
 '''
@@ -54,4 +56,5 @@ def load(mock, parameters):
     add_block(mock, 'sda', disk)
     add_block(mock, 'sda1', disk, '/')
     add_block(mock, 'sdb', pen)
-    add_block(mock, 'sdb1', pen, parameters['mount_point'], parameters.get('unmount_error'))
+    add_block(mock, 'sdb1', pen if parameters.get('on_drive', True) else '/', parameters['mount_point'],
+              parameters.get('unmount_error'))
