@@ -16,6 +16,8 @@ packages=(
     mingw-w64-x86-64-dev g++-mingw-w64-x86-64-posix
     # The Debian package: icons drawn from the SVG, dependencies, its checks.
     librsvg2-bin dpkg-dev lintian desktop-file-utils appstream
+    # The drive-ejection test: a private bus with a mock UDisks2 on it.
+    dbus-daemon python3-dbusmock
     "$@"
 )
 

@@ -14,6 +14,7 @@
 #include "ui/components/keyboard_focus.h"
 #include "ui/components/pen_actions.h"
 #include "ui/components/pen_book_list.h"
+#include "ui/components/pen_status_chip.h"
 #include "ui/components/side_button.h"
 #include "ui/pages/home_page.h"
 #include "ui/pages/home_page_catalog_panels.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -120,6 +122,7 @@ struct World
     std::optional<qint64> totalBytes;
     bool faqHeld = false;
     std::optional<FaqResult> faq = FaqOffline {FaqSource::builtInItems(), true};
+    std::optional<QString> ejectFailure;
     Gate gate;
 };
 
@@ -155,6 +158,12 @@ QCoro::Task<std::optional<qint64>> freeSpace(std::shared_ptr<World> w)
 QCoro::Task<std::optional<qint64>> totalSpace(std::shared_ptr<World> w)
 {
     co_return std::optional<qint64>(w->totalBytes);
+}
+QCoro::Task<std::optional<QString>> eject(std::shared_ptr<World> w)
+{
+    if (!w->ejectFailure)
+        w->pens.clear();
+    co_return std::optional<QString>(w->ejectFailure);
 }
 
 DetectedZuvoDevice pen(const QString &id, const QString &model)
@@ -814,6 +823,39 @@ int main(int argc, char *argv[])
                }),
          true},
         {"queue_too_large", 2, [&](World &w) { w.catalog = booksOf(14); }, queue(25 * MiB, {}), false},
+        {"pen_menu", 3, [&](World &w) { w.pens = {listedPen}; },
+         [](HomePage &page, World &) {
+             PenStatusChip *chip = page.screen()->chip();
+             focusByKeyboard(chip->menuButton());
+             chip->menuButton()->click();
+             // The offscreen screen is smaller than the page and would push the
+             // menu inside it: where a real screen shows it.
+             chip->menu()->move(chip->menuPosition());
+             settle(50);
+             chip->menu()->setActiveAction(chip->ejectAction());
+         },
+         true},
+        {"focus_pen_eject", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
+         [](HomePage &page, World &) { focusByKeyboard(page.screen()->penContent()->statusCard()->ejectButton()); },
+         false},
+        {"snack_ejected", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
+         [](HomePage &page, World &) { page._ejectPen(); }, true},
+        {"snack_eject_failed", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+             w.ejectFailure = QStringLiteral("Kalem çıkarılamadı: bir program kalemdeki dosyaları hâlâ kullanıyor. "
+                                             "O programı kapatıp yeniden dene.");
+         },
+         [](HomePage &page, World &) { page._ejectPen(); }, false},
     };
 
     QTextStream out(stdout);
@@ -831,6 +873,7 @@ int main(int argc, char *argv[])
         services.loadFaq = [world] { return loadFaq(world); };
         services.totalBytes = [world](QString) { return totalSpace(world); };
         services.openUrl = [](const QUrl &) {};
+        services.eject = [world](QString) { return eject(world); };
         services.scanPeriod = std::chrono::hours(1);
         auto page = std::make_unique<HomePage>(services);
         page->resize(size);
@@ -862,7 +905,15 @@ int main(int argc, char *argv[])
             QStringLiteral("%1/%2_%3.png")
                 .arg(folder, name,
                      screenName.isEmpty() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) : screenName);
-        if (!page->grab().save(file)) {
+        QPixmap picture = page->grab();
+        // A drop-down menu is a window of its own: drawn where it shows over the page.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMenu *>(window) && window->isVisible()) {
+                QPainter painter(&picture);
+                painter.drawPixmap(page->mapFromGlobal(window->pos()), window->grab());
+            }
+        }
+        if (!picture.save(file)) {
             out << "snapshots: could not write " << file << '\n';
             return false;
         }

@@ -51,4 +51,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The program's fonts: its texts in Open Sans, its emoji in colour.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-open-sans, fonts-noto-color-emoji")
+# "Kalemi Çıkar" asks UDisks2, which desktops have; without it the program says so.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "udisks2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -5,7 +5,9 @@ Runs the program as its own process under Xvfb against the demo site and the
 demo's simulated drives, and drives it as a user does, with the mouse and the
 keyboard (xdotool): installs a book from the catalog, installs three books
 checked on the catalog's cards in one queue, deletes one of the two
-files that carry one book number, runs a factory reset. With the keyboard
+files that carry one book number, runs a factory reset and, at the end of the
+walk, finds the ejection in the pen box's menu by keyboard, ejects the pen and
+sees the program without it. With the keyboard
 alone it walks every section by Tab (every control it stops at must have a
 name), searches "ilk", opens the book it finds with Enter and closes it with
 Escape, and deletes a pen book with Tab and Enter. After each step it checks
@@ -602,10 +604,37 @@ def run(args):
         time.sleep(0.5)
         screen.shot("pen-content")
 
+        # Last, as it takes the pen away: eject it from its status card. It leaves
+        # the program at once, its files as they were.
+        files_before_eject = book_files(pen)
+        # The pen box's menu offers it too, by keyboard.
+        focus.tab_to("push button", "Kalem menüsü")
+        focus.press("space")
+        stop = focus.press("Down")
+        log(f"the pen box's menu opened, the focus on {stop}")
+        if stop is None or stop[1] != "Kalemi Çıkar":
+            raise Failure(f"the arrow key in the pen box's menu went to {stop}, not its Kalemi Çıkar")
+        screen.shot("pen-menu")
+        focus.press("Escape")
+        screen.click(*centre(window.find("push button", "Kalemi Çıkar")))
+        window.find("label", "Kalem güvenle çıkarılabilir.", timeout=20)
+        window.find("label", "Kalem Bağlı Değil", timeout=5)
+        window.find("label", "Kalem bağlı değil", timeout=5)
+        if window.has("push button", "Kalemi Çıkar"):
+            raise Failure("the ejected pen can still be ejected")
+        time.sleep(0.5)
+        screen.shot("pen-ejected")
+        # Some scans later it is still gone.
+        time.sleep(4.0)
+        if not window.has("label", "Kalem Bağlı Değil"):
+            raise Failure("the ejected pen came back")
+        if book_files(pen) != files_before_eject:
+            raise Failure(f"the eject changed the pen's files: {book_files(pen)}")
+
         for size, scale, taskbar in SCALED_SCREENS:
             check_fits(args, out_dir, work, (host, ca, drives), size, scale, taskbar)
         log("passed: the keyboard alone, install, a queue of three, delete between duplicates, factory reset, "
-            "screen sizes")
+            "eject, screen sizes")
     except Failure:
         if screen is not None:
             try:

@@ -2,14 +2,18 @@
 
 #include "ui/components/buttons.h"
 #include "ui/components/elided_label.h"
+#include "ui/components/keyboard_focus.h"
+#include "ui/components/pen_menu.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -20,6 +24,10 @@ PenStatusChip::PenStatusChip(QWidget *parent)
     // A long drive path is cut in its middle, keeping the pen's name and the path's end.
     , m_status(new ElidedLabel({}, Qt::ElideMiddle))
     , m_refresh(makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primary))
+    , m_menuButton(new QToolButton)
+    , m_menu(makePenMenu(this))
+    , m_eject(m_menu->addAction(tintedIcon(IconKind::Eject, colors::textDark(), colors::textFaint()),
+                                QStringLiteral("Kalemi Çıkar")))
 {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
@@ -36,13 +44,42 @@ PenStatusChip::PenStatusChip(QWidget *parent)
     row->addLayout(texts);
     row->addWidget(m_refresh, 0, Qt::AlignVCenter);
 
+    m_menuButton->setIcon(tintedIcon(IconKind::MoreVert, colors::textDark(), colors::textFaint()));
+    m_menuButton->setIconSize(QSize(22, 22));
+    m_menuButton->setAutoRaise(true);
+    m_menuButton->setToolTip(QStringLiteral("Kalem menüsü"));
+    m_menuButton->setAccessibleName(QStringLiteral("Kalem menüsü"));
+    m_menuButton->setCursor(Qt::PointingHandCursor);
+    m_menuButton->setFocusPolicy(Qt::StrongFocus);
+    m_menuButton->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 17px; padding: 6px; }"
+                                               "QToolButton:hover { background: rgba(0,0,0,0.06); }"));
+    setFocusRingRadius(m_menuButton, 17);
+    row->addWidget(m_menuButton, 0, Qt::AlignVCenter);
+    setEjectEnabled(false);
+
     connect(m_refresh, &QPushButton::clicked, this, &PenStatusChip::rescan);
+    // Opened under the button, by mouse or by Enter and Space alike; the arrow
+    // keys and Enter work in the menu.
+    connect(m_menuButton, &QToolButton::clicked, this, [this] { m_menu->popup(menuPosition()); });
+    connect(m_eject, &QAction::triggered, this, &PenStatusChip::ejectRequested);
     setView(PenChipView {false, QStringLiteral("Kontrol ediliyor…"), PenStatusTone::Checking});
 }
 
 QString PenStatusChip::statusText() const
 {
     return m_status->fullText();
+}
+
+QPoint PenStatusChip::menuPosition() const
+{
+    // Right-aligned under the button: the chip sits at the window's right edge.
+    return m_menuButton->mapToGlobal(
+        QPoint(m_menuButton->width() - m_menu->sizeHint().width(), m_menuButton->height() + 4));
+}
+
+void PenStatusChip::setEjectEnabled(bool enabled)
+{
+    m_eject->setEnabled(enabled);
 }
 
 void PenStatusChip::setView(const PenChipView &view)

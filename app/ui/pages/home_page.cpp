@@ -127,6 +127,9 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     connect(this, &HomePage::openBookRequested, this, &HomePage::_openBookDetail);
     connect(this, &HomePage::deleteBookRequested, this, [this](const PenBook &book) { _deletePenBook(book); });
     connect(this, &HomePage::factoryResetRequested, this, [this] { _factoryReset(); });
+    connect(m_screen->chip(), &PenStatusChip::ejectRequested, this, &HomePage::ejectRequested);
+    connect(penContent, &PenContentPanel::eject, this, &HomePage::ejectRequested);
+    connect(this, &HomePage::ejectRequested, this, [this] { _ejectPen(); });
     m_snack = new SnackBar(this);
 
     connect(m_state, &HomePageState::changed, this, &HomePage::rebuild);
@@ -160,6 +163,7 @@ void HomePage::rebuild()
     const HomePageState &s = *m_state;
     m_screen->showSection(s.section());
     m_screen->chip()->setView(penChipView(s.scanning(), s.device(), s.library()));
+    updateEject();
     switch (m_screen->currentView()) {
     case SectionView::Dashboard: updateDashboard(); break;
     case SectionView::Catalog: updateCatalog(); break;

@@ -46,6 +46,9 @@ public:
     // Asks, then runs the factory reset on the current pen under its progress
     // dialog, then re-reads the pen.
     QCoro::Task<> _factoryReset();
+    // Ejects the current pen unless an operation on it runs; tells the outcome,
+    // and after success the pen leaves the page at once.
+    QCoro::Task<> _ejectPen();
     // Shows a transient message at the bottom of the page, replacing the one showing.
     void _snack(const QString &text);
     SnackBar *snackBar() const { return m_snack; }
@@ -58,9 +61,11 @@ signals:
     void openBookRequested(const RemoteBook &book);
     void deleteBookRequested(const PenBook &book);
     void factoryResetRequested();
+    void ejectRequested();
 
 private:
     void rebuild();
+    void updateEject();
     void updateDashboard();
     void updateCatalog();
     void updatePenPanel(PenSection which);

@@ -43,6 +43,9 @@ void HomePage::_openBookDetail(const RemoteBook &book)
     // A run may have left the book's download in the cache, which marks a copy
     // of it under another name.
     connect(dialog, &ModalOverlay::closed, m_state, [state = m_state] { state->_loadCachedHeaders(); });
+    // The dialog copies books onto the pen while it is open.
+    auto work = std::make_shared<HomePageState::PenWork>(m_state);
+    connect(dialog, &QObject::destroyed, this, [work]() mutable { work.reset(); });
     dialog->open();
 }
 
@@ -76,6 +79,7 @@ QCoro::Task<> HomePage::_deletePenBook(PenBook book)
     if (!confirmed || !self)
         co_return;
 
+    const HomePageState::PenWork work(m_state);
     IoPenOps pen(root);
     const std::optional<QString> failure = co_await pen.deleteBook(book.fileName());
     if (!self)
@@ -99,6 +103,7 @@ QCoro::Task<> HomePage::_factoryReset()
     const FactoryReset::LoadCatalog loadCatalog = m_state->services().loadCatalog;
     const std::shared_ptr<BookDownloader> downloader = m_state->downloader();
     const QString root = device->root;
+    const HomePageState::PenWork work(m_state);
     co_await showFactoryResetProgress(this, [loadCatalog, downloader, root](FactoryReset::OnProgress onProgress) {
         return resetPen(loadCatalog, downloader, root, std::move(onProgress));
     });

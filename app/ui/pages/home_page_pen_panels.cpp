@@ -48,6 +48,7 @@ PenStatusCard::PenStatusCard(QWidget *parent)
     , m_icon(new QLabel)
     , m_heading(new QLabel)
     , m_capacity(new CapacityMeter)
+    , m_eject(makeOutlinedButton(QStringLiteral("Kalemi Çıkar"), IconKind::Eject, colors::scheme().primary))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
@@ -67,7 +68,15 @@ PenStatusCard::PenStatusCard(QWidget *parent)
     texts->addWidget(m_capacity);
     m_capacity->hide();
     row->addLayout(texts, 1);
+    m_eject->hide();
+    row->addWidget(m_eject, 0, Qt::AlignVCenter);
+    connect(m_eject, &QPushButton::clicked, this, &PenStatusCard::ejectRequested);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+}
+
+void PenStatusCard::setEjectEnabled(bool enabled)
+{
+    m_eject->setEnabled(enabled);
 }
 
 QString PenStatusCard::heading() const
@@ -104,6 +113,7 @@ void PenStatusCard::setView(const PenStatusCardView &view)
     if (view.capacity)
         m_capacity->setView(*view.capacity);
     m_capacity->setVisible(view.capacity.has_value());
+    m_eject->setVisible(view.connected);
     update();
 }
 
@@ -229,6 +239,7 @@ PenContentPanel::PenContentPanel(QWidget *parent)
     m_area->list()->setAccessibleName(QStringLiteral("Yüklü İçerikler"));
     connect(m_refresh, &QPushButton::clicked, this, &PenContentPanel::refresh);
     connect(m_reset, &QPushButton::clicked, this, &PenContentPanel::factoryReset);
+    connect(m_status, &PenStatusCard::ejectRequested, this, &PenContentPanel::eject);
     connectArea(
         m_area, this, [this] { emit refresh(); }, [this](int row) { emit deleteBook(row); },
         [this] { emit factoryReset(); }, [] {});

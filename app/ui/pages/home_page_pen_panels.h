@@ -31,7 +31,8 @@ private:
     PenBookList *m_list;
 };
 
-// The status card of "Kalem & İçerik": connected or not, and the pen's details.
+// The status card of "Kalem & İçerik": connected or not, the pen's details
+// and, with a pen, "Kalemi Çıkar".
 class PenStatusCard : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,12 @@ public:
     QStringList lines() const;
     // Shown under the free space while the pen's size is known.
     CapacityMeter *capacity() const { return m_capacity; }
+    QPushButton *ejectButton() const { return m_eject; }
+    // Whether the pen may be ejected now.
+    void setEjectEnabled(bool enabled);
+
+signals:
+    void ejectRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -54,6 +61,7 @@ private:
     QLabel *m_heading;
     QList<QLabel *> m_lines;
     CapacityMeter *m_capacity;
+    QPushButton *m_eject;
 };
 
 // The section "Kitap Yükle": the pen's books and the way to the catalog.
@@ -107,6 +115,7 @@ signals:
     void refresh();
     void deleteBook(int row);
     void factoryReset();
+    void eject();
 
 private:
     QPushButton *m_refresh;

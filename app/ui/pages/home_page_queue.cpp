@@ -32,6 +32,9 @@ void HomePage::_installBooks(const QList<RemoteBook> &books)
                 state->_loadPenBooks();
         },
         m_supportEmail);
+    // The queue copies books onto the pen while it is open.
+    auto work = std::make_shared<HomePageState::PenWork>(m_state);
+    connect(dialog, &QObject::destroyed, this, [work]() mutable { work.reset(); });
     dialog->open();
     dialog->_run();
 }

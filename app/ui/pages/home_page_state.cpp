@@ -3,6 +3,7 @@
 #include "device/device_detector.h"
 #include "device/disk_space.h"
 #include "device/ebook_signature.h"
+#include "platform/drive_eject.h"
 #include "ui/pages/home_page_catalog_views.h"
 
 #include <QDesktopServices>
@@ -24,6 +25,7 @@ HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> cat
     services.loadFaq = [source = FaqSource()] { return source.load(); };
     services.totalBytes = [](QString root) { return DiskSpace::totalBytes(std::move(root)); };
     services.ebookSignature = [](QString root) { return ::ebookSignature(std::move(root)); };
+    services.eject = [](QString root) { return platform::ejectDrive(std::move(root)); };
     return services;
 }
 
@@ -108,6 +110,7 @@ QCoro::Task<> HomePageState::_silentScanPen(bool silent)
         rebuild();
     }
     const std::optional<QString> before = m_device ? std::optional<QString>(m_device->root) : std::nullopt;
+    const quint64 ejections = m_ejections;
     // The frame keeps its own copy: the controller may go while the scan runs.
     const auto scan = m_services.scan;
     std::optional<DetectedZuvoDevice> found;
@@ -122,11 +125,14 @@ QCoro::Task<> HomePageState::_silentScanPen(bool silent)
     }
     if (!self)
         co_return;
-    m_device = failed ? std::nullopt : std::move(found);
+    // A scan that may have seen the pen before it was ejected tells nothing new.
+    const bool upToDate = ejections == m_ejections;
+    if (upToDate)
+        m_device = failed ? std::nullopt : std::move(found);
     m_scanning = false;
     rebuild();
     const std::optional<QString> after = m_device ? std::optional<QString>(m_device->root) : std::nullopt;
-    if (after != before) {
+    if (upToDate && after != before) {
         penChangedStep();
         refreshMarks();
     } else {
@@ -257,6 +263,32 @@ QCoro::Task<> HomePageState::_loadPenBooks(bool quiet)
         m_penLoading = false;
     refreshMarks();
     rebuild();
+}
+
+void HomePageState::_forgetPen(const QString &root)
+{
+    ++m_ejections;
+    if (!m_device || m_device->root != root)
+        return;
+    m_device.reset();
+    rebuild();
+    penChangedStep();
+}
+
+HomePageState::PenWork::PenWork(HomePageState *state)
+    : m_state(state)
+{
+    ++m_state->m_penWork;
+    m_state->rebuild();
+}
+
+HomePageState::PenWork::~PenWork()
+{
+    // The controller goes before the page's dialogs, which may hold work.
+    if (!m_state)
+        return;
+    --m_state->m_penWork;
+    m_state->rebuild();
 }
 
 QString HomePageState::_titleFor(const PenBook &book) const

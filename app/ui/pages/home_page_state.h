@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -44,6 +45,8 @@ struct HomePageServices
     // ebookSignature of a pen's root, asked at every scan so that the library
     // is read again only when EBOOK changed; none reads it only on a pen change.
     std::function<QCoro::Task<std::optional<QByteArray>>(QString root)> ebookSignature;
+    // platform::ejectDrive: none when the pen at a root may be pulled out, else why not.
+    std::function<QCoro::Task<std::optional<QString>>(QString root)> eject;
 
     static HomePageServices system(std::shared_ptr<const BookCatalog> catalog);
 };
@@ -79,6 +82,24 @@ public:
     // The headers of the catalog books' cached downloads, for the marks.
     QCoro::Task<> _loadCachedHeaders();
     QString _titleFor(const PenBook &book) const;
+    // The pen at `root` was ejected: it goes at once, and scans that started
+    // before cannot bring it back.
+    void _forgetPen(const QString &root);
+
+    // Marks an operation on the pen (a copy, a deletion, a reset, an ejection)
+    // as running for as long as it lives; the pen is not ejected meanwhile.
+    class PenWork
+    {
+    public:
+        explicit PenWork(HomePageState *state);
+        ~PenWork();
+        PenWork(const PenWork &) = delete;
+        PenWork &operator=(const PenWork &) = delete;
+
+    private:
+        QPointer<HomePageState> m_state;
+    };
+    bool penBusy() const { return m_penWork > 0; }
 
     // What the page shows; only the operations above change it.
     bool scanning() const { return m_scanning; }
@@ -140,6 +161,9 @@ private:
     HomePageServices m_services;
     quint64 m_snapshotGeneration = 0;
     quint64 m_libraryGeneration = 0;
+    // Counts the ejections, so that a scan knows whether one happened while it ran.
+    quint64 m_ejections = 0;
+    int m_penWork = 0;
 };
 
 } // namespace ui

@@ -40,6 +40,8 @@ QString iconResource(IconKind kind)
     case IconKind::Description: name = "description"; break;
     case IconKind::Mail: name = "mail"; break;
     case IconKind::ExpandMore: name = "expand_more"; break;
+    case IconKind::Eject: name = "eject"; break;
+    case IconKind::MoreVert: name = "more_vert"; break;
     }
     return QStringLiteral(":/icons/material/%1.svg").arg(QLatin1String(name));
 }

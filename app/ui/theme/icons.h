@@ -36,6 +36,8 @@ enum class IconKind {
     Description,
     Mail,
     ExpandMore,
+    Eject,
+    MoreVert,
 };
 
 QString iconResource(IconKind kind);

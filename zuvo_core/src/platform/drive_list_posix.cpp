@@ -1,5 +1,6 @@
 #include "drive_list.h"
 
+#include "drive_eject.h"
 #include "mount_table.h"
 #include "off_loop.h"
 #include "volume_facts.h"
@@ -9,7 +10,7 @@ namespace platform {
 QCoro::Task<QList<DriveRoot>> currentDrives()
 {
     if (const std::optional<QString> folder = simulatedDrivesDir())
-        co_return simulatedDriveRoots(*folder, QLatin1Char('/'));
+        co_return co_await SimulatedEjects::present(simulatedDriveRoots(*folder, QLatin1Char('/')));
 
     const QList<MountEntry> mounts = co_await runOffLoop([] { return readMountTable(); });
     QStringList volumes;

@@ -1,0 +1,38 @@
+#include "ui/pages/home_page.h"
+
+#include "ui/components/pen_status_chip.h"
+#include "ui/pages/home_page_pen_panels.h"
+#include "ui/pages/home_page_screen.h"
+
+namespace ui {
+
+void HomePage::updateEject()
+{
+    const bool enabled = m_state->device().has_value() && !m_state->penBusy();
+    m_screen->chip()->setEjectEnabled(enabled);
+    m_screen->penContent()->statusCard()->setEjectEnabled(enabled);
+}
+
+QCoro::Task<> HomePage::_ejectPen()
+{
+    const QPointer<HomePage> self(this);
+    if (!m_state->device() || m_state->penBusy())
+        co_return;
+    const QString root = m_state->device()->root;
+    const auto eject = m_state->services().eject;
+    std::optional<QString> failure;
+    {
+        const HomePageState::PenWork work(m_state);
+        failure = co_await eject(root);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        _snack(*failure);
+        co_return;
+    }
+    _snack(QStringLiteral("Kalem güvenle çıkarılabilir."));
+    m_state->_forgetPen(root);
+}
+
+} // namespace ui
