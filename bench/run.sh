@@ -108,22 +108,20 @@ start_server() {
     exit 1
 }
 
+# Every install reads its copy back from the pen, not from the system's cache, and
+# compares it byte for byte; so cp and sync are followed by the same: the copy's
+# cached pages dropped (dd with nocache and no data), then cmp.
+cp_sync_cmp() { echo "cp '$book' '$1' && sync '$1' && dd if='$1' iflag=nocache count=0 status=none && cmp '$book' '$1'"; }
 if [ -n "$mounted" ]; then
-    echo "Copying a $book_mib MiB book $rounds times each onto a pen on its own file system: PenInstaller, cp + sync" >&2
+    echo "Copying and verifying a $book_mib MiB book $rounds times each onto a pen on its own file system: PenInstaller, cp + sync + cmp" >&2
     alternate "$data/copy-pen.json" "rm -f '$removable'/pen/EBOOK/*" \
         "'$bin/zuvo_bench_transfer' install '$book' '$removable/pen' '$data/install-pen.jsonl'" \
-        "cp '$book' '$removable/pen/EBOOK/cp.bnf' && sync '$removable/pen/EBOOK/cp.bnf'"
+        "$(cp_sync_cmp "$removable/pen/EBOOK/cp.bnf")"
 fi
-if [ -n "$mounted" ]; then
-    echo "Copying and verifying a $book_mib MiB book $rounds times each onto the same pen: PenInstaller, cp + sync + cmp" >&2
-    alternate "$data/copy-verified.json" "rm -f '$removable'/pen/EBOOK/*" \
-        "'$bin/zuvo_bench_transfer' install '$book' '$removable/pen' '$data/install-verified.jsonl'" \
-        "cp '$book' '$removable/pen/EBOOK/cp.bnf' && sync '$removable/pen/EBOOK/cp.bnf' && cmp '$book' '$removable/pen/EBOOK/cp.bnf'"
-fi
-echo "Copying a $book_mib MiB book $rounds times each into a folder of the same file system: PenInstaller, cp + sync" >&2
+echo "Copying and verifying a $book_mib MiB book $rounds times each into a folder of the same file system: PenInstaller, cp + sync + cmp" >&2
 alternate "$data/copy-same.json" "rm -f '$data'/pen/EBOOK/*; sync" \
     "'$bin/zuvo_bench_transfer' install '$book' '$data/pen' '$data/install-same.jsonl'" \
-    "cp '$book' '$data/pen/EBOOK/cp.bnf' && sync '$data/pen/EBOOK/cp.bnf'"
+    "$(cp_sync_cmp "$data/pen/EBOOK/cp.bnf")"
 
 echo "Downloading a $book_mib MiB book $rounds times each at full speed and over a paced link (about 3 minutes): BookDownloader, curl + sync" >&2
 start_server "$data/server.out" --paced "$book" "$book"
@@ -240,10 +238,7 @@ if [ -n "$mounted" ]; then
     pen_ours=$(side "$data/copy-pen.json" ours)
     pen_cp=$(side "$data/copy-pen.json" theirs)
     pen_ratio=$(ratio "$pen_ours" "$pen_cp")
-    verified_ours=$(side "$data/copy-verified.json" ours)
-    verified_cmp=$(side "$data/copy-verified.json" theirs)
-    verified_ratio=$(ratio "$verified_ours" "$verified_cmp")
-    copy_reports+=("$data/install-pen.jsonl" "$data/install-verified.jsonl")
+    copy_reports+=("$data/install-pen.jsonl")
     alone_copy_report=$data/install-pen.jsonl
 else
     alone_copy_report=$data/install-same.jsonl
@@ -293,16 +288,11 @@ echo
 echo "| Row | Ours | Compared with | Ratio | Target | Verdict |"
 echo "|---|---|---|---|---|---|"
 if [ -n "$mounted" ]; then
-    echo "| Copy a $book_mib MiB book onto a pen on a file system of its own (a tmpfs), with flush and verification | PenInstaller::install $(fmt "$pen_ours" 3) s | cp then sync of the same file: $(fmt "$pen_cp" 3) s | $pen_ratio | ratio ≤ 1.10 | $(verdict "$pen_ratio" 1.10) |"
+    echo "| Copy a $book_mib MiB book onto a pen on a file system of its own (a tmpfs), with flush and byte-for-byte verification | PenInstaller::install (the copy read back from the pen and compared with the source) $(fmt "$pen_ours" 3) s | cp, sync, the copy's cached pages dropped, then cmp of the source and the copy: $(fmt "$pen_cp" 3) s | $pen_ratio | ratio ≤ 1.05 | $(verdict "$pen_ratio" 1.05) |"
 else
-    echo "| Copy a $book_mib MiB book onto a pen on a file system of its own | $pen_fs_note | — | — | ratio ≤ 1.10 | skipped |"
+    echo "| Copy a $book_mib MiB book onto a pen on a file system of its own, with flush and byte-for-byte verification | $pen_fs_note | — | — | ratio ≤ 1.05 | skipped |"
 fi
-if [ -n "$mounted" ]; then
-    echo "| Copy a $book_mib MiB book onto that pen and verify it byte for byte | PenInstaller::install (the source hashed while copying, the copy read back from the pen and hashed) $(fmt "$verified_ours" 3) s | cp, sync, then cmp of the source and the copy: $(fmt "$verified_cmp" 3) s | $verified_ratio | ratio ≤ 1.05 | $(verdict "$verified_ratio" 1.05) |"
-else
-    echo "| Copy a $book_mib MiB book onto a pen and verify it byte for byte | $pen_fs_note | — | — | ratio ≤ 1.05 | skipped |"
-fi
-echo "| Copy a $book_mib MiB book into a folder on the book's own file system (cp copies inside the kernel there) | PenInstaller::install $(fmt "$same_ours" 3) s | cp then sync of the same file: $(fmt "$same_cp" 3) s | $same_ratio | ratio ≤ 1.15 | $(verdict "$same_ratio" 1.15) |"
+echo "| Copy a $book_mib MiB book into a folder on the book's own file system (cp copies inside the kernel there), with flush and verification | PenInstaller::install $(fmt "$same_ours" 3) s | cp, sync, the copy's cached pages dropped, then cmp: $(fmt "$same_cp" 3) s | $same_ratio | ratio ≤ 1.15 | $(verdict "$same_ratio" 1.15) |"
 echo "| Download a $book_mib MiB book from a local HTTPS server, trusting the system's authorities and the site's | BookDownloader::download $(fmt "$down_ours" 3) s | curl with the same authorities in one bundle, then sync of the file: $(fmt "$down_curl" 3) s | $down_ratio | ratio ≤ 1.15 | $(verdict "$down_ratio" 1.15) |"
 echo "| Download a $book_mib MiB book over a link paced to about 20 MiB/s, as a home connection brings it | BookDownloader::download $(fmt "$paced_ours" 3) s | curl and sync, as above: $(fmt "$paced_curl" 3) s | $paced_ratio | ratio ≤ 1.03 | $(verdict "$paced_ratio" 1.03) |"
 echo "| Transfers in the running program against alone (from inside each process) | copy $(fmt "$in_copy" 3) s, download $(fmt "$in_down" 3) s | alone: copy $(fmt "$alone_copy" 3) s, download $(fmt "$alone_down" 3) s | copy $in_copy_ratio, download $in_down_ratio | ratio ≤ 1.10 | $(verdict "$(largest "$in_copy_ratio" "$in_down_ratio")" 1.10) |"

@@ -7,8 +7,6 @@ packages=(
     cmake ninja-build clang libclang-rt-14-dev clang-format-14 clang-tidy-14
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qcoro-qt6-dev libgl-dev
     openssl ca-certificates
-    # SHA-256 of the verified copy.
-    libssl-dev
     xvfb xauth fonts-noto-color-emoji fonts-dejavu-core fonts-open-sans
     # The end-to-end test: input, the screen's work area, screenshots and the accessibility bus that finds the widgets.
     xdotool x11-utils imagemagick dbus-daemon at-spi2-core python3 python3-pyatspi

@@ -396,6 +396,45 @@ private slots:
         QCOMPARE(penTree(pen.root()), before);
     }
 
+    // The copy is compared with the source read anew: a source that cannot be
+    // read then fails the copy as any unreadable file does.
+    void aSourceUnreadableWhenComparedFailsTheCopy_data()
+    {
+        QTest::addColumn<FileStep>("step");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("comparisonBegun");
+        QTest::addRow("cannot be opened again") << FileStep::Open << 2 << "Dosya açılamadı" << false;
+        // The copy reads the source's seven pieces and its end.
+        QTest::addRow("unreadable after the copy") << FileStep::Read << 9 << "Dosya okunamadı" << true;
+    }
+    void aSourceUnreadableWhenComparedFailsTheCopy()
+    {
+        QFETCH(FileStep, step);
+        QFETCH(int, nth);
+        QFETCH(QString, detail);
+        QFETCH(bool, comparisonBegun);
+        const auto [path, header] = source(QStringLiteral("7.bnf"), bookfile::wellFormed(7, 400000)); // seven pieces
+        PenBuilder pen;
+        pen.book("7.bnf", 99, 1000, 3000);
+        const QMap<QString, QByteArray> before = penTree(pen.root());
+
+        const ScopedFileFault fault({.step = step, .osCode = EIO, .under = path, .nth = nth});
+        Progress copying;
+        Progress verifying;
+        const PenInstallFailed failed =
+            failedWith(install("7", header, pen.root(), path, copying.callback(), nullptr, verifying.callback()));
+        QCOMPARE(copying.calls.last().first, header.size);
+        // Nothing of the failed comparison is reported beyond its start.
+        decltype(verifying.calls) reported;
+        if (comparisonBegun)
+            reported.append({0, header.size});
+        QCOMPARE(verifying.calls, reported);
+        QCOMPARE(failed.error, PenInstallError::copyFailed);
+        QCOMPARE(failed.detail, detail);
+        QCOMPARE(penTree(pen.root()), before);
+    }
+
     void spaceCheckKeepsAMegabyteInReserve()
     {
         QString whyNot;

@@ -4,7 +4,6 @@
 #include "install/transfer_common.h"
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
-#include "platform/sha256.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -104,11 +103,13 @@ struct Copy
     std::shared_ptr<NativeFile> target;
 };
 
-// A file read through from start to end, with the SHA-256 of what was read.
-struct Digest
+// The copy as the pen holds it, read side by side with the source.
+struct Comparison
 {
-    std::shared_ptr<NativeFile> file;
-    std::shared_ptr<platform::Sha256> hash = std::make_shared<platform::Sha256>();
+    std::shared_ptr<NativeFile> copy;
+    std::shared_ptr<NativeFile> source;
+    // Set by the piece that differs, which ends the comparison; read once its trips have settled.
+    std::shared_ptr<bool> differs = std::make_shared<bool>(false);
 };
 
 // A trip off the event loop costs as much as copying many pieces, and far more
@@ -145,12 +146,17 @@ QList<qint64> copyPieces(const Copy &copy)
     return piecesFor([&copy] { return copy.target->copyFrom(*copy.source, PenInstaller::pieceSize); });
 }
 
-QList<qint64> digestPieces(const Digest &digest)
+QList<qint64> comparePieces(const Comparison &comparison)
 {
-    return piecesFor([&digest] {
-        const QByteArray piece = digest.file->read(PenInstaller::pieceSize);
-        digest.hash->addData(piece);
-        return qint64(piece.size());
+    return piecesFor([&comparison] {
+        const QByteArray onPen = comparison.copy->read(PenInstaller::pieceSize);
+        const QByteArray original = comparison.source->read(PenInstaller::pieceSize);
+        // Unequal lengths differ too: a copy cut short, or one longer than its source.
+        if (onPen != original) {
+            *comparison.differs = true;
+            return qint64(0);
+        }
+        return qint64(onPen.size());
     });
 }
 
@@ -181,9 +187,6 @@ public:
         , m_queued(tripAfter(m_running, m_work))
     {
     }
-
-    // Whether next() has a trip's pieces ready.
-    bool ready() const { return (m_taken ? m_queued : m_running).isFinished(); }
 
     // The pieces of the next trip; a failed trip's error is thrown.
     QCoro::Task<QList<qint64>> next()
@@ -269,11 +272,9 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
 
     std::optional<FileSystemError> failure;
     Copy copy;
-    Digest sourceDigest;
-    Digest copyDigest;
+    Comparison comparison;
     // Declared out here so that a failed copy waits for their trips before the files close.
     std::optional<Trips> copying;
-    std::optional<Trips> hashing;
     std::optional<Trips> checking;
     try {
         copy.target = co_await runOffLoop([temporary] {
@@ -281,16 +282,10 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
         });
         copy.source = co_await runOffLoop(
             [source] { return std::shared_ptr<NativeFile>(NativeFile::open(source, NativeFile::Mode::Read)); });
-        sourceDigest.file = co_await runOffLoop(
-            [source] { return std::shared_ptr<NativeFile>(NativeFile::open(source, NativeFile::Mode::Read)); });
         onProgress(0, size);
-        // The kernel copies without the bytes passing through here, so the source
-        // is hashed alongside, from its own handle, on another file thread.
         copying.emplace([copy] { return copyPieces(copy); });
-        hashing.emplace([sourceDigest] { return digestPieces(sourceDigest); });
         qint64 copied = 0;
         bool copyEnded = false;
-        bool sourceHashed = false;
         while (!copyEnded && !cancelled()) {
             for (const qint64 piece : co_await copying->next()) {
                 // Pieces copied after a cancel are not reported: the copy is thrown away.
@@ -301,17 +296,11 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
                 copied += piece;
                 onProgress(copied, size);
             }
-            while (!sourceHashed && hashing->ready())
-                sourceHashed = isEnd(co_await hashing->next());
         }
-        while (!sourceHashed && !cancelled())
-            sourceHashed = isEnd(co_await hashing->next());
-        // After a cancel, what the queued trips copied or hashed, or failed to, is thrown away.
+        // After a cancel, what the queued trip copied, or failed to, is thrown away.
         co_await copying->settle();
-        co_await hashing->settle();
-        co_await runOffLoop([copy, sourceDigest] {
+        co_await runOffLoop([copy] {
             copy.source->close();
-            sourceDigest.file->close();
             copy.target->flushToDevice();
             copy.target->close();
         });
@@ -326,13 +315,16 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
         bool verified = co_await runOffLoop([temporary] { return BnfHeader::readOrThrow(temporary); }) == header;
         if (verified) {
             // Read back from the pen itself: a stick that keeps other bytes than
-            // it took passes every check made on the system's cached copy.
-            copyDigest.file = co_await runOffLoop([temporary] {
+            // it took passes every check made on the system's cached copy. The
+            // source, just copied, comes from the cache.
+            comparison.copy = co_await runOffLoop([temporary] {
                 return std::shared_ptr<NativeFile>(NativeFile::open(temporary, NativeFile::Mode::ReadFromDevice));
             });
+            comparison.source = co_await runOffLoop(
+                [source] { return std::shared_ptr<NativeFile>(NativeFile::open(source, NativeFile::Mode::Read)); });
             if (onVerifying)
                 onVerifying(0, size);
-            checking.emplace([copyDigest] { return digestPieces(copyDigest); });
+            checking.emplace([comparison] { return comparePieces(comparison); });
             qint64 checked = 0;
             bool checkEnded = false;
             while (!checkEnded && !cancelled()) {
@@ -347,12 +339,15 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
                 }
             }
             co_await checking->settle();
-            co_await runOffLoop([copyDigest] { copyDigest.file->close(); });
+            co_await runOffLoop([comparison] {
+                comparison.copy->close();
+                comparison.source->close();
+            });
             if (cancelled()) {
                 co_await deleteQuietly(temporary);
                 co_return PenInstallFailed {PenInstallError::cancelled, QStringLiteral("Durduruldu")};
             }
-            verified = copyDigest.hash->result() == sourceDigest.hash->result();
+            verified = !*comparison.differs;
         }
         if (!verified) {
             co_await deleteQuietly(temporary);
@@ -366,14 +361,14 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
         failure = error;
     }
 
-    for (std::optional<Trips> *trips : {&copying, &hashing, &checking}) {
+    for (std::optional<Trips> *trips : {&copying, &checking}) {
         if (*trips)
             co_await (*trips)->settle();
     }
     // A failed copy's files are closed off the loop (a pulled-out pen can stall),
     // and errors while closing are of no interest any more.
-    co_await runOffLoop([copy, sourceDigest, copyDigest] {
-        for (const auto &file : {copy.source, copy.target, sourceDigest.file, copyDigest.file}) {
+    co_await runOffLoop([copy, comparison] {
+        for (const auto &file : {copy.source, copy.target, comparison.copy, comparison.source}) {
             try {
                 if (file)
                     file->close();

@@ -37,7 +37,7 @@ public:
     static constexpr qint64 reserveBytes = 1024 * 1024LL;
 
     // After the flush, the copy is read back from the pen and compared with the
-    // source by SHA-256; `onVerifying` reports that reading as `onProgress` the copy.
+    // source byte for byte; `onVerifying` reports that reading as `onProgress` the copy.
     static QCoro::Task<PenInstallResult> install(QString name, BnfHeader header, TransferProgress onProgress,
                                                  QString root, QString source,
                                                  std::shared_ptr<CancelToken> cancel = nullptr,
