@@ -113,6 +113,18 @@ private:
 };
 
 // The dashboard's grid of books, or none.
+// The program's window: the active one, else the one shown (a window that never
+// got the focus under Xvfb; the top-level widgets also hold hidden menus).
+QWidget *shownWindow()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *candidate : QApplication::topLevelWidgets())
+        if (candidate->isVisible() && candidate->windowType() != Qt::Popup)
+            return candidate;
+    return nullptr;
+}
+
 ui::BookGrid *shownGrid(QWidget *window)
 {
     ui::BookGrid *grid = nullptr;
@@ -200,8 +212,7 @@ int main(int argc, char *argv[])
                 finish(QString());
                 return;
             }
-            QWidget *window =
-                QApplication::activeWindow() ? QApplication::activeWindow() : QApplication::topLevelWidgets().value(0);
+            QWidget *window = shownWindow();
             if (then == QLatin1String("scroll")) {
                 ui::BookGrid *grid = window ? shownGrid(window) : nullptr;
                 auto *covers = window ? window->findChild<ui::CoverCache *>() : nullptr;
