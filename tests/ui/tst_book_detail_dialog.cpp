@@ -3,15 +3,14 @@
 #include "book_file.h"
 #include "file_contents.h"
 #include "https_test_server.h"
+#include "install_fixture.h"
 #include "scoped_file_fault.h"
-#include "simulated_drives.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -59,10 +58,7 @@ class BookDetailDialogTest : public QObject
     Q_OBJECT
 
 private:
-    // Made before the first scan: the drive list reads the setting once.
-    SimulatedDrives m_drives;
-    std::unique_ptr<HttpsTestServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_cache;
+    InstallFixture m_install;
     std::unique_ptr<QWidget> m_window;
     const bookfile::Recipe m_spec = bookfile::wellFormed(42, 300000);
     const QByteArray m_bytes = bookfile::bytes(m_spec);
@@ -76,23 +72,16 @@ private:
         b.age = QStringLiteral("3-6");
         b.language = QStringLiteral("TR");
         b.sizeMb = 0.3;
-        b.bnfUrl = path.isEmpty() ? QString() : m_server->url(path).toString();
+        b.bnfUrl = path.isEmpty() ? QString() : m_install.server->url(path).toString();
         return b;
-    }
-
-    std::shared_ptr<BookDownloader> downloader() const
-    {
-        return std::make_shared<BookDownloader>(
-            m_cache->filePath(QStringLiteral("books")),
-            [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s,
-            m_server->caCertificates());
     }
 
     ui::BookDetailDialog *open(const RemoteBook &remote, std::function<void()> onInstalled = {})
     {
         if (!onInstalled)
             onInstalled = [this] { ++m_installedCalls; };
-        auto *dialog = new ui::BookDetailDialog(m_window.get(), remote, downloader(), onInstalled, nullptr, email);
+        auto *dialog = new ui::BookDetailDialog(m_window.get(), remote, m_install.downloader(QStringLiteral("books")),
+                                                onInstalled, nullptr, email);
         dialog->open();
         return dialog;
     }
@@ -105,7 +94,7 @@ private:
         file.etag = "\"v1\"";
         return Response::fromFile(file);
     }
-    void serveBook(const Response &response) { m_server->route("/masal.bnf", response); }
+    void serveBook(const Response &response) { m_install.server->route("/masal.bnf", response); }
     void serveBook() { serveBook(bookResponse()); }
 
     static bool waitDone(ui::BookDetailDialog *dialog)
@@ -116,10 +105,7 @@ private:
 private slots:
     void init()
     {
-        m_drives.clear();
-        m_server = std::make_unique<HttpsTestServer>();
-        QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
-        m_cache = std::make_unique<QTemporaryDir>();
+        QVERIFY2(m_install.reset(), qPrintable(m_install.server->errorString()));
         m_window = std::make_unique<QWidget>();
         m_window->resize(1000, 700);
         m_window->show();
@@ -479,7 +465,7 @@ private slots:
         QFETCH(QString, landsOn);
 
         for (QChar letter : pens) {
-            PenBuilder pen = m_drives.pen(letter);
+            PenBuilder pen = m_install.drives.pen(letter);
             pen.listed({});
             if (bookOnPen)
                 pen.book(QStringLiteral("Book 1.bnf"), m_spec);
@@ -507,9 +493,9 @@ private slots:
         if (interrupt == QLatin1String("pull"))
             pull.emplace(FileFault {.step = platform::FileStep::Write,
                                     .osCode = EIO,
-                                    .under = m_drives.root('E'),
+                                    .under = m_install.drives.root('E'),
                                     .nth = 2,
-                                    .beforeFirstFailure = [this] { m_drives.clear(); }});
+                                    .beforeFirstFailure = [this] { m_install.drives.clear(); }});
         QVERIFY(dialog->goButton()->isVisible());
         QCOMPARE(dialog->goButton()->text(), QStringLiteral("Kaleme Yükle"));
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
@@ -534,7 +520,7 @@ private slots:
             QVERIFY2(!messageBeforeInstalledCall, "the pen is re-read before the message shows");
 
         for (QChar letter : QStringLiteral("EF")) {
-            const QString target = m_drives.root(letter) + QStringLiteral("EBOOK/masal-1.bnf");
+            const QString target = m_install.drives.root(letter) + QStringLiteral("EBOOK/masal-1.bnf");
             QCOMPARE(QFile::exists(target), landsOn.contains(letter));
             if (landsOn.contains(letter))
                 QCOMPARE(contentOf(target), m_bytes);
@@ -575,7 +561,7 @@ private slots:
         QVERIFY(!dialog->goButton()->isVisible());
         QVERIFY(!dialog->stopButton()->isVisible());
         QVERIFY(dialog->closeButton()->isVisible());
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_install.server->requests().isEmpty());
     }
 
     void retryAfterPluggingInCopiesWithoutDownloadingAgain()
@@ -585,15 +571,15 @@ private slots:
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QVERIFY(waitDone(dialog));
         QVERIFY(dialog->shownMessage().startsWith(QStringLiteral("Kitap bilgisayara indirildi")));
-        const qsizetype fetched = m_server->requests().size();
+        const qsizetype fetched = m_install.server->requests().size();
 
-        m_drives.pen('E').listed({});
+        m_install.drives.pen('E').listed({});
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QVERIFY(dialog->shownMessage().isEmpty());
         QVERIFY(waitDone(dialog));
         QCOMPARE(dialog->state().tone, Tone::success);
-        QCOMPARE(m_server->requests().size(), fetched);
-        QCOMPARE(contentOf(m_drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")), m_bytes);
+        QCOMPARE(m_install.server->requests().size(), fetched);
+        QCOMPARE(contentOf(m_install.drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")), m_bytes);
         QCOMPARE(m_installedCalls, 1);
     }
 
@@ -603,7 +589,7 @@ private slots:
         Response slow = bookResponse();
         slow.pieceSize = 1024;
         serveBook(slow);
-        m_drives.pen('E').listed({});
+        m_install.drives.pen('E').listed({});
         ui::BookDetailDialog *dialog = open(book());
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QVERIFY(waitDone(dialog));
@@ -629,7 +615,7 @@ private slots:
 
         Response stalled;
         stalled.stallBeforeHead = HttpsTestServer::indefinitely;
-        m_server->route("/masal.bnf", stalled);
+        m_install.server->route("/masal.bnf", stalled);
         QPointer<ui::BookDetailDialog> dialog = open(book());
         if (busy) {
             QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
@@ -661,19 +647,19 @@ private slots:
         stalled.stallAtBodyByte = 100000;
         stalled.stallInBody = HttpsTestServer::indefinitely;
         serveBook(stalled);
-        m_drives.pen('E').listed({});
+        m_install.drives.pen('E').listed({});
         ui::BookDetailDialog *dialog = open(book());
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->state().received >= 100000, 10000);
-        QCOMPARE(m_server->openConnections(), 1);
+        QCOMPARE(m_install.server->openConnections(), 1);
 
         m_window.reset(); // the page goes, and the dialog with it
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_install.server->openConnections(), 0, 3000);
         QTest::qWait(50);
         QCOMPARE(m_installedCalls, 0);
-        QVERIFY(!QFile::exists(m_drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")));
+        QVERIFY(!QFile::exists(m_install.drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")));
         // The download stopped where it was and can go on later.
-        QVERIFY(QFile::exists(m_cache->filePath(QStringLiteral("books/masal-1.bnf.part"))));
+        QVERIFY(QFile::exists(m_install.cache->filePath(QStringLiteral("books/masal-1.bnf.part"))));
     }
 };
 
