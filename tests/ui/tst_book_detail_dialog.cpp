@@ -1,5 +1,7 @@
 #include "ui/components/book_detail_dialog.h"
 
+#include "ui/components/rounded_progress_bar.h"
+
 #include "book_file.h"
 #include "file_contents.h"
 #include "https_test_server.h"
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -23,6 +26,7 @@ using Response = HttpsTestServer::Response;
 Q_DECLARE_METATYPE(ui::book_detail::Tone)
 Q_DECLARE_METATYPE(ui::book_detail::Action)
 Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 
@@ -393,6 +397,102 @@ private slots:
         QCOMPARE(ui::book_detail::progressLabel(state.phase), label);
         QCOMPARE(state.onPen(), keepThePenIn);
         QCOMPARE(state.total, phase == int(Phase::downloading) ? std::nullopt : std::optional<qint64>(1000));
+    }
+
+    // The flow's reports, each "phase:done:total@ms" (d, c or v); the last one decides.
+    void flowReportsOpenEachPhase_data()
+    {
+        QTest::addColumn<QString>("reports");
+        QTest::addColumn<bool>("redraw");
+        QTest::addColumn<QString>("shown");
+
+        QTest::addRow("the copy opens at once, inside the interval")
+            << "d:500:1000@0 c:0:1000@10" << true << "copying 0 1000";
+        QTest::addRow("the read-back opens at once, inside the interval")
+            << "d:1000:1000@0 c:0:1000@500 c:1000:1000@1000 v:0:1000@1010" << true << "verifying 0 1000";
+        QTest::addRow("the copy's total is the book's size from its opening report")
+            << "d:1000:1000@0 c:0:4096@500" << true << "copying 0 4096";
+        QTest::addRow("a copy report once the copy is open is progress")
+            << "d:1000:1000@0 c:0:1000@500 c:600:1000@1000" << true << "copying 600 1000";
+        QTest::addRow("progress inside the interval is held back")
+            << "d:100:1000@0 d:900:1000@10" << false << "downloading 100 1000";
+    }
+    void flowReportsOpenEachPhase()
+    {
+        QFETCH(QString, reports);
+        QFETCH(bool, redraw);
+        QFETCH(QString, shown);
+
+        State state = stateWith(Phase::downloading);
+        bool redrawn = false;
+        for (const QString &report : reports.split(u' ')) {
+            const QStringList parts = report.split(QRegularExpression(QStringLiteral("[:@]")));
+            const BookInstallPhase phase = parts[0] == QLatin1String("c") ? BookInstallPhase::copying
+                : parts[0] == QLatin1String("v")                          ? BookInstallPhase::verifying
+                                                                          : BookInstallPhase::downloading;
+            redrawn = state.report({phase, parts[1].toLongLong(), parts[2].toLongLong()}, parts[3].toLongLong());
+        }
+        QCOMPARE(redrawn, redraw);
+        const char *phase = state.phase == Phase::copying ? "copying"
+            : state.phase == Phase::verifying             ? "verifying"
+                                                          : "downloading";
+        QCOMPARE(QStringLiteral("%1 %2 %3").arg(phase).arg(state.received).arg(state.total.value_or(-1)), shown);
+    }
+
+    // What the dialog's progress section shows of a state, read from its widgets.
+    void progressViewShowsTheState_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<std::optional<qint64>>("total");
+        QTest::addColumn<QString>("rateLine");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<std::optional<double>>("fraction");
+
+        const QString warning = copyWarning();
+        QTest::addRow("a download of unknown size, no rate yet")
+            << int(Phase::downloading) << std::optional<qint64>() << QString() << QStringList {"İndiriliyor"}
+            << std::optional<double>();
+        QTest::addRow("a download with its rate")
+            << int(Phase::downloading) << std::optional<qint64>(2 * MiB) << "2 MB/sn"
+            << QStringList {"İndiriliyor", "2 MB/sn"} << std::optional<double>(0.5);
+        QTest::addRow("the copy warns to keep the pen in")
+            << int(Phase::copying) << std::optional<qint64>(2 * MiB) << QString()
+            << QStringList {"Kaleme kopyalanıyor", warning} << std::optional<double>(0.5);
+        QTest::addRow("so does the read-back")
+            << int(Phase::verifying) << std::optional<qint64>(2 * MiB) << "1 MB/sn"
+            << QStringList {"Doğrulanıyor", "1 MB/sn", warning} << std::optional<double>(0.5);
+    }
+    void progressViewShowsTheState()
+    {
+        QFETCH(int, phase);
+        QFETCH(std::optional<qint64>, total);
+        QFETCH(QString, rateLine);
+        QFETCH(QStringList, texts);
+        QFETCH(std::optional<double>, fraction);
+
+        State state = stateWith(Phase(phase));
+        state.received = MiB;
+        state.total = total;
+        state.rateLine = rateLine;
+        auto *dialog = open(book());
+        dialog->showPreview(state);
+
+        QStringList shown;
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(dialog))
+                shown << label->text();
+        }
+        for (const QString &text : texts)
+            QVERIFY2(shown.contains(text), qPrintable(text));
+        const QStringList hidden = QStringList {copyWarning(), "1 MB/sn", "2 MB/sn"};
+        for (const QString &text : hidden) {
+            if (!texts.contains(text))
+                QVERIFY2(!shown.contains(text), qPrintable(text));
+        }
+        QVERIFY(shown.contains(progressAmount(MiB, total)));
+        auto *bar = dialog->findChild<ui::RoundedProgressBar *>();
+        QVERIFY(bar && bar->isVisibleTo(dialog));
+        QCOMPARE(bar->fraction(), fraction);
     }
 
     void buttonsPerState_data()
