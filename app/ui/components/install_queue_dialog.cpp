@@ -12,7 +12,6 @@
 #include "ui/theme/typography.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>

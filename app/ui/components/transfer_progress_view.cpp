@@ -39,7 +39,6 @@ TransferProgressView::TransferProgressView(qreal warningPixelSize, QWidget *pare
     column->addWidget(m_rateLine);
     m_warning = new QLabel(book_detail::copyWarning());
     styleLabel(m_warning, 13, QFont::Normal, colors::red());
-    // A font size in pixels that need not be whole.
     QFont warningFont = m_warning->font();
     warningFont.setPointSizeF(warningPixelSize * 72.0 / std::max(1, logicalDpiY()));
     m_warning->setFont(warningFont);

@@ -18,8 +18,10 @@ struct State;
 class TransferProgressView : public QWidget
 {
 public:
+    // The warning's font size may be a fraction of a pixel: each dialog sets its own.
     explicit TransferProgressView(qreal warningPixelSize, QWidget *parent = nullptr);
 
+    // Fills the view from a running transfer; whether the view shows is the dialog's choice.
     void showState(const book_detail::State &state);
 
 private:
