@@ -25,6 +25,7 @@ public:
 
     // The time on the steady clock that the transfer's reports are stamped with.
     qint64 now() const { return m_clock.elapsed(); }
+    // The rate line's refresh, from the start of a run to its end.
     void start();
     void stop();
     // After a report was given to the transfer: arms the timer for a report
