@@ -27,6 +27,7 @@ Q_DECLARE_METATYPE(ui::book_detail::Tone)
 Q_DECLARE_METATYPE(ui::book_detail::Action)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -493,6 +494,57 @@ private slots:
         auto *bar = dialog->findChild<ui::RoundedProgressBar *>();
         QVERIFY(bar && bar->isVisibleTo(dialog));
         QCOMPARE(bar->fraction(), fraction);
+    }
+
+    // The message is plain text shown as rich text: markup in it stays text, its line breaks stay.
+    void messageViewShowsTheMessage_data()
+    {
+        QTest::addColumn<std::optional<QString>>("message");
+        QTest::addColumn<Tone>("tone");
+        QTest::addColumn<QString>("html");
+
+        QTest::addRow("markup in a detail stays text")
+            << std::optional<QString>("Kaleme yazılamadı (<b>EBOOK</b> & dosya).") << Tone::error
+            << "Kaleme yazılamadı (&lt;b&gt;EBOOK&lt;/b&gt; &amp; dosya).";
+        QTest::addRow("line breaks are kept")
+            << std::optional<QString>("Masal Ormanı kaleme yüklendi.\nKalemi çıkarabilirsin.") << Tone::success
+            << "Masal Ormanı kaleme yüklendi.<br>Kalemi çıkarabilirsin.";
+        QTest::addRow("an info message") << std::optional<QString>("İndirme durduruldu.") << Tone::info
+                                         << "İndirme durduruldu.";
+        QTest::addRow("no message, no view") << std::optional<QString>() << Tone::info << QString();
+    }
+    void messageViewShowsTheMessage()
+    {
+        QFETCH(std::optional<QString>, message);
+        QFETCH(Tone, tone);
+        QFETCH(QString, html);
+
+        State state = stateWith(Phase::done);
+        state.message = message;
+        state.tone = tone;
+        auto *dialog = open(book());
+        dialog->showPreview(state);
+
+        QLabel *text = nullptr;
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->textFormat() == Qt::RichText)
+                text = label;
+        }
+        QVERIFY(text);
+        QCOMPARE(text->isVisibleTo(dialog), message.has_value());
+        QCOMPARE(dialog->shownMessage(), message.value_or(QString()));
+        if (!message)
+            return;
+        QVERIFY2(text->text().contains(html), qPrintable(text->text()));
+        QLabel *icon = nullptr;
+        for (QLabel *label : text->parentWidget()->findChildren<QLabel *>()) {
+            if (label != text)
+                icon = label;
+        }
+        QVERIFY(icon);
+        const ToneIcon expected = toneIcon(tone);
+        QCOMPARE(icon->pixmap().toImage(),
+                 ui::iconPixmap(expected.icon, expected.color, 24, dialog->devicePixelRatioF()).toImage());
     }
 
     void buttonsPerState_data()
