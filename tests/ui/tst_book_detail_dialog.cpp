@@ -3,9 +3,9 @@
 #include "ui/components/rounded_progress_bar.h"
 
 #include "book_file.h"
+#include "dialog_fixture.h"
 #include "file_contents.h"
 #include "https_test_server.h"
-#include "install_fixture.h"
 #include "scoped_file_fault.h"
 
 #include <QApplication>
@@ -63,11 +63,10 @@ class BookDetailDialogTest : public QObject
     Q_OBJECT
 
 private:
-    InstallFixture m_install;
-    std::unique_ptr<QWidget> m_window;
+    DialogFixture m_fixture;
     const bookfile::Recipe m_spec = bookfile::wellFormed(42, 300000);
     const QByteArray m_bytes = bookfile::bytes(m_spec);
-    int m_installedCalls = 0;
+    int m_fixtureedCalls = 0;
 
     RemoteBook book(const QString &path = QStringLiteral("/masal.bnf")) const
     {
@@ -77,16 +76,16 @@ private:
         b.age = QStringLiteral("3-6");
         b.language = QStringLiteral("TR");
         b.sizeMb = 0.3;
-        b.bnfUrl = path.isEmpty() ? QString() : m_install.server->url(path).toString();
+        b.bnfUrl = path.isEmpty() ? QString() : m_fixture.server->url(path).toString();
         return b;
     }
 
     ui::BookDetailDialog *open(const RemoteBook &remote, std::function<void()> onInstalled = {})
     {
         if (!onInstalled)
-            onInstalled = [this] { ++m_installedCalls; };
-        auto *dialog = new ui::BookDetailDialog(m_window.get(), remote, m_install.downloader(QStringLiteral("books")),
-                                                onInstalled, nullptr, email);
+            onInstalled = [this] { ++m_fixtureedCalls; };
+        auto *dialog = new ui::BookDetailDialog(
+            m_fixture.window.get(), remote, m_fixture.downloader(QStringLiteral("books")), onInstalled, nullptr, email);
         dialog->open();
         return dialog;
     }
@@ -99,7 +98,7 @@ private:
         file.etag = "\"v1\"";
         return Response::fromFile(file);
     }
-    void serveBook(const Response &response) { m_install.server->route("/masal.bnf", response); }
+    void serveBook(const Response &response) { m_fixture.server->route("/masal.bnf", response); }
     void serveBook() { serveBook(bookResponse()); }
 
     static bool waitDone(ui::BookDetailDialog *dialog)
@@ -110,18 +109,10 @@ private:
 private slots:
     void init()
     {
-        QVERIFY2(m_install.reset(), qPrintable(m_install.server->errorString()));
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 700);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_installedCalls = 0;
+        QVERIFY2(m_fixture.reset(), qPrintable(m_fixture.server->errorString()));
+        m_fixtureedCalls = 0;
     }
-    void cleanup()
-    {
-        m_window.reset();
-        QTest::qWait(20);
-    }
+    void cleanup() { m_fixture.tearDown(); }
 
     void outcomes_data()
     {
@@ -617,7 +608,7 @@ private slots:
         QFETCH(QString, landsOn);
 
         for (QChar letter : pens) {
-            PenBuilder pen = m_install.drives.pen(letter);
+            PenBuilder pen = m_fixture.drives.pen(letter);
             pen.listed({});
             if (bookOnPen)
                 pen.book(QStringLiteral("Book 1.bnf"), m_spec);
@@ -636,7 +627,7 @@ private slots:
         ui::BookDetailDialog *dialog = nullptr;
         bool messageBeforeInstalledCall = true;
         dialog = open(book(), [&] {
-            ++m_installedCalls;
+            ++m_fixtureedCalls;
             messageBeforeInstalledCall = dialog->state().message.has_value();
         });
         // The pen goes while the second piece is written to it, whether or not
@@ -645,9 +636,9 @@ private slots:
         if (interrupt == QLatin1String("pull"))
             pull.emplace(FileFault {.step = platform::FileStep::Write,
                                     .osCode = EIO,
-                                    .under = m_install.drives.root('E'),
+                                    .under = m_fixture.drives.root('E'),
                                     .nth = 2,
-                                    .beforeFirstFailure = [this] { m_install.drives.clear(); }});
+                                    .beforeFirstFailure = [this] { m_fixture.drives.clear(); }});
         QVERIFY(dialog->goButton()->isVisible());
         QCOMPARE(dialog->goButton()->text(), QStringLiteral("Kaleme Yükle"));
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
@@ -667,12 +658,12 @@ private slots:
             QCOMPARE(dialog->goButton()->text(), QStringLiteral("Tekrar dene"));
         QVERIFY(!dialog->stopButton()->isVisible());
         QVERIFY(dialog->closeButton()->isEnabled());
-        QCOMPARE(m_installedCalls, installs);
+        QCOMPARE(m_fixtureedCalls, installs);
         if (installs > 0)
             QVERIFY2(!messageBeforeInstalledCall, "the pen is re-read before the message shows");
 
         for (QChar letter : QStringLiteral("EF")) {
-            const QString target = m_install.drives.root(letter) + QStringLiteral("EBOOK/masal-1.bnf");
+            const QString target = m_fixture.drives.root(letter) + QStringLiteral("EBOOK/masal-1.bnf");
             QCOMPARE(QFile::exists(target), landsOn.contains(letter));
             if (landsOn.contains(letter))
                 QCOMPARE(contentOf(target), m_bytes);
@@ -713,7 +704,7 @@ private slots:
         QVERIFY(!dialog->goButton()->isVisible());
         QVERIFY(!dialog->stopButton()->isVisible());
         QVERIFY(dialog->closeButton()->isVisible());
-        QVERIFY(m_install.server->requests().isEmpty());
+        QVERIFY(m_fixture.server->requests().isEmpty());
     }
 
     void retryAfterPluggingInCopiesWithoutDownloadingAgain()
@@ -723,16 +714,16 @@ private slots:
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QVERIFY(waitDone(dialog));
         QVERIFY(dialog->shownMessage().startsWith(QStringLiteral("Kitap bilgisayara indirildi")));
-        const qsizetype fetched = m_install.server->requests().size();
+        const qsizetype fetched = m_fixture.server->requests().size();
 
-        m_install.drives.pen('E').listed({});
+        m_fixture.drives.pen('E').listed({});
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QVERIFY(dialog->shownMessage().isEmpty());
         QVERIFY(waitDone(dialog));
         QCOMPARE(dialog->state().tone, Tone::success);
-        QCOMPARE(m_install.server->requests().size(), fetched);
-        QCOMPARE(contentOf(m_install.drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")), m_bytes);
-        QCOMPARE(m_installedCalls, 1);
+        QCOMPARE(m_fixture.server->requests().size(), fetched);
+        QCOMPARE(contentOf(m_fixture.drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")), m_bytes);
+        QCOMPARE(m_fixtureedCalls, 1);
     }
 
     void progressRedrawsStayFewDuringARealTransfer()
@@ -741,7 +732,7 @@ private slots:
         Response slow = bookResponse();
         slow.pieceSize = 1024;
         serveBook(slow);
-        m_install.drives.pen('E').listed({});
+        m_fixture.drives.pen('E').listed({});
         ui::BookDetailDialog *dialog = open(book());
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QVERIFY(waitDone(dialog));
@@ -767,7 +758,7 @@ private slots:
 
         Response stalled;
         stalled.stallBeforeHead = HttpsTestServer::indefinitely;
-        m_install.server->route("/masal.bnf", stalled);
+        m_fixture.server->route("/masal.bnf", stalled);
         QPointer<ui::BookDetailDialog> dialog = open(book());
         if (busy) {
             QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
@@ -799,19 +790,19 @@ private slots:
         stalled.stallAtBodyByte = 100000;
         stalled.stallInBody = HttpsTestServer::indefinitely;
         serveBook(stalled);
-        m_install.drives.pen('E').listed({});
+        m_fixture.drives.pen('E').listed({});
         ui::BookDetailDialog *dialog = open(book());
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->state().received >= 100000, 10000);
-        QCOMPARE(m_install.server->openConnections(), 1);
+        QCOMPARE(m_fixture.server->openConnections(), 1);
 
-        m_window.reset(); // the page goes, and the dialog with it
-        QTRY_COMPARE_WITH_TIMEOUT(m_install.server->openConnections(), 0, 3000);
+        m_fixture.window.reset(); // the page goes, and the dialog with it
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.server->openConnections(), 0, 3000);
         QTest::qWait(50);
-        QCOMPARE(m_installedCalls, 0);
-        QVERIFY(!QFile::exists(m_install.drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")));
+        QCOMPARE(m_fixtureedCalls, 0);
+        QVERIFY(!QFile::exists(m_fixture.drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")));
         // The download stopped where it was and can go on later.
-        QVERIFY(QFile::exists(m_install.cache->filePath(QStringLiteral("books/masal-1.bnf.part"))));
+        QVERIFY(QFile::exists(m_fixture.cache->filePath(QStringLiteral("books/masal-1.bnf.part"))));
     }
 };
 

@@ -12,6 +12,17 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
+// A transfer that has begun, with its timers, counting the redraws they ask for.
+struct Running
+{
+    QObject owner;
+    State state;
+    int redraws = 0;
+    ui::TransferTimers timers {state, [this] { ++redraws; }, &owner};
+
+    Running() { state.startRun(std::make_shared<CancelToken>()); }
+};
+
 } // namespace
 
 class TransferTimersTest : public QObject
@@ -22,12 +33,10 @@ private slots:
     // The last report of a burst must not stay hidden until the next one comes.
     void aHeldBackReportShowsOnceTheIntervalHasPassed()
     {
-        QObject owner;
-        State state;
-        state.startRun(std::make_shared<CancelToken>());
-        int redraws = 0;
-        ui::TransferTimers timers(
-            state, [&redraws] { ++redraws; }, &owner);
+        Running transfer;
+        State &state = transfer.state;
+        ui::TransferTimers &timers = transfer.timers;
+        const int &redraws = transfer.redraws;
 
         const qint64 first = timers.now();
         timers.reported(state.progress(100, 1000, first));
@@ -45,12 +54,10 @@ private slots:
     // No report comes while a transfer hangs; the rate line must still fall to it.
     void aStalledTransferShowsItsRateFalling()
     {
-        QObject owner;
-        State state;
-        state.startRun(std::make_shared<CancelToken>());
-        int redraws = 0;
-        ui::TransferTimers timers(
-            state, [&redraws] { ++redraws; }, &owner);
+        Running transfer;
+        State &state = transfer.state;
+        ui::TransferTimers &timers = transfer.timers;
+        const int &redraws = transfer.redraws;
 
         // One megabyte in the second before now, then nothing more.
         const qint64 now = timers.now();
