@@ -4,13 +4,12 @@
 #include "device/device_detector.h"
 #include "file_contents.h"
 #include "https_test_server.h"
-#include "simulated_drives.h"
+#include "install_fixture.h"
 #include "wait_for_task.h"
 
 #include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -105,10 +104,7 @@ class BookInstallFlowTest : public QObject
     Q_OBJECT
 
 private:
-    // Made before the first scan: the drive list reads the setting once.
-    SimulatedDrives m_drives;
-    std::unique_ptr<HttpsTestServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_cache;
+    InstallFixture m_install;
     const bookfile::Recipe m_recipe = bookfile::wellFormed(42, 300000);
     const QByteArray m_bytes = bookfile::bytes(m_recipe);
     std::shared_ptr<CancelToken> m_token;
@@ -119,16 +115,13 @@ private:
         RemoteBook b;
         b.id = QStringLiteral("masal-1");
         b.title = QStringLiteral("Masal Ormanı");
-        b.bnfUrl = m_server->url(QStringLiteral("/masal.bnf")).toString();
+        b.bnfUrl = m_install.server->url(QStringLiteral("/masal.bnf")).toString();
         return b;
     }
 
     BookInstallFlow::Steps realSteps() const
     {
-        return BookInstallFlow::steps(std::make_shared<BookDownloader>(
-            m_cache->filePath(QStringLiteral("books")),
-            [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s,
-            m_server->caCertificates()));
+        return BookInstallFlow::steps(m_install.downloader(QStringLiteral("books")));
     }
 
     // Runs the flow to its end; every report is kept and then handed to `onReport`.
@@ -149,17 +142,17 @@ private:
         HttpsTestServer::File file;
         file.content = m_bytes;
         file.etag = "\"v1\"";
-        m_server->route("/masal.bnf", Response::fromFile(file));
+        m_install.server->route("/masal.bnf", Response::fromFile(file));
     }
 
     // A drive with a file of the user's: no pen (an empty one would be a fresh pen).
-    void plainStick(QChar letter) { m_drives.file(letter, QStringLiteral("odev.txt"), "ödev"); }
+    void plainStick(QChar letter) { m_install.drives.file(letter, QStringLiteral("odev.txt"), "ödev"); }
 
     QString onPen(QChar letter, const QString &name = QStringLiteral("masal-1.bnf")) const
     {
-        return m_drives.root(letter) + QStringLiteral("EBOOK/") + name;
+        return m_install.drives.root(letter) + QStringLiteral("EBOOK/") + name;
     }
-    QString inCache(const QString &name) const { return m_cache->filePath(QStringLiteral("books/") + name); }
+    QString inCache(const QString &name) const { return m_install.cache->filePath(QStringLiteral("books/") + name); }
 
     // The book's file is on the pens of `letters` and on no other; no drive holds a half copy.
     void checkPens(const QString &letters) const
@@ -175,10 +168,7 @@ private:
 private slots:
     void init()
     {
-        m_drives.clear();
-        m_server = std::make_unique<HttpsTestServer>();
-        QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
-        m_cache = std::make_unique<QTemporaryDir>();
+        QVERIFY2(m_install.reset(), qPrintable(m_install.server->errorString()));
         m_token = std::make_shared<CancelToken>();
         m_reports.clear();
     }
@@ -187,8 +177,8 @@ private slots:
     {
         serveBook();
         plainStick('D');
-        m_drives.pen('F').listed({});
-        m_drives.pen('E').listed({});
+        m_install.drives.pen('F').listed({});
+        m_install.drives.pen('E').listed({});
 
         const BookInstallResult result = run(realSteps());
         QCOMPARE(kindOf(result), QStringLiteral("installed"));
@@ -246,21 +236,21 @@ private slots:
         QFETCH(bool, bookInCache);
 
         if (setup == QLatin1String("503"))
-            m_server->route("/masal.bnf", Response::text(503, "busy", "text/plain"));
+            m_install.server->route("/masal.bnf", Response::text(503, "busy", "text/plain"));
         else
             serveBook();
         if (setup == QLatin1String("on pen"))
-            m_drives.pen('E').listed({}).book(QStringLiteral("Book 1.bnf"), m_recipe);
+            m_install.drives.pen('E').listed({}).book(QStringLiteral("Book 1.bnf"), m_recipe);
         else if (setup == QLatin1String("stick"))
             plainStick('D');
         else if (setup == QLatin1String("blocked"))
-            m_drives.pen('E').listed({}).folder(QStringLiteral("EBOOK/masal-1.bnf"));
+            m_install.drives.pen('E').listed({}).folder(QStringLiteral("EBOOK/masal-1.bnf"));
         else if (setup == QLatin1String("503"))
-            m_drives.pen('E').listed({});
+            m_install.drives.pen('E').listed({});
 
         const BookInstallResult result = run(realSteps(), [&](const BookInstallProgress &) {
-            if (setup == QLatin1String("late pen") && !QFileInfo::exists(m_drives.root('E')))
-                m_drives.pen('E').listed({});
+            if (setup == QLatin1String("late pen") && !QFileInfo::exists(m_install.drives.root('E')))
+                m_install.drives.pen('E').listed({});
         });
         QCOMPARE(kindOf(result), kind);
         if (detail == QLatin1String("*"))
@@ -298,7 +288,7 @@ private slots:
         QFETCH(QString, detail);
 
         serveBook();
-        m_drives.pen('E').listed({});
+        m_install.drives.pen('E').listed({});
         BookInstallFlow::Steps steps = realSteps();
         if (step == QLatin1String("download"))
             steps.download = [](auto...) { return brokenStep<DownloadResult>(); };
@@ -338,7 +328,7 @@ private slots:
         QFETCH(QString, leftInCache);
 
         serveBook();
-        m_drives.pen('E').listed({});
+        m_install.drives.pen('E').listed({});
         BookInstallFlow::Steps steps = realSteps();
         if (during == QLatin1String("scan")) {
             steps.scanPens = [token = m_token]() {

@@ -3,7 +3,7 @@
 #include "book_file.h"
 #include "file_contents.h"
 #include "https_test_server.h"
-#include "simulated_drives.h"
+#include "install_fixture.h"
 #include "wait_for_task.h"
 
 #include <QDir>
@@ -43,10 +43,7 @@ class InstallQueueTest : public QObject
     Q_OBJECT
 
 private:
-    // Made before the first scan: the drive list reads the setting once.
-    SimulatedDrives m_drives;
-    std::unique_ptr<HttpsTestServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_cache;
+    InstallFixture m_install;
     std::shared_ptr<CancelToken> m_token;
     // What the steps did, in order: "download start kitap-2", "copy end kitap-1", ...
     QStringList m_events;
@@ -60,7 +57,7 @@ private:
         RemoteBook b;
         b.id = id(number);
         b.title = QStringLiteral("Kitap %1").arg(number);
-        b.bnfUrl = m_server->url(QStringLiteral("/%1.bnf").arg(id(number))).toString();
+        b.bnfUrl = m_install.server->url(QStringLiteral("/%1.bnf").arg(id(number))).toString();
         return b;
     }
 
@@ -72,15 +69,13 @@ private:
             file.etag = "\"v1\"";
             response = Response::fromFile(file);
         }
-        m_server->route(QStringLiteral("/%1.bnf").arg(id(number)).toUtf8(), response);
+        m_install.server->route(QStringLiteral("/%1.bnf").arg(id(number)).toUtf8(), response);
     }
 
     // The real steps, each recording when it starts and ends.
     BookInstallFlow::Steps recordedSteps()
     {
-        BookInstallFlow::Steps real = BookInstallFlow::steps(std::make_shared<BookDownloader>(
-            m_cache->path(), [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s,
-            m_server->caCertificates()));
+        BookInstallFlow::Steps real = BookInstallFlow::steps(m_install.downloader());
         return {[this, download = real.download](RemoteBook b, TransferProgress progress,
                                                  std::shared_ptr<CancelToken> cancel) -> QCoro::Task<DownloadResult> {
                     m_events.append(QStringLiteral("download start ") + b.id);
@@ -127,20 +122,20 @@ private:
     // Nothing half-written anywhere on the pen.
     void checkNoPartFiles() const
     {
-        const QStringList parts = QDir(m_drives.root('E') + QStringLiteral("EBOOK"))
+        const QStringList parts = QDir(m_install.drives.root('E') + QStringLiteral("EBOOK"))
                                       .entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
         QVERIFY2(parts.isEmpty(), qPrintable(parts.join(u' ')));
     }
 
-    QString onPen(int number) const { return m_drives.root('E') + QStringLiteral("EBOOK/") + id(number) + ".bnf"; }
+    QString onPen(int number) const
+    {
+        return m_install.drives.root('E') + QStringLiteral("EBOOK/") + id(number) + ".bnf";
+    }
 
 private slots:
     void init()
     {
-        m_drives.clear();
-        m_server = std::make_unique<HttpsTestServer>();
-        QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
-        m_cache = std::make_unique<QTemporaryDir>();
+        QVERIFY2(m_install.reset(), qPrintable(m_install.server->errorString()));
         m_token = std::make_shared<CancelToken>();
         m_events.clear();
         m_finished.clear();
@@ -159,7 +154,7 @@ private slots:
         for (int number : {1, 3, 4, 5})
             serve(number);
         serve(2, Response::text(503, "busy", "text/plain"));
-        m_drives.pen('E').listed({}).book(QStringLiteral("Eski Kitap.bnf"), recipe(4));
+        m_install.drives.pen('E').listed({}).book(QStringLiteral("Eski Kitap.bnf"), recipe(4));
 
         const QList<QueuedResult> results = run({1, 2, 3, 4, 5}, {}, {}, overlap);
 
@@ -215,7 +210,7 @@ private slots:
         stalled.stallBeforeHead = HttpsTestServer::indefinitely;
         serve(2, stalled);
         serve(3);
-        m_drives.pen('E').listed({});
+        m_install.drives.pen('E').listed({});
 
         const QList<QueuedResult> results = run(
             {1, 2, 3},

@@ -1,17 +1,19 @@
 #include "ui/components/book_detail_dialog.h"
 
+#include "ui/components/rounded_progress_bar.h"
+
 #include "book_file.h"
+#include "dialog_fixture.h"
 #include "file_contents.h"
 #include "https_test_server.h"
 #include "scoped_file_fault.h"
-#include "simulated_drives.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -24,6 +26,8 @@ using Response = HttpsTestServer::Response;
 Q_DECLARE_METATYPE(ui::book_detail::Tone)
 Q_DECLARE_METATYPE(ui::book_detail::Action)
 Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -59,14 +63,10 @@ class BookDetailDialogTest : public QObject
     Q_OBJECT
 
 private:
-    // Made before the first scan: the drive list reads the setting once.
-    SimulatedDrives m_drives;
-    std::unique_ptr<HttpsTestServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_cache;
-    std::unique_ptr<QWidget> m_window;
+    DialogFixture m_fixture;
     const bookfile::Recipe m_spec = bookfile::wellFormed(42, 300000);
     const QByteArray m_bytes = bookfile::bytes(m_spec);
-    int m_installedCalls = 0;
+    int m_fixtureedCalls = 0;
 
     RemoteBook book(const QString &path = QStringLiteral("/masal.bnf")) const
     {
@@ -76,23 +76,16 @@ private:
         b.age = QStringLiteral("3-6");
         b.language = QStringLiteral("TR");
         b.sizeMb = 0.3;
-        b.bnfUrl = path.isEmpty() ? QString() : m_server->url(path).toString();
+        b.bnfUrl = path.isEmpty() ? QString() : m_fixture.server->url(path).toString();
         return b;
-    }
-
-    std::shared_ptr<BookDownloader> downloader() const
-    {
-        return std::make_shared<BookDownloader>(
-            m_cache->filePath(QStringLiteral("books")),
-            [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s,
-            m_server->caCertificates());
     }
 
     ui::BookDetailDialog *open(const RemoteBook &remote, std::function<void()> onInstalled = {})
     {
         if (!onInstalled)
-            onInstalled = [this] { ++m_installedCalls; };
-        auto *dialog = new ui::BookDetailDialog(m_window.get(), remote, downloader(), onInstalled, nullptr, email);
+            onInstalled = [this] { ++m_fixtureedCalls; };
+        auto *dialog = new ui::BookDetailDialog(
+            m_fixture.window.get(), remote, m_fixture.downloader(QStringLiteral("books")), onInstalled, nullptr, email);
         dialog->open();
         return dialog;
     }
@@ -105,7 +98,7 @@ private:
         file.etag = "\"v1\"";
         return Response::fromFile(file);
     }
-    void serveBook(const Response &response) { m_server->route("/masal.bnf", response); }
+    void serveBook(const Response &response) { m_fixture.server->route("/masal.bnf", response); }
     void serveBook() { serveBook(bookResponse()); }
 
     static bool waitDone(ui::BookDetailDialog *dialog)
@@ -116,21 +109,10 @@ private:
 private slots:
     void init()
     {
-        m_drives.clear();
-        m_server = std::make_unique<HttpsTestServer>();
-        QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
-        m_cache = std::make_unique<QTemporaryDir>();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 700);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_installedCalls = 0;
+        QVERIFY2(m_fixture.reset(), qPrintable(m_fixture.server->errorString()));
+        m_fixtureedCalls = 0;
     }
-    void cleanup()
-    {
-        m_window.reset();
-        QTest::qWait(20);
-    }
+    void cleanup() { m_fixture.tearDown(); }
 
     void outcomes_data()
     {
@@ -409,6 +391,153 @@ private slots:
         QCOMPARE(state.total, phase == int(Phase::downloading) ? std::nullopt : std::optional<qint64>(1000));
     }
 
+    // The flow's reports, each "phase:done:total@ms" (d, c or v); the last one decides.
+    void flowReportsOpenEachPhase_data()
+    {
+        QTest::addColumn<QString>("reports");
+        QTest::addColumn<bool>("redraw");
+        QTest::addColumn<QString>("shown");
+
+        QTest::addRow("the copy opens at once, inside the interval")
+            << "d:500:1000@0 c:0:1000@10" << true << "copying 0 1000";
+        QTest::addRow("the read-back opens at once, inside the interval")
+            << "d:1000:1000@0 c:0:1000@500 c:1000:1000@1000 v:0:1000@1010" << true << "verifying 0 1000";
+        QTest::addRow("the copy's total is the book's size from its opening report")
+            << "d:1000:1000@0 c:0:4096@500" << true << "copying 0 4096";
+        QTest::addRow("a copy report once the copy is open is progress")
+            << "d:1000:1000@0 c:0:1000@500 c:600:1000@1000" << true << "copying 600 1000";
+        QTest::addRow("progress inside the interval is held back")
+            << "d:100:1000@0 d:900:1000@10" << false << "downloading 100 1000";
+    }
+    void flowReportsOpenEachPhase()
+    {
+        QFETCH(QString, reports);
+        QFETCH(bool, redraw);
+        QFETCH(QString, shown);
+
+        State state = stateWith(Phase::downloading);
+        bool redrawn = false;
+        for (const QString &report : reports.split(u' ')) {
+            const QStringList parts = report.split(QRegularExpression(QStringLiteral("[:@]")));
+            const BookInstallPhase phase = parts[0] == QLatin1String("c") ? BookInstallPhase::copying
+                : parts[0] == QLatin1String("v")                          ? BookInstallPhase::verifying
+                                                                          : BookInstallPhase::downloading;
+            redrawn = state.report({phase, parts[1].toLongLong(), parts[2].toLongLong()}, parts[3].toLongLong());
+        }
+        QCOMPARE(redrawn, redraw);
+        const char *phase = state.phase == Phase::copying ? "copying"
+            : state.phase == Phase::verifying             ? "verifying"
+                                                          : "downloading";
+        QCOMPARE(QStringLiteral("%1 %2 %3").arg(phase).arg(state.received).arg(state.total.value_or(-1)), shown);
+    }
+
+    // What the dialog's progress section shows of a state, read from its widgets.
+    void progressViewShowsTheState_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<std::optional<qint64>>("total");
+        QTest::addColumn<QString>("rateLine");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<std::optional<double>>("fraction");
+
+        const QString warning = copyWarning();
+        QTest::addRow("a download of unknown size, no rate yet")
+            << int(Phase::downloading) << std::optional<qint64>() << QString() << QStringList {"İndiriliyor"}
+            << std::optional<double>();
+        QTest::addRow("a download with its rate")
+            << int(Phase::downloading) << std::optional<qint64>(2 * MiB) << "2 MB/sn"
+            << QStringList {"İndiriliyor", "2 MB/sn"} << std::optional<double>(0.5);
+        QTest::addRow("the copy warns to keep the pen in")
+            << int(Phase::copying) << std::optional<qint64>(2 * MiB) << QString()
+            << QStringList {"Kaleme kopyalanıyor", warning} << std::optional<double>(0.5);
+        QTest::addRow("so does the read-back")
+            << int(Phase::verifying) << std::optional<qint64>(2 * MiB) << "1 MB/sn"
+            << QStringList {"Doğrulanıyor", "1 MB/sn", warning} << std::optional<double>(0.5);
+    }
+    void progressViewShowsTheState()
+    {
+        QFETCH(int, phase);
+        QFETCH(std::optional<qint64>, total);
+        QFETCH(QString, rateLine);
+        QFETCH(QStringList, texts);
+        QFETCH(std::optional<double>, fraction);
+
+        State state = stateWith(Phase(phase));
+        state.received = MiB;
+        state.total = total;
+        state.rateLine = rateLine;
+        auto *dialog = open(book());
+        dialog->showPreview(state);
+
+        QStringList shown;
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(dialog))
+                shown << label->text();
+        }
+        for (const QString &text : texts)
+            QVERIFY2(shown.contains(text), qPrintable(text));
+        const QStringList hidden = QStringList {copyWarning(), "1 MB/sn", "2 MB/sn"};
+        for (const QString &text : hidden) {
+            if (!texts.contains(text))
+                QVERIFY2(!shown.contains(text), qPrintable(text));
+        }
+        QVERIFY(shown.contains(progressAmount(MiB, total)));
+        auto *bar = dialog->findChild<ui::RoundedProgressBar *>();
+        QVERIFY(bar && bar->isVisibleTo(dialog));
+        QCOMPARE(bar->fraction(), fraction);
+    }
+
+    // The message is plain text shown as rich text: markup in it stays text, its line breaks stay.
+    void messageViewShowsTheMessage_data()
+    {
+        QTest::addColumn<std::optional<QString>>("message");
+        QTest::addColumn<Tone>("tone");
+        QTest::addColumn<QString>("html");
+
+        QTest::addRow("markup in a detail stays text")
+            << std::optional<QString>("Kaleme yazılamadı (<b>EBOOK</b> & dosya).") << Tone::error
+            << "Kaleme yazılamadı (&lt;b&gt;EBOOK&lt;/b&gt; &amp; dosya).";
+        QTest::addRow("line breaks are kept")
+            << std::optional<QString>("Masal Ormanı kaleme yüklendi.\nKalemi çıkarabilirsin.") << Tone::success
+            << "Masal Ormanı kaleme yüklendi.<br>Kalemi çıkarabilirsin.";
+        QTest::addRow("an info message") << std::optional<QString>("İndirme durduruldu.") << Tone::info
+                                         << "İndirme durduruldu.";
+        QTest::addRow("no message, no view") << std::optional<QString>() << Tone::info << QString();
+    }
+    void messageViewShowsTheMessage()
+    {
+        QFETCH(std::optional<QString>, message);
+        QFETCH(Tone, tone);
+        QFETCH(QString, html);
+
+        State state = stateWith(Phase::done);
+        state.message = message;
+        state.tone = tone;
+        auto *dialog = open(book());
+        dialog->showPreview(state);
+
+        QLabel *text = nullptr;
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->textFormat() == Qt::RichText)
+                text = label;
+        }
+        QVERIFY(text);
+        QCOMPARE(text->isVisibleTo(dialog), message.has_value());
+        QCOMPARE(dialog->shownMessage(), message.value_or(QString()));
+        if (!message)
+            return;
+        QVERIFY2(text->text().contains(html), qPrintable(text->text()));
+        QLabel *icon = nullptr;
+        for (QLabel *label : text->parentWidget()->findChildren<QLabel *>()) {
+            if (label != text)
+                icon = label;
+        }
+        QVERIFY(icon);
+        const ToneIcon expected = toneIcon(tone);
+        QCOMPARE(icon->pixmap().toImage(),
+                 ui::iconPixmap(expected.icon, expected.color, 24, dialog->devicePixelRatioF()).toImage());
+    }
+
     void buttonsPerState_data()
     {
         QTest::addColumn<int>("phase");
@@ -479,7 +608,7 @@ private slots:
         QFETCH(QString, landsOn);
 
         for (QChar letter : pens) {
-            PenBuilder pen = m_drives.pen(letter);
+            PenBuilder pen = m_fixture.drives.pen(letter);
             pen.listed({});
             if (bookOnPen)
                 pen.book(QStringLiteral("Book 1.bnf"), m_spec);
@@ -498,7 +627,7 @@ private slots:
         ui::BookDetailDialog *dialog = nullptr;
         bool messageBeforeInstalledCall = true;
         dialog = open(book(), [&] {
-            ++m_installedCalls;
+            ++m_fixtureedCalls;
             messageBeforeInstalledCall = dialog->state().message.has_value();
         });
         // The pen goes while the second piece is written to it, whether or not
@@ -507,9 +636,9 @@ private slots:
         if (interrupt == QLatin1String("pull"))
             pull.emplace(FileFault {.step = platform::FileStep::Write,
                                     .osCode = EIO,
-                                    .under = m_drives.root('E'),
+                                    .under = m_fixture.drives.root('E'),
                                     .nth = 2,
-                                    .beforeFirstFailure = [this] { m_drives.clear(); }});
+                                    .beforeFirstFailure = [this] { m_fixture.drives.clear(); }});
         QVERIFY(dialog->goButton()->isVisible());
         QCOMPARE(dialog->goButton()->text(), QStringLiteral("Kaleme Yükle"));
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
@@ -529,12 +658,12 @@ private slots:
             QCOMPARE(dialog->goButton()->text(), QStringLiteral("Tekrar dene"));
         QVERIFY(!dialog->stopButton()->isVisible());
         QVERIFY(dialog->closeButton()->isEnabled());
-        QCOMPARE(m_installedCalls, installs);
+        QCOMPARE(m_fixtureedCalls, installs);
         if (installs > 0)
             QVERIFY2(!messageBeforeInstalledCall, "the pen is re-read before the message shows");
 
         for (QChar letter : QStringLiteral("EF")) {
-            const QString target = m_drives.root(letter) + QStringLiteral("EBOOK/masal-1.bnf");
+            const QString target = m_fixture.drives.root(letter) + QStringLiteral("EBOOK/masal-1.bnf");
             QCOMPARE(QFile::exists(target), landsOn.contains(letter));
             if (landsOn.contains(letter))
                 QCOMPARE(contentOf(target), m_bytes);
@@ -575,7 +704,7 @@ private slots:
         QVERIFY(!dialog->goButton()->isVisible());
         QVERIFY(!dialog->stopButton()->isVisible());
         QVERIFY(dialog->closeButton()->isVisible());
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_fixture.server->requests().isEmpty());
     }
 
     void retryAfterPluggingInCopiesWithoutDownloadingAgain()
@@ -585,16 +714,16 @@ private slots:
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QVERIFY(waitDone(dialog));
         QVERIFY(dialog->shownMessage().startsWith(QStringLiteral("Kitap bilgisayara indirildi")));
-        const qsizetype fetched = m_server->requests().size();
+        const qsizetype fetched = m_fixture.server->requests().size();
 
-        m_drives.pen('E').listed({});
+        m_fixture.drives.pen('E').listed({});
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QVERIFY(dialog->shownMessage().isEmpty());
         QVERIFY(waitDone(dialog));
         QCOMPARE(dialog->state().tone, Tone::success);
-        QCOMPARE(m_server->requests().size(), fetched);
-        QCOMPARE(contentOf(m_drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")), m_bytes);
-        QCOMPARE(m_installedCalls, 1);
+        QCOMPARE(m_fixture.server->requests().size(), fetched);
+        QCOMPARE(contentOf(m_fixture.drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")), m_bytes);
+        QCOMPARE(m_fixtureedCalls, 1);
     }
 
     void progressRedrawsStayFewDuringARealTransfer()
@@ -603,7 +732,7 @@ private slots:
         Response slow = bookResponse();
         slow.pieceSize = 1024;
         serveBook(slow);
-        m_drives.pen('E').listed({});
+        m_fixture.drives.pen('E').listed({});
         ui::BookDetailDialog *dialog = open(book());
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QVERIFY(waitDone(dialog));
@@ -629,7 +758,7 @@ private slots:
 
         Response stalled;
         stalled.stallBeforeHead = HttpsTestServer::indefinitely;
-        m_server->route("/masal.bnf", stalled);
+        m_fixture.server->route("/masal.bnf", stalled);
         QPointer<ui::BookDetailDialog> dialog = open(book());
         if (busy) {
             QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
@@ -661,19 +790,19 @@ private slots:
         stalled.stallAtBodyByte = 100000;
         stalled.stallInBody = HttpsTestServer::indefinitely;
         serveBook(stalled);
-        m_drives.pen('E').listed({});
+        m_fixture.drives.pen('E').listed({});
         ui::BookDetailDialog *dialog = open(book());
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->state().received >= 100000, 10000);
-        QCOMPARE(m_server->openConnections(), 1);
+        QCOMPARE(m_fixture.server->openConnections(), 1);
 
-        m_window.reset(); // the page goes, and the dialog with it
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 3000);
+        m_fixture.window.reset(); // the page goes, and the dialog with it
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.server->openConnections(), 0, 3000);
         QTest::qWait(50);
-        QCOMPARE(m_installedCalls, 0);
-        QVERIFY(!QFile::exists(m_drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")));
+        QCOMPARE(m_fixtureedCalls, 0);
+        QVERIFY(!QFile::exists(m_fixture.drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")));
         // The download stopped where it was and can go on later.
-        QVERIFY(QFile::exists(m_cache->filePath(QStringLiteral("books/masal-1.bnf.part"))));
+        QVERIFY(QFile::exists(m_fixture.cache->filePath(QStringLiteral("books/masal-1.bnf.part"))));
     }
 };
 

@@ -1,13 +1,12 @@
 #include "ui/components/install_queue_dialog.h"
 
 #include "book_file.h"
+#include "dialog_fixture.h"
 #include "file_contents.h"
 #include "https_test_server.h"
-#include "simulated_drives.h"
 
 #include <QFileInfo>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -60,12 +59,8 @@ class InstallQueueDialogTest : public QObject
     Q_OBJECT
 
 private:
-    // Made before the first scan: the drive list reads the setting once.
-    SimulatedDrives m_drives;
-    std::unique_ptr<HttpsTestServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_cache;
-    std::unique_ptr<QWidget> m_window;
-    int m_installedCalls = 0;
+    DialogFixture m_fixture;
+    int m_fixtureedCalls = 0;
 
     static bookfile::Recipe recipe(int number) { return bookfile::wellFormed(200 + number, 200000 + number * 1000); }
 
@@ -75,48 +70,37 @@ private:
         b.id = QStringLiteral("kitap-%1").arg(number);
         b.title = QStringLiteral("Kitap %1").arg(number);
         b.sizeMb = 10;
-        b.bnfUrl = m_server->url(QStringLiteral("/kitap-%1.bnf").arg(number)).toString();
+        b.bnfUrl = m_fixture.server->url(QStringLiteral("/kitap-%1.bnf").arg(number)).toString();
         HttpsTestServer::File file;
         file.content = bookfile::bytes(recipe(number));
         file.etag = "\"v1\"";
-        m_server->route(QStringLiteral("/kitap-%1.bnf").arg(number).toUtf8(), Response::fromFile(file));
+        m_fixture.server->route(QStringLiteral("/kitap-%1.bnf").arg(number).toUtf8(), Response::fromFile(file));
         return b;
     }
 
     ui::InstallQueueDialog *open(const QList<RemoteBook> &books, std::optional<qint64> freeBytes)
     {
         auto *dialog = new ui::InstallQueueDialog(
-            m_window.get(), books, {m_drives.root('E'), freeBytes},
-            std::make_shared<BookDownloader>(
-                m_cache->path(), [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s,
-                m_server->caCertificates()),
-            [this] { ++m_installedCalls; }, email);
+            m_fixture.window.get(), books, {m_fixture.drives.root('E'), freeBytes}, m_fixture.downloader(),
+            [this] { ++m_fixtureedCalls; }, email);
         dialog->open();
         // As the page does: a queue that fits starts at once, one that does not waits.
         dialog->_run();
         return dialog;
     }
 
-    QString onPen(int number) const { return m_drives.root('E') + QStringLiteral("EBOOK/kitap-%1.bnf").arg(number); }
+    QString onPen(int number) const
+    {
+        return m_fixture.drives.root('E') + QStringLiteral("EBOOK/kitap-%1.bnf").arg(number);
+    }
 
 private slots:
     void init()
     {
-        m_drives.clear();
-        m_server = std::make_unique<HttpsTestServer>();
-        QVERIFY2(m_server->isListening(), qPrintable(m_server->errorString()));
-        m_cache = std::make_unique<QTemporaryDir>();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 700);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_installedCalls = 0;
+        QVERIFY2(m_fixture.reset(), qPrintable(m_fixture.server->errorString()));
+        m_fixtureedCalls = 0;
     }
-    void cleanup()
-    {
-        m_window.reset();
-        QTest::qWait(20);
-    }
+    void cleanup() { m_fixture.tearDown(); }
 
     void overallCount_data()
     {
@@ -226,7 +210,7 @@ private slots:
 
     void installsTheBooksAndSumsUp()
     {
-        m_drives.pen('E').listed({});
+        m_fixture.drives.pen('E').listed({});
         auto *dialog = open({book(1), book(2), book(3)}, 1000 * MiB);
         QCOMPARE(dialog->state().phase, Phase::running);
         QVERIFY(!dialog->closeButton()->isEnabled());
@@ -245,7 +229,7 @@ private slots:
         QCOMPARE(dialog->shownOverall(), QStringLiteral("3 / 3 kitap"));
         QVERIFY(dialog->closeButton()->isEnabled());
         QVERIFY(!dialog->stopButton()->isVisible());
-        QCOMPARE(m_installedCalls, 1);
+        QCOMPARE(m_fixtureedCalls, 1);
         for (int number : {1, 2, 3})
             QCOMPARE(contentOf(onPen(number)), bookfile::bytes(recipe(number)));
     }
@@ -274,14 +258,14 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QList<int>, installed);
 
-        m_drives.pen('E').listed({});
+        m_fixture.drives.pen('E').listed({});
         auto *dialog = open({book(1), book(2), book(3)}, freeBytes);
         QCOMPARE(dialog->state().phase, Phase::tooLarge);
         QCOMPARE(dialog->shownMessage(), message);
         QVERIFY(dialog->closeButton()->isEnabled());
         QCOMPARE(dialog->fitButton()->isVisible(), !button.isEmpty());
         if (button.isEmpty()) {
-            QVERIFY(m_server->requests().isEmpty());
+            QVERIFY(m_fixture.server->requests().isEmpty());
             return;
         }
         QCOMPARE(dialog->fitButton()->text(), button);
@@ -293,12 +277,12 @@ private slots:
 
     void stopLeavesTheRestOut()
     {
-        m_drives.pen('E').listed({});
+        m_fixture.drives.pen('E').listed({});
         const QList<RemoteBook> books {book(1), book(2), book(3)};
         // The second book never arrives, so the stop finds its download running.
         Response stalled;
         stalled.stallBeforeHead = HttpsTestServer::indefinitely;
-        m_server->route("/kitap-2.bnf", stalled);
+        m_fixture.server->route("/kitap-2.bnf", stalled);
         auto *dialog = open(books, std::nullopt);
         QVERIFY(QTest::qWaitFor([dialog] { return dialog->state().current == 1; }, 20000));
         QVERIFY(!dialog->isClosed());
@@ -308,16 +292,16 @@ private slots:
                  QStringLiteral("Kaleme yüklenen: 1 kitap\nDurdurulduğu için yüklenmedi: 2 kitap"));
         QVERIFY(QFileInfo::exists(onPen(1)));
         QVERIFY(!QFileInfo::exists(onPen(2)));
-        QCOMPARE(m_installedCalls, 1);
+        QCOMPARE(m_fixtureedCalls, 1);
     }
 
     void cannotBeClosedWhileRunning()
     {
-        m_drives.pen('E').listed({});
+        m_fixture.drives.pen('E').listed({});
         Response stalled;
         stalled.stallBeforeHead = HttpsTestServer::indefinitely;
         const RemoteBook first = book(1);
-        m_server->route("/kitap-1.bnf", stalled);
+        m_fixture.server->route("/kitap-1.bnf", stalled);
         auto *dialog = open({first}, std::nullopt);
         QTest::keyClick(dialog, Qt::Key_Escape);
         dialog->closeButton()->click();

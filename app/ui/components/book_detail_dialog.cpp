@@ -4,11 +4,11 @@
 #include "platform/settings.h"
 #include "ui/components/buttons.h"
 #include "ui/components/cover_cache.h"
-#include "ui/components/elided_label.h"
+#include "ui/components/dialog_header.h"
 #include "ui/components/flow_layout.h"
-#include "ui/components/header_strip.h"
-#include "ui/components/keyboard_focus.h"
-#include "ui/components/rounded_progress_bar.h"
+#include "ui/components/message_view.h"
+#include "ui/components/transfer_progress_view.h"
+#include "ui/components/transfer_timers.h"
 #include "ui/pages/home_page_texts.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/typography.h"
@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -92,6 +91,20 @@ bool State::progress(qint64 newReceived, std::optional<qint64> newTotal, qint64 
     if (lastShownMs && nowMs - *lastShownMs < progressIntervalMs)
         return false;
     return showHeldBack(nowMs);
+}
+
+bool State::report(const BookInstallProgress &report, qint64 nowMs)
+{
+    // The flow opens the copy and the read-back with the book's size, before the installer's own reports.
+    if (report.phase == BookInstallPhase::copying && phase != Phase::copying) {
+        startCopy(report.total.value_or(0));
+        return true;
+    }
+    if (report.phase == BookInstallPhase::verifying && phase != Phase::verifying) {
+        startVerify(report.total.value_or(0));
+        return true;
+    }
+    return progress(report.done, report.total, nowMs);
 }
 
 bool State::showHeldBack(qint64 nowMs)
@@ -259,7 +272,7 @@ QString onPenNote()
 ToneIcon toneIcon(Tone tone)
 {
     switch (tone) {
-    case Tone::success: return {IconKind::CheckCircle, QColor(0x2E, 0xCC, 0x71)};
+    case Tone::success: return {IconKind::CheckCircle, colors::green()};
     case Tone::info: return {IconKind::Info, QColor(0x7A, 0x7A, 0x7A)};
     case Tone::error: return {IconKind::Error, QColor(0xE7, 0x4C, 0x3C)};
     }
@@ -282,7 +295,6 @@ namespace {
 using namespace book_detail;
 
 const QColor messageDark(0x2B, 0x2B, 0x2B);
-const QColor buttonGreen(0x2E, 0xCC, 0x71);
 
 // The cover in its 190 by 250 area: the image once loaded, a light blank while
 // it loads, and a book on a light background without one.
@@ -341,13 +353,6 @@ QLabel *chipLabel(const QString &text)
     return chip;
 }
 
-QString messageHtml(const QString &message)
-{
-    QString html = message.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return QStringLiteral("<div style=\"line-height:135%;\">") + html + QStringLiteral("</div>");
-}
-
 } // namespace
 
 BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::shared_ptr<BookDownloader> downloader,
@@ -360,24 +365,8 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
     , m_supportEmail(supportEmail.isEmpty() ? platform::Settings::current().supportEmail : std::move(supportEmail))
 {
     setAccessibleName(m_book.title);
-    auto *header = new HeaderStrip(18);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(22, 10, 10, 10);
-    headerRow->setSpacing(8);
-    auto *title = new ElidedLabel(m_book.title);
-    styleLabel(title, 18, QFont::Black, Qt::white);
-    headerRow->addWidget(title, 1);
-    m_close = new QToolButton;
-    m_close->setIcon(tintedIcon(IconKind::Close, Qt::white, colors::withOpacity(Qt::white, 0.45)));
-    m_close->setIconSize(QSize(22, 22));
-    m_close->setAutoRaise(true);
-    m_close->setToolTip(QStringLiteral("Kapat"));
-    m_close->setAccessibleName(QStringLiteral("Kapat"));
-    setFocusRingRadius(m_close, 18);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; padding: 6px; }"
-                                          "QToolButton:hover { background: rgba(255,255,255,0.18); }"));
-    headerRow->addWidget(m_close);
+    auto *header = new DialogHeader(m_book.title);
+    m_close = header->closeButton();
     cardLayout()->addWidget(header);
 
     auto *body = new QWidget;
@@ -400,7 +389,7 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
     noteRow->setContentsMargins(0, 14, 0, 0);
     noteRow->setSpacing(8);
     auto *noteIcon = new QLabel;
-    noteIcon->setPixmap(iconPixmap(IconKind::CheckCircle, buttonGreen, 20, devicePixelRatioF()));
+    noteIcon->setPixmap(iconPixmap(IconKind::CheckCircle, colors::green(), 20, devicePixelRatioF()));
     noteRow->addWidget(noteIcon, 0, Qt::AlignVCenter);
     auto *noteText = new QLabel(book_detail::onPenNote());
     styleLabel(noteText, 14, QFont::Bold, colors::textDark());
@@ -408,67 +397,16 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
     column->addWidget(m_onPenNote);
     column->addSpacing(18);
 
-    m_progressView = new QWidget;
-    auto *progress = new QVBoxLayout(m_progressView);
-    progress->setContentsMargins(0, 0, 0, 0);
-    progress->setSpacing(0);
-    auto *progressLine = new QHBoxLayout;
-    progressLine->setSpacing(12);
-    m_progressLabel = new QLabel;
-    styleLabel(m_progressLabel, 15, QFont::ExtraBold, colors::textDark());
-    m_progressAmount = new QLabel;
-    styleLabel(m_progressAmount, 13, QFont::Normal, colors::textGrey());
-    progressLine->addWidget(m_progressLabel);
-    progressLine->addStretch(1);
-    progressLine->addWidget(m_progressAmount);
-    progress->addLayout(progressLine);
-    progress->addSpacing(10);
-    m_bar = new RoundedProgressBar(10, buttonGreen);
-    progress->addWidget(m_bar);
-    m_rateLine = new QLabel;
-    styleLabel(m_rateLine, 12, QFont::Normal, colors::textGrey());
-    m_rateLine->setContentsMargins(0, 6, 0, 0);
-    m_rateLine->setAlignment(Qt::AlignRight);
-    progress->addWidget(m_rateLine);
-    m_copyWarning = new QWidget;
-    auto *warning = new QVBoxLayout(m_copyWarning);
-    warning->setContentsMargins(0, 8, 0, 0);
-    auto *warningText = new QLabel(copyWarning());
-    QFont warningFont = uiFont(13);
-    warningFont.setPointSizeF(12.5 * 72.0 / std::max(1, logicalDpiY()));
-    warningText->setFont(warningFont);
-    QPalette warningPalette = warningText->palette();
-    warningPalette.setColor(QPalette::WindowText, colors::red());
-    warningText->setPalette(warningPalette);
-    warningText->setWordWrap(true);
-    warning->addWidget(warningText);
-    progress->addWidget(m_copyWarning);
+    m_progressView = new TransferProgressView(12.5);
     column->addWidget(m_progressView);
-
-    m_messageView = new QWidget;
-    auto *messageRow = new QHBoxLayout(m_messageView);
-    messageRow->setContentsMargins(0, 0, 0, 0);
-    messageRow->setSpacing(10);
-    m_messageIcon = new QLabel;
-    m_messageIcon->setFixedSize(24, 24);
-    messageRow->addWidget(m_messageIcon, 0, Qt::AlignTop);
-    m_message = new QLabel;
-    m_message->setTextFormat(Qt::RichText);
-    m_message->setWordWrap(true);
-    m_message->setFont(uiFont(14));
-    QPalette messagePalette = m_message->palette();
-    messagePalette.setColor(QPalette::WindowText, messageDark);
-    m_message->setPalette(messagePalette);
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    messageRow->addWidget(m_message, 1);
+    m_messageView = new MessageView(messageDark);
     column->addWidget(m_messageView);
 
     m_actionGap = new QWidget;
     m_actionGap->setFixedHeight(18);
     column->addWidget(m_actionGap);
 
-    m_go = makeFilledButton(QString(), IconKind::Upload, buttonGreen);
+    m_go = makeFilledButton(QString(), IconKind::Upload, colors::green());
     m_go->setFont(uiFont(15, QFont::Bold));
     m_go->setMinimumHeight(46);
     m_go->setStyleSheet(
@@ -494,13 +432,13 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
         if (m_state.cancelToken)
             m_state.cancelToken->cancel();
     });
-    m_clock.start();
-    m_heldBackTimer = new QTimer(this);
-    m_heldBackTimer->setSingleShot(true);
-    connect(m_heldBackTimer, &QTimer::timeout, this, &BookDetailDialog::showHeldBackProgress);
-    m_rateTimer = new QTimer(this);
-    m_rateTimer->setInterval(1000);
-    connect(m_rateTimer, &QTimer::timeout, this, &BookDetailDialog::refreshRate);
+    m_timers = new TransferTimers(
+        m_state,
+        [this] {
+            if (!isClosed())
+                rebuild();
+        },
+        this);
     rebuild();
 }
 
@@ -512,7 +450,7 @@ BookDetailDialog::~BookDetailDialog()
 
 void BookDetailDialog::onClosing()
 {
-    m_rateTimer->stop();
+    m_timers->stop();
     // Taken down mid-flow (the page went away): stop the transfer; the flow
     // then sees the dialog gone and drops its results.
     if (m_state.cancelToken)
@@ -537,36 +475,12 @@ void BookDetailDialog::showPreview(State state)
 
 void BookDetailDialog::_progress(const BookInstallProgress &report)
 {
-    bool redraw = true;
-    // The flow opens the copy with the book's size, before the installer's own reports.
-    if (report.phase == BookInstallPhase::copying && m_state.phase != Phase::copying)
-        m_state.startCopy(report.total.value_or(0));
-    else if (report.phase == BookInstallPhase::verifying && m_state.phase != Phase::verifying)
-        m_state.startVerify(report.total.value_or(0));
-    else
-        redraw = m_state.progress(report.done, report.total, m_clock.elapsed());
-    if (m_state.heldBack && !m_heldBackTimer->isActive())
-        m_heldBackTimer->start(
-            int(std::max<qint64>(0, *m_state.lastShownMs + State::progressIntervalMs - m_clock.elapsed())));
-    if (redraw && !isClosed())
-        rebuild();
-}
-
-void BookDetailDialog::showHeldBackProgress()
-{
-    if (m_state.showHeldBack(m_clock.elapsed()) && !isClosed())
-        rebuild();
-}
-
-void BookDetailDialog::refreshRate()
-{
-    if (m_state.refreshRate(m_clock.elapsed()) && !isClosed())
-        rebuild();
+    m_timers->reported(m_state.report(report, m_timers->now()));
 }
 
 void BookDetailDialog::_finish(const Outcome &outcome)
 {
-    m_rateTimer->stop();
+    m_timers->stop();
     if (isClosed())
         return;
     m_state.finish(outcome);
@@ -581,7 +495,7 @@ QCoro::Task<> BookDetailDialog::_run()
     const auto open = [&self] { return self && !self->isClosed(); };
     const auto token = std::make_shared<CancelToken>();
     m_state.startRun(token);
-    m_rateTimer->start();
+    m_timers->start();
     rebuild();
 
     // The flow holds its own copies of the book and the downloader: the dialog
@@ -622,21 +536,9 @@ void BookDetailDialog::rebuild()
     m_onPenNote->setVisible(m_onPen && s.phase == Phase::idle);
 
     m_progressView->setVisible(busy);
-    if (busy) {
-        m_progressLabel->setText(progressLabel(s.phase));
-        m_progressAmount->setText(progressAmount(s.received, s.total));
-        m_bar->setFraction(progressFraction(s.received, s.total));
-        m_rateLine->setText(s.rateLine);
-        m_rateLine->setVisible(!s.rateLine.isEmpty());
-        m_copyWarning->setVisible(s.onPen());
-    }
-
-    m_messageView->setVisible(s.message.has_value());
-    if (s.message) {
-        const ToneIcon icon = toneIcon(s.tone);
-        m_messageIcon->setPixmap(iconPixmap(icon.icon, icon.color, 24, devicePixelRatioF()));
-        m_message->setText(messageHtml(*s.message));
-    }
+    if (busy)
+        m_progressView->showState(s);
+    m_messageView->showMessage(s.message, s.tone);
     m_actionGap->setVisible(busy || s.message.has_value());
 
     const Action a = action(s);

@@ -8,7 +8,6 @@
 
 #include <QColor>
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
@@ -16,15 +15,15 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
 class QPushButton;
-class QTimer;
 class QToolButton;
 
 namespace ui {
 
 class CoverCache;
-class RoundedProgressBar;
+class MessageView;
+class TransferProgressView;
+class TransferTimers;
 
 // What the book detail dialog shows and how its flow moves, as plain values
 // and functions that tests check without drawing.
@@ -92,6 +91,9 @@ struct State
     // is not, and in either case at most once per progressIntervalMs; a report
     // that comes sooner is held back for showHeldBack().
     bool progress(qint64 received, std::optional<qint64> total, qint64 nowMs);
+    // A report of the install flow at `nowMs`: a new phase begins with the
+    // book's size as its total (always redrawn), else as progress() above.
+    bool report(const BookInstallProgress &report, qint64 nowMs);
     // Shows the report held back, if any (true then), so that the last one always shows.
     bool showHeldBack(qint64 nowMs);
     // Brings the rate line up to `nowMs` between reports, so that a stalled
@@ -184,8 +186,6 @@ private:
     void _progress(const BookInstallProgress &report);
     void _finish(const book_detail::Outcome &outcome);
     void rebuild();
-    void showHeldBackProgress();
-    void refreshRate();
 
     RemoteBook m_book;
     std::shared_ptr<BookDownloader> m_downloader;
@@ -194,25 +194,13 @@ private:
     QString m_supportEmail;
     book_detail::State m_state;
     int m_redraws = 0;
-    QElapsedTimer m_clock;
-    // Shows a held-back progress report once the redraw interval has passed.
-    QTimer *m_heldBackTimer;
-    // Keeps the rate line current while no report comes.
-    QTimer *m_rateTimer;
+    TransferTimers *m_timers;
 
     bool m_onPen = false;
     QWidget *m_cover;
     QToolButton *m_close;
-    QWidget *m_progressView;
-    QLabel *m_progressLabel;
-    QLabel *m_progressAmount;
-    RoundedProgressBar *m_bar;
-    QLabel *m_rateLine;
-    QWidget *m_copyWarning;
-    QWidget *m_messageView;
-    QLabel *m_messageIcon;
-    QLabel *m_message;
-    QWidget *m_statusGap;
+    TransferProgressView *m_progressView;
+    MessageView *m_messageView;
     QWidget *m_actionGap;
     QPushButton *m_go;
     QPushButton *m_stop;

@@ -3,19 +3,18 @@
 #include "install/transfer_common.h"
 #include "platform/settings.h"
 #include "ui/components/buttons.h"
+#include "ui/components/dialog_header.h"
 #include "ui/components/elided_label.h"
-#include "ui/components/header_strip.h"
-#include "ui/components/keyboard_focus.h"
-#include "ui/components/rounded_progress_bar.h"
+#include "ui/components/message_view.h"
+#include "ui/components/transfer_progress_view.h"
+#include "ui/components/transfer_timers.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/typography.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -104,17 +103,7 @@ bool State::progress(qsizetype index, const BookInstallProgress &report, qint64 
     // The next book's download runs along; the view follows the book in turn.
     if (index == current + 1)
         nextReport = report;
-    if (index != current)
-        return false;
-    if (report.phase == BookInstallPhase::copying && transfer.phase != book_detail::Phase::copying) {
-        transfer.startCopy(report.total.value_or(0));
-        return true;
-    }
-    if (report.phase == BookInstallPhase::verifying && transfer.phase != book_detail::Phase::verifying) {
-        transfer.startVerify(report.total.value_or(0));
-        return true;
-    }
-    return transfer.progress(report.done, report.total, nowMs);
+    return index == current && transfer.report(report, nowMs);
 }
 
 void State::bookEnded(qsizetype index, const BookInstallResult &result, qint64 nowMs)
@@ -132,15 +121,6 @@ void State::bookEnded(qsizetype index, const BookInstallResult &result, qint64 n
 namespace {
 
 using namespace install_queue_view;
-
-const QColor buttonGreen(0x2E, 0xCC, 0x71);
-
-QString messageHtml(const QString &message)
-{
-    QString html = message.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return QStringLiteral("<div style=\"line-height:135%;\">") + html + QStringLiteral("</div>");
-}
 
 QList<qint64> sizesOf(const QList<RemoteBook> &books)
 {
@@ -164,24 +144,8 @@ InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books
 {
     const QString title = QStringLiteral("Kitapları Kaleme Yükle");
     setAccessibleName(title);
-    auto *header = new HeaderStrip(18);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(22, 10, 10, 10);
-    headerRow->setSpacing(8);
-    auto *titleLabel = new ElidedLabel(title);
-    styleLabel(titleLabel, 18, QFont::Black, Qt::white);
-    headerRow->addWidget(titleLabel, 1);
-    m_close = new QToolButton;
-    m_close->setIcon(tintedIcon(IconKind::Close, Qt::white, colors::withOpacity(Qt::white, 0.45)));
-    m_close->setIconSize(QSize(22, 22));
-    m_close->setAutoRaise(true);
-    m_close->setToolTip(QStringLiteral("Kapat"));
-    m_close->setAccessibleName(QStringLiteral("Kapat"));
-    setFocusRingRadius(m_close, 18);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; padding: 6px; }"
-                                          "QToolButton:hover { background: rgba(255,255,255,0.18); }"));
-    headerRow->addWidget(m_close);
+    auto *header = new DialogHeader(title);
+    m_close = header->closeButton();
     cardLayout()->addWidget(header);
 
     auto *body = new QWidget;
@@ -201,52 +165,15 @@ InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books
     styleLabel(m_bookTitle, 17, QFont::ExtraBold, colors::textDark());
     progress->addWidget(m_bookTitle);
     progress->addSpacing(12);
-    auto *progressLine = new QHBoxLayout;
-    progressLine->setSpacing(12);
-    m_progressLabel = new QLabel;
-    styleLabel(m_progressLabel, 15, QFont::ExtraBold, colors::textDark());
-    m_progressAmount = new QLabel;
-    styleLabel(m_progressAmount, 13, QFont::Normal, colors::textGrey());
-    progressLine->addWidget(m_progressLabel);
-    progressLine->addStretch(1);
-    progressLine->addWidget(m_progressAmount);
-    progress->addLayout(progressLine);
-    progress->addSpacing(10);
-    m_bar = new RoundedProgressBar(10, buttonGreen);
-    progress->addWidget(m_bar);
-    m_rateLine = new QLabel;
-    styleLabel(m_rateLine, 12, QFont::Normal, colors::textGrey());
-    m_rateLine->setContentsMargins(0, 6, 0, 0);
-    m_rateLine->setAlignment(Qt::AlignRight);
-    progress->addWidget(m_rateLine);
-    auto *warning = new QLabel(book_detail::copyWarning());
-    m_copyWarning = warning;
-    styleLabel(warning, 13, QFont::Normal, colors::red());
-    warning->setContentsMargins(0, 8, 0, 0);
-    warning->setWordWrap(true);
-    progress->addWidget(m_copyWarning);
+    m_transferView = new TransferProgressView(13);
+    progress->addWidget(m_transferView);
     column->addWidget(m_progressView);
 
-    m_messageView = new QWidget;
-    auto *messageRow = new QHBoxLayout(m_messageView);
-    messageRow->setContentsMargins(0, 0, 0, 18);
-    messageRow->setSpacing(10);
-    m_messageIcon = new QLabel;
-    m_messageIcon->setFixedSize(24, 24);
-    messageRow->addWidget(m_messageIcon, 0, Qt::AlignTop);
-    m_message = new QLabel;
-    m_message->setTextFormat(Qt::RichText);
-    m_message->setWordWrap(true);
-    m_message->setFont(uiFont(14));
-    QPalette messagePalette = m_message->palette();
-    messagePalette.setColor(QPalette::WindowText, colors::textDark());
-    m_message->setPalette(messagePalette);
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    messageRow->addWidget(m_message, 1);
+    m_messageView = new MessageView(colors::textDark());
+    m_messageView->setContentsMargins(0, 0, 0, 18);
     column->addWidget(m_messageView);
 
-    m_fit = makeFilledButton(QString(), IconKind::Upload, buttonGreen);
+    m_fit = makeFilledButton(QString(), IconKind::Upload, colors::green());
     m_fit->setFont(uiFont(15, QFont::Bold));
     m_fit->setMinimumHeight(46);
     m_fit->setStyleSheet(
@@ -275,13 +202,13 @@ InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books
         m_state.phase = Phase::running;
         _run();
     });
-    m_clock.start();
-    m_heldBackTimer = new QTimer(this);
-    m_heldBackTimer->setSingleShot(true);
-    connect(m_heldBackTimer, &QTimer::timeout, this, &InstallQueueDialog::showHeldBackProgress);
-    m_rateTimer = new QTimer(this);
-    m_rateTimer->setInterval(1000);
-    connect(m_rateTimer, &QTimer::timeout, this, &InstallQueueDialog::refreshRate);
+    m_timers = new TransferTimers(
+        m_state.transfer,
+        [this] {
+            if (!isClosed())
+                rebuild();
+        },
+        this);
 
     const QList<qint64> sizes = sizesOf(m_books);
     if (const std::optional<qint64> freeBytes = pen.freeBytes) {
@@ -305,7 +232,7 @@ InstallQueueDialog::~InstallQueueDialog()
 
 void InstallQueueDialog::onClosing()
 {
-    m_rateTimer->stop();
+    m_timers->stop();
     // Taken down mid-queue (the page went away): stop the transfers; the queue
     // then sees the dialog gone and drops its results.
     if (m_state.cancelToken)
@@ -340,35 +267,13 @@ void InstallQueueDialog::showPreview(State state)
 
 void InstallQueueDialog::progress(qsizetype index, const BookInstallProgress &report)
 {
-    changed(m_state.progress(index, report, m_clock.elapsed()));
+    m_timers->reported(m_state.progress(index, report, m_timers->now()));
 }
 
 void InstallQueueDialog::bookEnded(qsizetype index, const BookInstallResult &result)
 {
-    m_state.bookEnded(index, result, m_clock.elapsed());
-    changed(true);
-}
-
-void InstallQueueDialog::changed(bool redraw)
-{
-    const book_detail::State &transfer = m_state.transfer;
-    if (transfer.heldBack && !m_heldBackTimer->isActive())
-        m_heldBackTimer->start(int(
-            std::max<qint64>(0, *transfer.lastShownMs + book_detail::State::progressIntervalMs - m_clock.elapsed())));
-    if (redraw && !isClosed())
-        rebuild();
-}
-
-void InstallQueueDialog::showHeldBackProgress()
-{
-    if (m_state.transfer.showHeldBack(m_clock.elapsed()) && !isClosed())
-        rebuild();
-}
-
-void InstallQueueDialog::refreshRate()
-{
-    if (m_state.transfer.refreshRate(m_clock.elapsed()) && !isClosed())
-        rebuild();
+    m_state.bookEnded(index, result, m_timers->now());
+    m_timers->reported(true);
 }
 
 QCoro::Task<> InstallQueueDialog::_run()
@@ -384,7 +289,7 @@ QCoro::Task<> InstallQueueDialog::_run()
     m_state.results = QList<QueuedResult>(m_books.size());
     m_state.cancelToken = token;
     m_state.transfer.startRun(token);
-    m_rateTimer->start();
+    m_timers->start();
     rebuild();
 
     const QList<RemoteBook> books = m_books;
@@ -405,7 +310,7 @@ QCoro::Task<> InstallQueueDialog::_run()
         token, overlap);
     if (!self || isClosed())
         co_return;
-    m_rateTimer->stop();
+    m_timers->stop();
     const bool anyNew = std::any_of(results.begin(), results.end(), [](const QueuedResult &result) {
         const auto *onPen = result ? std::get_if<PenInstalled>(&*result) : nullptr;
         return onPen && !onPen->alreadyOnPen;
@@ -437,23 +342,11 @@ void InstallQueueDialog::rebuild()
     m_overall->setText(overall(s.current, m_books.size()));
     m_progressView->setVisible(busy);
     if (busy) {
-        const book_detail::State &t = s.transfer;
         if (s.current < m_books.size())
             m_bookTitle->setFullText(m_books.at(s.current).title);
-        m_progressLabel->setText(book_detail::progressLabel(t.phase));
-        m_progressAmount->setText(book_detail::progressAmount(t.received, t.total));
-        m_bar->setFraction(book_detail::progressFraction(t.received, t.total));
-        m_rateLine->setText(t.rateLine);
-        m_rateLine->setVisible(!t.rateLine.isEmpty());
-        m_copyWarning->setVisible(t.onPen());
+        m_transferView->showState(s.transfer);
     }
-
-    m_messageView->setVisible(s.message.has_value());
-    if (s.message) {
-        const book_detail::ToneIcon icon = book_detail::toneIcon(s.tone);
-        m_messageIcon->setPixmap(iconPixmap(icon.icon, icon.color, 24, devicePixelRatioF()));
-        m_message->setText(messageHtml(*s.message));
-    }
+    m_messageView->showMessage(s.message, s.tone);
 
     m_stop->setVisible(busy);
     m_stop->setEnabled(s.cancelToken && !s.cancelToken->isCancelled());

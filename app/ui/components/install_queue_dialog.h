@@ -6,7 +6,6 @@
 #include "ui/components/modal_overlay.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
@@ -16,13 +15,14 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 class QToolButton;
 
 namespace ui {
 
 class ElidedLabel;
-class RoundedProgressBar;
+class MessageView;
+class TransferProgressView;
+class TransferTimers;
 
 // What the queue dialog shows, as plain values and functions that tests check
 // without drawing.
@@ -112,10 +112,6 @@ protected:
 private:
     void progress(qsizetype index, const BookInstallProgress &report);
     void bookEnded(qsizetype index, const BookInstallResult &result);
-    // After a change of the state: shows a held-back report in time, and redraws when asked.
-    void changed(bool redraw);
-    void showHeldBackProgress();
-    void refreshRate();
     void rebuild();
 
     QList<RemoteBook> m_books;
@@ -127,22 +123,15 @@ private:
     // The books that fit when not all of them do.
     QList<qsizetype> m_fitting;
     bool m_started = false;
-    QElapsedTimer m_clock;
-    QTimer *m_heldBackTimer;
-    QTimer *m_rateTimer;
+    TransferTimers *m_timers;
 
     QToolButton *m_close;
     QLabel *m_overall;
+    // The book's title above its transfer.
     QWidget *m_progressView;
     ElidedLabel *m_bookTitle;
-    QLabel *m_progressLabel;
-    QLabel *m_progressAmount;
-    RoundedProgressBar *m_bar;
-    QLabel *m_rateLine;
-    QWidget *m_copyWarning;
-    QWidget *m_messageView;
-    QLabel *m_messageIcon;
-    QLabel *m_message;
+    TransferProgressView *m_transferView;
+    MessageView *m_messageView;
     QPushButton *m_stop;
     QPushButton *m_fit;
 };

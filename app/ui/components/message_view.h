@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace ui {
+
+namespace book_detail {
+enum class Tone;
+}
+
+// A dialog's message: the icon of its tone, and the text beside it, wrapped
+// and selectable, its line breaks kept.
+class MessageView : public QWidget
+{
+public:
+    explicit MessageView(const QColor &textColor, QWidget *parent = nullptr);
+
+    // Shows the message, or hides the view when there is none.
+    void showMessage(const std::optional<QString> &message, book_detail::Tone tone);
+
+private:
+    QLabel *m_icon;
+    QLabel *m_message;
+};
+
+} // namespace ui
