@@ -8,6 +8,7 @@
 #include "ui/pages/home_page_pen_panels.h"
 #include "ui/pages/home_page_screen.h"
 
+#include "dialog_lookup.h"
 #include "simulated_drives.h"
 
 #include <QAction>
@@ -21,25 +22,6 @@
 using namespace ui;
 
 namespace {
-
-ModalOverlay *openDialog(QWidget *page)
-{
-    for (ModalOverlay *dialog : page->findChildren<ModalOverlay *>())
-        if (!dialog->isClosed())
-            return dialog;
-    return nullptr;
-}
-
-bool press(QWidget *dialog, const QString &text)
-{
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->isVisible() && button->text().startsWith(text)) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
-}
 
 // Holds a fake service's wait until the test opens it.
 class Gate : public QObject

@@ -11,6 +11,7 @@
 #include "ui/pages/home_page_screen.h"
 
 #include "book_file.h"
+#include "dialog_lookup.h"
 #include "https_test_server.h"
 #include "simulated_drives.h"
 
@@ -36,25 +37,6 @@ namespace {
 QStringList ebook(const QString &root)
 {
     return QDir(root + QStringLiteral("EBOOK")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
-ModalOverlay *openDialog(QWidget *page)
-{
-    for (ModalOverlay *dialog : page->findChildren<ModalOverlay *>())
-        if (!dialog->isClosed())
-            return dialog;
-    return nullptr;
-}
-
-bool press(QWidget *dialog, const QString &text)
-{
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->isVisible() && button->text().startsWith(text)) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
 }
 
 // Waits for the next dialog to open over the page.
