@@ -181,6 +181,27 @@ private slots:
         QVERIFY(contentOf(cached("42.json")).contains("moved.bnf"));
     }
 
+    // The headers of a catalog's cached books: only finished downloads that still
+    // belong to the book's address; none at all before the first download.
+    void cachedHeadersOfACatalog()
+    {
+        const QList<RemoteBook> catalog {book(), book("/other.bnf", "7"), book("/unsafe.bnf", "a/b")};
+        QVERIFY(waitForTask(downloader().cachedHeaders(catalog)).isEmpty());
+
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book}));
+        m_server->route("/unsafe.bnf", Response::fromFile({.content = m_book}));
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book("/unsafe.bnf", "a/b"))));
+        // Book 7's file is there, but the catalog has moved it since.
+        writeFile(cached("7.bnf"), m_book);
+        writeFile(cached("7.json"), QByteArray("{\"url\":\"" + book("/old.bnf").bnfUrl.toUtf8() + "\"}"));
+
+        const QHash<QString, BnfHeader> headers = waitForTask(downloader().cachedHeaders(catalog));
+        QCOMPARE(headers.keys().size(), 2);
+        QCOMPARE(headers.value("42"), (BnfHeader {42, 500000, 502000}));
+        QCOMPARE(headers.value("a/b"), (BnfHeader {42, 500000, 502000}));
+    }
+
     void progressFollowsASlowBody()
     {
         // Pieces are gathered only briefly: what has come before a pause is reported

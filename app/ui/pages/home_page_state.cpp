@@ -189,15 +189,8 @@ QCoro::Task<> HomePageState::_loadCachedHeaders()
     const QPointer<HomePageState> self(this);
     const QList<RemoteBook> books = filterBooks(m_snapshot, QString());
     const std::shared_ptr<BookDownloader> downloader = m_downloader;
-    QHash<QString, BnfHeader> headers;
-    for (const RemoteBook &book : books) {
-        try {
-            if (const std::optional<DownloadDone> done = co_await downloader->cached(book))
-                headers.insert(book.id, done->header);
-        } catch (const std::exception &) {
-            // Without its cached header a book is still marked by its file name.
-        }
-    }
+    // Without its cached header a book is still marked by its file name.
+    QHash<QString, BnfHeader> headers = co_await downloader->cachedHeaders(books);
     if (!self || headers == m_cachedHeaders)
         co_return;
     m_cachedHeaders = std::move(headers);

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QSet>
 
 #include <algorithm>
 
@@ -144,6 +145,35 @@ QCoro::Task<std::optional<DownloadDone>> BookDownloader::cached(RemoteBook book)
     if (!header)
         co_return std::nullopt;
     co_return DownloadDone {finished, *header};
+}
+
+QCoro::Task<QHash<QString, BnfHeader>> BookDownloader::cachedHeaders(QList<RemoteBook> books)
+{
+    const QString folder = m_cacheDir;
+    const QSet<QString> files = co_await runOffLoop([folder] {
+        QSet<QString> names;
+        try {
+            for (const platform::DirEntry &entry : platform::listDirectory(folder)) {
+                if (entry.type == platform::EntryType::File)
+                    names.insert(entry.name);
+            }
+        } catch (const std::exception &) {
+            // No cache folder yet, or none to read: nothing is cached.
+        }
+        return names;
+    });
+    QHash<QString, BnfHeader> headers;
+    for (const RemoteBook &book : books) {
+        if (!files.contains(safeFileName(book.id) + QStringLiteral(".bnf")))
+            continue;
+        try {
+            if (const std::optional<DownloadDone> done = co_await cached(book))
+                headers.insert(book.id, done->header);
+        } catch (const std::exception &) {
+            // A book whose cached file cannot be read counts as not cached.
+        }
+    }
+    co_return headers;
 }
 
 QCoro::Task<DownloadResult> BookDownloader::_finish(RemoteBook book, QString part, QString meta,

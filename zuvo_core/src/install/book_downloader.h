@@ -6,6 +6,7 @@
 #include "install/transfer_progress.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QSslCertificate>
 #include <QString>
@@ -54,6 +55,10 @@ public:
                                          std::shared_ptr<CancelToken> cancel = nullptr);
     // A finished download that still belongs to the book's current address.
     QCoro::Task<std::optional<DownloadDone>> cached(RemoteBook book);
+    // The headers of those of `books` whose download is cached, by book id. The
+    // cache folder is listed once, so a large catalog costs a look per cached
+    // book, not per book.
+    QCoro::Task<QHash<QString, BnfHeader>> cachedHeaders(QList<RemoteBook> books);
 
     static QString defaultCacheDir();
     static FreeBytes defaultFreeBytes();
