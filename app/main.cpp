@@ -1,7 +1,7 @@
 #include "platform/error_dialogs.h"
 #include "platform/settings.h"
 #include "platform/support_log.h"
-#include "ui/zuvo_razuzor_app.h"
+#include "ui/zuvo_vodavir_app.h"
 
 // The program takes no command-line arguments; its settings come from the
 // environment (see the README).
@@ -11,6 +11,6 @@ int main(int argc, char *argv[])
     // Before anything else, so that the settings' own complaints are in the log too.
     platform::installSupportLog(
         platform::supportLogFolder(platform::dataFolderBase(QProcessEnvironment::systemEnvironment())));
-    ZuvoRazuzorApp app(argc, argv);
+    ZuvoVodavirApp app(argc, argv);
     return app.run();
 }

@@ -14,7 +14,7 @@
 #include "ui/components/book_detail_dialog.h"
 #include "ui/components/book_grid.h"
 #include "ui/components/cover_cache.h"
-#include "ui/zuvo_razuzor_app.h"
+#include "ui/zuvo_vodavir_app.h"
 
 #include <QCoroTimer>
 
@@ -173,7 +173,7 @@ QCoro::Task<> scrollToTheEnd(ui::BookGrid *grid, ui::CoverCache *covers, QJsonOb
 
 int main(int argc, char *argv[])
 {
-    ZuvoRazuzorApp app(argc, argv);
+    ZuvoVodavirApp app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QString then = args.value(1);
     if (args.isEmpty() || args.size() > 2

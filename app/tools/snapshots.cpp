@@ -22,7 +22,7 @@
 #include "ui/pages/home_page_help_panel.h"
 #include "ui/pages/home_page_pen_panels.h"
 #include "ui/pages/home_page_screen.h"
-#include "ui/zuvo_razuzor_app.h"
+#include "ui/zuvo_vodavir_app.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -255,7 +255,7 @@ const QStringList screenShots = {
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    ZuvoRazuzorApp::applyAppearance(app);
+    ZuvoVodavirApp::applyAppearance(app);
     ui::installKeyboardSupport(app);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("snapshots");
     // `--screen <name>`: only the states of `screenShots`, on that screen.
@@ -613,7 +613,7 @@ int main(int argc, char *argv[])
              w.library = penBooks;
              w.catalog = booksOf(14);
          },
-         [&](HomePage &page, World &) { page._openBookDetail(books.at(0)); }, false},
+         [&](HomePage &page, World &) { page.openBookDetail(books.at(0)); }, false},
         {"book_detail_only_id_no_cover", 2, [&](World &w) { w.catalog = booksOf(14); }, detail(bare, {}), false},
         {"book_detail_downloading", 2, [&](World &w) { w.catalog = booksOf(14); },
          detail(books.at(1), busy(book_detail::Phase::downloading, 11534336, 31457280)), false},
@@ -718,8 +718,8 @@ int main(int argc, char *argv[])
              w.pens = {listedPen};
              w.library = penBooks;
          },
-         [](HomePage &page, World &) { page._snack(QStringLiteral("Masal Ormanı kalemden silindi.")); }, true},
-        {"snack_no_pen", 3, [](World &) {}, [](HomePage &page, World &) { page._factoryReset(); }, false},
+         [](HomePage &page, World &) { page.showSnack(QStringLiteral("Masal Ormanı kalemden silindi.")); }, true},
+        {"snack_no_pen", 3, [](World &) {}, [](HomePage &page, World &) { page.factoryReset(); }, false},
         {"help_faq_loading", 4, [](World &w) { w.faqHeld = true; }, {}, true},
         {"help_faq_list", 4, [&](World &w) { w.faq = FaqLoaded {questions}; }, openFirst, true},
         {"help_faq_offline_built_in",
@@ -847,7 +847,7 @@ int main(int argc, char *argv[])
              w.pens = {listedPen};
              w.library = penBooks;
          },
-         [](HomePage &page, World &) { page._ejectPen(); }, true},
+         [](HomePage &page, World &) { page.ejectPen(); }, true},
         {"snack_eject_failed", 3,
          [&](World &w) {
              w.pens = {listedPen};
@@ -855,7 +855,7 @@ int main(int argc, char *argv[])
              w.ejectFailure = QStringLiteral("Kalem çıkarılamadı: bir program kalemdeki dosyaları hâlâ kullanıyor. "
                                              "O programı kapatıp yeniden dene.");
          },
-         [](HomePage &page, World &) { page._ejectPen(); }, false},
+         [](HomePage &page, World &) { page.ejectPen(); }, false},
     };
 
     QTextStream out(stdout);

@@ -1,4 +1,4 @@
-#include "install/bnf_file.h"
+#include "models/bnf_file.h"
 
 #include "book_file.h"
 #include "wait_for_task.h"

@@ -217,8 +217,8 @@ private slots:
         const BookCatalog books = catalog();
         for (int round = 0; round < 5; ++round) {
             StdoutCapture output;
-            QCoro::Task<void> first = books._save(many);
-            QCoro::Task<void> second = books._save(one);
+            QCoro::Task<void> first = books.save(many);
+            QCoro::Task<void> second = books.save(one);
             QCoro::waitFor(first);
             QCoro::waitFor(second);
             const std::optional<CachedCatalog> cached = QCoro::waitFor(books.readCache());

@@ -463,7 +463,7 @@ private slots:
     {
         QFETCH(std::optional<QByteArray>, value);
         QFETCH(std::optional<qint64>, total);
-        QCOMPARE(BookDownloader::_totalFromContentRange(value), total);
+        QCOMPARE(BookDownloader::totalFromContentRange(value), total);
     }
 
     void absurdStatedLengthsCountAsNotStated_data()

@@ -74,7 +74,7 @@ private:
     static QList<DetectedZuvoDevice> scan() { return QCoro::waitFor(DeviceDetector::scanDrives()); }
     static std::optional<DriveFacts> cached(const QString &path, QChar letter)
     {
-        return QCoro::waitFor(DeviceDetector::_cachedWindowsFacts(path, letter));
+        return QCoro::waitFor(DeviceDetector::cachedWindowsFacts(path, letter));
     }
 
     QString root(char letter) const { return m_drives->root(QLatin1Char(letter)); }
@@ -388,27 +388,6 @@ private slots:
             QSKIP("the temporary folder has less than 1 GiB free");
         const QList<DetectedZuvoDevice> pens = scan();
         QCOMPARE(idsOf(pens), QStringList {"FORMAT-PEN"});
-    }
-
-    void separator_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QChar>("separator");
-        QTest::addColumn<QString>("expected");
-        QTest::addRow("drive root") << "E:\\" << QChar('\\') << "";
-        QTest::addRow("slash on Windows") << "E:/" << QChar('\\') << "";
-        QTest::addRow("folder on Windows") << "E:\\pen" << QChar('\\') << "\\";
-        QTest::addRow("empty on Windows") << "" << QChar('\\') << "\\";
-        QTest::addRow("mount root") << "/media/a/PEN/" << QChar('/') << "";
-        QTest::addRow("mount path") << "/media/a/PEN" << QChar('/') << "/";
-        QTest::addRow("backslash is a name on POSIX") << "/media/a\\" << QChar('/') << "/";
-    }
-    void separator()
-    {
-        QFETCH(QString, path);
-        QFETCH(QChar, separator);
-        QFETCH(QString, expected);
-        QCOMPARE(DeviceDetector::_sep(path, separator), expected);
     }
 
     void looksLikeEmptyPen_data()

@@ -1,4 +1,4 @@
-#include "device/factory_reset.h"
+#include "install/factory_reset.h"
 #include "platform/file_system.h"
 
 #include "book_file.h"

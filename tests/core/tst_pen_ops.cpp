@@ -1,4 +1,4 @@
-#include "device/pen_ops.h"
+#include "install/pen_ops.h"
 #include "platform/file_system_error.h"
 
 #include "file_contents.h"

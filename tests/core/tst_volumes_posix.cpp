@@ -1,7 +1,7 @@
 // The volumes of this computer as POSIX systems tell them: the mount table, sysfs
 // and statvfs. Built on POSIX systems only, as the code it tests is.
-#include "device/disk_space.h"
 #include "file_contents.h"
+#include "platform/disk_space.h"
 #include "platform/drive_list.h"
 #include "platform/volume_facts.h"
 

@@ -6,9 +6,9 @@
 #include "catalog/book_api.h"
 #include "catalog/faq_api.h"
 #include "device/device_detector.h"
-#include "device/disk_space.h"
 #include "device/pen_library.h"
 #include "install/book_downloader.h"
+#include "platform/disk_space.h"
 #include "platform/https_get.h"
 
 #include "book_file.h"

@@ -1,6 +1,6 @@
 #include "fuzz_input.h"
 
-#include "install/bnf_file.h"
+#include "models/bnf_file.h"
 
 #include <algorithm>
 

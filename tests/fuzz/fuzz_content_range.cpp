@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::optional<qint64> total =
-        BookDownloader::_totalFromContentRange(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+        BookDownloader::totalFromContentRange(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     fuzz::require(!total || (*total >= 0 && *total <= BookDownloader::largestStatedLength),
                   "a total lies between 0 and the largest stated length");
     return 0;

@@ -1,8 +1,8 @@
-#include "ui/zuvo_razuzor_app.h"
+#include "ui/zuvo_vodavir_app.h"
 
 #include <QTest>
 
-using Placement = ZuvoRazuzorApp::Placement;
+using Placement = ZuvoVodavirApp::Placement;
 
 Q_DECLARE_METATYPE(Placement)
 
@@ -38,7 +38,7 @@ private slots:
         QFETCH(QRect, available);
         QFETCH(QMargins, frame);
         QFETCH(Placement, expected);
-        const Placement got = ZuvoRazuzorApp::placement(available, frame);
+        const Placement got = ZuvoVodavirApp::placement(available, frame);
         QCOMPARE(got.geometry, expected.geometry);
         QCOMPARE(got.minimum, expected.minimum);
         QVERIFY(available.contains(got.geometry.marginsAdded(frame)));

@@ -87,7 +87,7 @@ private slots:
         QFETCH(std::optional<CatalogSnapshot>, snapshot);
         QFETCH(bool, loading);
         QFETCH(std::optional<CatalogMessageModel>, expected);
-        QCOMPARE(_catalogStatus(snapshot, loading, support), expected);
+        QCOMPARE(ui::catalogStatus(snapshot, loading, support), expected);
     }
 
     void search_data()

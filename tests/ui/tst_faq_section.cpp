@@ -232,7 +232,7 @@ private slots:
 
         // The same list again keeps the open row open.
         QSignalSpy loaded(section.get(), &ui::FaqSection::loaded);
-        section->_load();
+        section->loadQuestions();
         QVERIFY(loaded.wait(10000));
         QCOMPARE(section->cards(), cards);
         QVERIFY(section->cards().at(1)->isOpen());

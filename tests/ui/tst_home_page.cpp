@@ -155,7 +155,7 @@ struct Page
     void tick()
     {
         const int before = world->scans;
-        state()._silentScanPen(true);
+        state().scanPen(HomePageState::ScanMode::silent);
         QTRY_VERIFY(world->scans > before && !state().scanning());
         QTest::qWait(1);
     }

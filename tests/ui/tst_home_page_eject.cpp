@@ -144,17 +144,17 @@ private slots:
         QVERIFY(!state().device());
         QVERIFY(!cardButton()->isVisible());
         QVERIFY(!chip()->ejectAction()->isEnabled());
-        state()._silentScanPen(false);
+        state().scanPen(HomePageState::ScanMode::shown);
         QTRY_VERIFY(!state().scanning());
         QVERIFY(!state().device());
         QVERIFY(QFile::exists(pen + QStringLiteral("LST/oprfiles.lst")));
 
         // Plugged in again: its folder made anew.
         QVERIFY(QDir(pen).removeRecursively());
-        state()._silentScanPen(false);
+        state().scanPen(HomePageState::ScanMode::shown);
         QTRY_VERIFY(!state().scanning());
         m_drives.pen(QLatin1Char('E')).listed({});
-        state()._silentScanPen(false);
+        state().scanPen(HomePageState::ScanMode::shown);
         QTRY_VERIFY(state().device().has_value());
         QCOMPARE(state().device()->root, pen);
         QVERIFY(ejectOffered());
@@ -166,7 +166,7 @@ private slots:
         openPage();
         QTRY_VERIFY(state().device().has_value());
         m_scanGate = std::make_shared<Gate>();
-        state()._silentScanPen(true);
+        state().scanPen(HomePageState::ScanMode::silent);
         QTRY_COMPARE(m_heldScans, 1);
         const std::shared_ptr<Gate> gate = std::exchange(m_scanGate, nullptr);
 
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(ejectOffered());
 
         if (operation == QLatin1String("copy")) {
-            m_page->_openBookDetail(RemoteBook {});
+            m_page->openBookDetail(RemoteBook {});
         } else if (operation == QLatin1String("queue")) {
             // Too large for the pen (or, before its free space is known, a
             // download that fails at once): the dialog stays open with its message.
@@ -218,10 +218,10 @@ private slots:
             huge.id = QStringLiteral("1");
             huge.bnfUrl = QStringLiteral("https://127.0.0.1:1/1.bnf");
             huge.sizeMb = 1e9;
-            m_page->_installBooks({huge});
+            m_page->installBooks({huge});
         } else {
             m_catalogGate = std::make_shared<Gate>();
-            m_page->_factoryReset();
+            m_page->factoryReset();
             ModalOverlay *question = openDialog(m_page.get());
             QVERIFY(question);
             QVERIFY(press(question, QStringLiteral("Devam")));
@@ -229,7 +229,7 @@ private slots:
         QTRY_VERIFY(!chip()->ejectAction()->isEnabled());
         QVERIFY(!cardButton()->isEnabled());
         // Asked all the same (a menu opened before the operation began).
-        m_page->_ejectPen();
+        m_page->ejectPen();
         QCOMPARE(m_ejected, QStringList());
 
         if (operation == QLatin1String("copy")) {

@@ -350,7 +350,7 @@ private slots:
     {
         openPage();
         QVERIFY(!state().device());
-        m_page->_factoryReset();
+        m_page->factoryReset();
         QCOMPARE(m_page->snackBar()->message(), QStringLiteral("Önce kalemi takın."));
         QTest::qWait(20);
         QVERIFY(!openDialog(m_page.get()));

@@ -53,7 +53,7 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        QCOMPARE(ui::texts::_info(label, value), expected);
+        QCOMPARE(ui::texts::infoLine(label, value), expected);
     }
 
     void catalogFacts_data()

@@ -1,6 +1,5 @@
 #include "ui/components/transfer_timers.h"
 
-#include "install/transfer_common.h"
 #include "install/transfer_rate.h"
 #include "ui/components/book_detail_dialog.h"
 

@@ -1,6 +1,6 @@
 #include "ui/components/book_detail_dialog.h"
 
-#include "install/transfer_common.h"
+#include "models/size_text.h"
 #include "platform/settings.h"
 #include "ui/components/buttons.h"
 #include "ui/components/cover_cache.h"

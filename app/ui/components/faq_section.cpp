@@ -253,11 +253,11 @@ FaqSection::FaqSection(Load load, QWidget *parent)
 
     connect(m_refresh, &QPushButton::clicked, this, [this] {
         if (!m_loading)
-            _load();
+            loadQuestions();
     });
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (!m_loading)
-            _load();
+            loadQuestions();
     });
     rebuild();
 }
@@ -272,19 +272,19 @@ void FaqSection::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_started) {
         m_started = true;
-        _load();
+        loadQuestions();
     }
 }
 
-QCoro::Task<> FaqSection::_load()
+QCoro::Task<> FaqSection::loadQuestions()
 {
     if (m_loading)
         co_return;
     const QPointer<FaqSection> self(this);
     m_loading = true;
     rebuild();
-    const Load load = m_load;
-    FaqResult result = co_await load();
+    const Load fetch = m_load;
+    FaqResult result = co_await fetch();
     if (!self)
         co_return;
     m_result = std::move(result);

@@ -91,7 +91,7 @@ public:
     bool loading() const { return m_loading; }
     faq::View currentView() const { return faq::view(m_result, m_loading); }
 
-    QCoro::Task<> _load();
+    QCoro::Task<> loadQuestions();
 
     QList<FaqCard *> cards() const;
     QPushButton *refreshButton() const { return m_refresh; }

@@ -1,6 +1,6 @@
 #include "ui/components/pen_actions.h"
 
-#include "install/transfer_common.h"
+#include "models/size_text.h"
 #include "platform/diagnostics.h"
 #include "platform/file_system_error.h"
 #include "ui/components/buttons.h"
@@ -340,10 +340,10 @@ void ResetDialog::showEvent(QShowEvent *event)
 {
     ModalOverlay::showEvent(event);
     if (!m_started)
-        _start();
+        start();
 }
 
-QCoro::Task<> ResetDialog::_start()
+QCoro::Task<> ResetDialog::start()
 {
     if (m_started)
         co_return;
@@ -353,7 +353,7 @@ QCoro::Task<> ResetDialog::_start()
     const ResetRun run = m_run;
     const FactoryReset::OnProgress onProgress = [self](const ResetProgress &progress) {
         if (self && !self->isClosed())
-            self->_onProgress(progress);
+            self->showProgress(progress);
     };
     std::optional<ResetOutcome> outcome;
     std::exception_ptr crash;
@@ -373,7 +373,7 @@ QCoro::Task<> ResetDialog::_start()
     rebuild();
 }
 
-void ResetDialog::_onProgress(const ResetProgress &progress)
+void ResetDialog::showProgress(const ResetProgress &progress)
 {
     if (m_state.result)
         return;

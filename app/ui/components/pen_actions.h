@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/factory_reset.h"
 #include "device/pen_library.h"
+#include "install/factory_reset.h"
 #include "ui/components/dialog_answer.h"
 #include "ui/components/modal_overlay.h"
 
@@ -121,8 +121,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> _start();
-    void _onProgress(const ResetProgress &progress);
+    QCoro::Task<> start();
+    void showProgress(const ResetProgress &progress);
     void rebuild();
 
     ResetRun m_run;

@@ -20,7 +20,6 @@ public:
     // A fraction from 0 to 1 (clamped), or none for the moving bar.
     void setFraction(std::optional<double> fraction);
     std::optional<double> fraction() const { return m_fraction; }
-    bool isIndeterminate() const { return !m_fraction.has_value(); }
 
     QSize sizeHint() const override { return QSize(200, height()); }
 

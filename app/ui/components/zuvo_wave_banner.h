@@ -40,7 +40,6 @@ public:
                    QWidget *parent = nullptr);
 
     void setWaveColor(QColor color);
-    QColor waveColor() const { return m_painter.color(); }
     // How many times the wave was painted afresh, for the tests of its caching.
     int waveRenders() const { return m_waveRenders; }
 

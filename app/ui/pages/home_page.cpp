@@ -84,17 +84,18 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     connect(sidebar, &Sidebar::catalog, m_state, &HomePageState::chooseCatalog);
     connect(sidebar, &Sidebar::penContent, m_state, &HomePageState::choosePenContent);
     connect(sidebar, &Sidebar::help, m_state, &HomePageState::chooseHelp);
-    connect(m_screen->chip(), &PenStatusChip::rescan, m_state, [this] { m_state->_silentScanPen(false); });
+    connect(m_screen->chip(), &PenStatusChip::rescan, m_state,
+            [this] { m_state->scanPen(HomePageState::ScanMode::shown); });
 
     DashboardPanel *dashboard = m_screen->dashboard();
     connect(dashboard, &DashboardPanel::searchChanged, m_state, &HomePageState::setSearch);
-    connect(dashboard, &DashboardPanel::retry, m_state, [this] { m_state->_loadCatalog(); });
+    connect(dashboard, &DashboardPanel::retry, m_state, [this] { m_state->loadCatalog(); });
     connect(dashboard, &DashboardPanel::openBook, this, [this](int card) {
         if (card >= 0 && card < m_dashboardBooks.size())
             emit openBookRequested(m_dashboardBooks.at(card));
     });
     CatalogPanel *catalog = m_screen->catalog();
-    connect(catalog, &CatalogPanel::retry, m_state, [this] { m_state->_loadCatalog(); });
+    connect(catalog, &CatalogPanel::retry, m_state, [this] { m_state->loadCatalog(); });
     connect(catalog, &CatalogPanel::openBook, this, [this](int card) {
         const QList<RemoteBook> books = filterBooks(m_state->snapshot(), QString());
         if (card >= 0 && card < books.size())
@@ -108,28 +109,27 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
                 chosen << books.at(card);
         }
         m_screen->catalog()->area()->grid()->gridModel()->clearChecks();
-        _installBooks(chosen);
+        installBooks(chosen);
     });
 
     PenBooksPanel *penBooks = m_screen->penBooks();
-    connect(penBooks, &PenBooksPanel::refresh, m_state, [this] { m_state->_loadPenBooks(); });
+    connect(penBooks, &PenBooksPanel::refresh, m_state, [this] { m_state->loadPenBooks(); });
     connect(penBooks, &PenBooksPanel::addFromCatalog, m_state, &HomePageState::chooseCatalog);
     connect(penBooks, &PenBooksPanel::factoryReset, this, &HomePage::factoryResetRequested);
     connect(penBooks, &PenBooksPanel::deleteBook, this, &HomePage::deleteRow);
-    connect(penBooks, &PenBooksPanel::installMissing, this, [this] {
-        _installBooks(missingBooks(filterBooks(m_state->snapshot(), QString()), m_state->booksOnPen()));
-    });
+    connect(penBooks, &PenBooksPanel::installMissing, this,
+            [this] { installBooks(missingBooks(filterBooks(m_state->snapshot(), QString()), m_state->booksOnPen())); });
     PenContentPanel *penContent = m_screen->penContent();
-    connect(penContent, &PenContentPanel::refresh, m_state, [this] { m_state->_loadPenBooks(); });
+    connect(penContent, &PenContentPanel::refresh, m_state, [this] { m_state->loadPenBooks(); });
     connect(penContent, &PenContentPanel::factoryReset, this, &HomePage::factoryResetRequested);
     connect(penContent, &PenContentPanel::deleteBook, this, &HomePage::deleteRow);
 
-    connect(this, &HomePage::openBookRequested, this, &HomePage::_openBookDetail);
-    connect(this, &HomePage::deleteBookRequested, this, [this](const PenBook &book) { _deletePenBook(book); });
-    connect(this, &HomePage::factoryResetRequested, this, [this] { _factoryReset(); });
+    connect(this, &HomePage::openBookRequested, this, &HomePage::openBookDetail);
+    connect(this, &HomePage::deleteBookRequested, this, [this](const PenBook &book) { deletePenBook(book); });
+    connect(this, &HomePage::factoryResetRequested, this, [this] { factoryReset(); });
     connect(m_screen->chip(), &PenStatusChip::ejectRequested, this, &HomePage::ejectRequested);
     connect(penContent, &PenContentPanel::eject, this, &HomePage::ejectRequested);
-    connect(this, &HomePage::ejectRequested, this, [this] { _ejectPen(); });
+    connect(this, &HomePage::ejectRequested, this, [this] { ejectPen(); });
     m_snack = new SnackBar(this);
 
     connect(m_state, &HomePageState::changed, this, &HomePage::rebuild);
@@ -208,7 +208,7 @@ void HomePage::updatePenPanel(PenSection which)
     const HomePageState &s = *m_state;
     PenPanelView view = penPanelView(
         which, s.device(), s.library(), s.penLoading(), s.freeBytes(),
-        [this](const PenBook &book) { return m_state->_titleFor(book); }, s.totalBytes());
+        [this](const PenBook &book) { return m_state->titleFor(book); }, s.totalBytes());
     std::optional<PenPanelView> &last = which == PenSection::PenContent ? m_penContentView : m_penBooksView;
     if (last == view)
         return;

@@ -39,22 +39,22 @@ public:
 
     // The page's operations on books and the pen; dialogs open over the page.
     // Opens the book detail dialog with the page's one downloader; returns at once.
-    void _openBookDetail(const RemoteBook &book);
+    void openBookDetail(const RemoteBook &book);
     // Asks which file (for shared book numbers) and whether, deletes it from
     // the pen that was current when asked, tells the outcome, re-reads the pen.
-    QCoro::Task<> _deletePenBook(PenBook book);
+    QCoro::Task<> deletePenBook(PenBook book);
     // Asks, then runs the factory reset on the current pen under its progress
     // dialog, then re-reads the pen.
-    QCoro::Task<> _factoryReset();
+    QCoro::Task<> factoryReset();
     // Ejects the current pen unless an operation on it runs; tells the outcome,
     // and after success the pen leaves the page at once.
-    QCoro::Task<> _ejectPen();
+    QCoro::Task<> ejectPen();
     // Shows a transient message at the bottom of the page, replacing the one showing.
-    void _snack(const QString &text);
+    void showSnack(const QString &text);
     SnackBar *snackBar() const { return m_snack; }
     // Opens the queue dialog over the books; it starts at once unless they do
     // not fit on the pen. Returns at once.
-    void _installBooks(const QList<RemoteBook> &books);
+    void installBooks(const QList<RemoteBook> &books);
 
 signals:
     // The user's actions (the page carries them out with the operations above).

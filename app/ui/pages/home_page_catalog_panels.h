@@ -42,7 +42,6 @@ public:
     void setSearch(const QString &text);
     HeaderRow *header() const { return m_header; }
     CatalogArea *area() const { return m_area; }
-    OfflineBanner *offlineBanner() const { return m_offline; }
 
 signals:
     void searchChanged(const QString &text);
@@ -69,7 +68,6 @@ public:
     // "Seçilenleri Kaleme Yükle", shown while cards are checked.
     QPushButton *installCheckedButton() const { return m_installChecked; }
     CatalogArea *area() const { return m_area; }
-    OfflineBanner *offlineBanner() const { return m_offline; }
 
 signals:
     void retry();

@@ -16,8 +16,8 @@ const QList<RemoteBook> *loadedBooks(const std::optional<CatalogSnapshot> &snaps
 
 } // namespace
 
-std::optional<CatalogMessageModel> _catalogStatus(const std::optional<CatalogSnapshot> &snapshot, bool loading,
-                                                  const QString &supportEmail)
+std::optional<CatalogMessageModel> catalogStatus(const std::optional<CatalogSnapshot> &snapshot, bool loading,
+                                                 const QString &supportEmail)
 {
     CatalogMessageModel card;
     if (loading || !snapshot) {
@@ -136,7 +136,7 @@ CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool l
 {
     CatalogView view;
     view.offlineNote = offlineNote(snapshot);
-    if (auto status = _catalogStatus(snapshot, loading, supportEmail)) {
+    if (auto status = catalogStatus(snapshot, loading, supportEmail)) {
         view.body = *status;
     } else if (!books.isEmpty()) {
         QList<BookCardView> cards;
@@ -161,7 +161,7 @@ CatalogView catalogView(const std::optional<CatalogSnapshot> &snapshot, bool loa
     CatalogView view;
     view.offlineNote = offlineNote(snapshot);
     view.refreshEnabled = !loading;
-    if (auto status = _catalogStatus(snapshot, loading, supportEmail)) {
+    if (auto status = catalogStatus(snapshot, loading, supportEmail)) {
         view.body = *status;
     } else {
         QList<BookCardView> cards;

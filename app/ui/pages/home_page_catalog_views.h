@@ -16,8 +16,8 @@ namespace ui {
 
 // The message card for the catalog's state, or none when the books are loaded
 // and the grid shows. Its button, where it has one, reloads the catalog.
-std::optional<CatalogMessageModel> _catalogStatus(const std::optional<CatalogSnapshot> &snapshot, bool loading,
-                                                  const QString &supportEmail);
+std::optional<CatalogMessageModel> catalogStatus(const std::optional<CatalogSnapshot> &snapshot, bool loading,
+                                                 const QString &supportEmail);
 
 // The search text as the filter uses it, trimmed and folded two ways: without
 // the Turkish mapping (İ and I become i, combining dots above go) and with it

@@ -13,7 +13,7 @@ void HomePage::updateEject()
     m_screen->penContent()->statusCard()->setEjectEnabled(enabled);
 }
 
-QCoro::Task<> HomePage::_ejectPen()
+QCoro::Task<> HomePage::ejectPen()
 {
     const QPointer<HomePage> self(this);
     if (!m_state->device() || m_state->penBusy())
@@ -28,11 +28,11 @@ QCoro::Task<> HomePage::_ejectPen()
     if (!self)
         co_return;
     if (failure) {
-        _snack(*failure);
+        showSnack(*failure);
         co_return;
     }
-    _snack(QStringLiteral("Kalem güvenle çıkarılabilir."));
-    m_state->_forgetPen(root);
+    showSnack(QStringLiteral("Kalem güvenle çıkarılabilir."));
+    m_state->forgetPen(root);
 }
 
 } // namespace ui

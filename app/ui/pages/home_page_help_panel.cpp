@@ -128,14 +128,14 @@ HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUr
     row->addWidget(version);
     content->addWidget(footer);
 
-    connect(m_manual, &QPushButton::clicked, this, [this] { _launchUrl(m_links.manual); });
-    connect(m_log, &QPushButton::clicked, this, [this] { _launchUrl(help::logFolderTarget(m_links.logFolder)); });
+    connect(m_manual, &QPushButton::clicked, this, [this] { launchUrl(m_links.manual); });
+    connect(m_log, &QPushButton::clicked, this, [this] { launchUrl(help::logFolderTarget(m_links.logFolder)); });
     connect(m_mail, &QPushButton::clicked, this,
-            [this] { _launchUrl(help::mailTarget(m_links.supportEmail, platform::programFacts())); });
-    connect(m_website, &QPushButton::clicked, this, [this] { _launchUrl(help::websiteTarget(m_links.siteHost)); });
+            [this] { launchUrl(help::mailTarget(m_links.supportEmail, platform::programFacts())); });
+    connect(m_website, &QPushButton::clicked, this, [this] { launchUrl(help::websiteTarget(m_links.siteHost)); });
 }
 
-void HelpPanel::_launchUrl(const QUrl &url)
+void HelpPanel::launchUrl(const QUrl &url)
 {
     // Whether the launcher managed is not checked: nothing would be shown anyway.
     if (m_openUrl)

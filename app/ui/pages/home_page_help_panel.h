@@ -61,7 +61,7 @@ public:
     QPushButton *websiteLink() const { return m_website; }
 
 private:
-    void _launchUrl(const QUrl &url);
+    void launchUrl(const QUrl &url);
 
     help::Links m_links;
     std::function<void(const QUrl &)> m_openUrl;

@@ -1,7 +1,7 @@
 #include "ui/pages/home_page.h"
 
-#include "device/factory_reset.h"
-#include "device/pen_ops.h"
+#include "install/factory_reset.h"
+#include "install/pen_ops.h"
 #include "platform/settings.h"
 #include "ui/components/book_detail_dialog.h"
 #include "ui/components/pen_actions.h"
@@ -29,27 +29,27 @@ QCoro::Task<FactoryResetResult> resetPen(FactoryReset::LoadCatalog loadCatalog,
 
 } // namespace
 
-void HomePage::_openBookDetail(const RemoteBook &book)
+void HomePage::openBookDetail(const RemoteBook &book)
 {
     const QPointer<HomePageState> state(m_state);
     auto *dialog = new BookDetailDialog(
         this, book, m_state->downloader(),
         [state] {
             if (state)
-                state->_loadPenBooks();
+                state->loadPenBooks();
         },
         m_screen->covers(), m_supportEmail);
     dialog->setOnPen(m_state->booksOnPen().contains(book.id));
     // A run may have left the book's download in the cache, which marks a copy
     // of it under another name.
-    connect(dialog, &ModalOverlay::closed, m_state, [state = m_state] { state->_loadCachedHeaders(); });
+    connect(dialog, &ModalOverlay::closed, m_state, [state = m_state] { state->loadCachedHeaders(); });
     // The dialog copies books onto the pen while it is open.
     auto work = std::make_shared<HomePageState::PenWork>(m_state);
     connect(dialog, &QObject::destroyed, this, [work]() mutable { work.reset(); });
     dialog->open();
 }
 
-QCoro::Task<> HomePage::_deletePenBook(PenBook book)
+QCoro::Task<> HomePage::deletePenBook(PenBook book)
 {
     const QPointer<HomePage> self(this);
     if (!m_state->device() || !m_state->library())
@@ -75,7 +75,7 @@ QCoro::Task<> HomePage::_deletePenBook(PenBook book)
         book = *chosen;
     }
 
-    const bool confirmed = co_await confirmDeleteBook(this, m_state->_titleFor(book), book.name);
+    const bool confirmed = co_await confirmDeleteBook(this, m_state->titleFor(book), book.name);
     if (!confirmed || !self)
         co_return;
 
@@ -84,16 +84,16 @@ QCoro::Task<> HomePage::_deletePenBook(PenBook book)
     const std::optional<QString> failure = co_await pen.deleteBook(book.fileName());
     if (!self)
         co_return;
-    _snack(failure.value_or(m_state->_titleFor(book) + QStringLiteral(" kalemden silindi.")));
-    co_await m_state->_loadPenBooks();
+    showSnack(failure.value_or(m_state->titleFor(book) + QStringLiteral(" kalemden silindi.")));
+    co_await m_state->loadPenBooks();
 }
 
-QCoro::Task<> HomePage::_factoryReset()
+QCoro::Task<> HomePage::factoryReset()
 {
     const QPointer<HomePage> self(this);
     const std::optional<DetectedZuvoDevice> device = m_state->device();
     if (!device) {
-        _snack(QStringLiteral("Önce kalemi takın."));
+        showSnack(QStringLiteral("Önce kalemi takın."));
         co_return;
     }
     const bool confirmed = co_await confirmFactoryReset(this);
@@ -109,10 +109,10 @@ QCoro::Task<> HomePage::_factoryReset()
     });
     if (!self)
         co_return;
-    co_await m_state->_loadPenBooks();
+    co_await m_state->loadPenBooks();
 }
 
-void HomePage::_snack(const QString &text)
+void HomePage::showSnack(const QString &text)
 {
     m_snack->showMessage(text);
 }

@@ -73,7 +73,6 @@ public:
 
     void setView(const PenPanelView &view);
     QPushButton *refreshButton() const { return m_refresh; }
-    QPushButton *addButton() const { return m_add; }
     // "Eksik Kitapları Yükle", shown while a pen is plugged in.
     QPushButton *installMissingButton() const { return m_installMissing; }
     SetupFinishingNote *finishingNote() const { return m_finishing; }

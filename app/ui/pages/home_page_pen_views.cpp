@@ -123,7 +123,7 @@ std::optional<CapacityView> capacityView(std::optional<qint64> freeBytes, std::o
     const qint64 used = *totalBytes - free;
     CapacityView view;
     view.used = double(used) / double(*totalBytes);
-    view.text = texts::_gb(used) + QStringLiteral(" / ") + texts::_gb(*totalBytes) + QStringLiteral(" dolu");
+    view.text = texts::gbText(used) + QStringLiteral(" / ") + texts::gbText(*totalBytes) + QStringLiteral(" dolu");
     if (books)
         view.text += texts::factSeparator() + QString::number(*books) + QStringLiteral(" kitap");
     // Under a tenth free: free < total / 10, rounded up so that it cannot overflow.
@@ -139,9 +139,9 @@ PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device,
     if (device) {
         view.capacity = std::move(capacity);
         view.heading = QStringLiteral("Kalem Bağlı");
-        view.lines = {texts::_info(QStringLiteral("Model"), device->info.model),
-                      texts::_info(QStringLiteral("Sürücü"), device->root),
-                      texts::_info(QStringLiteral("Boş alan"), texts::freeSpaceText(freeBytes))};
+        view.lines = {texts::infoLine(QStringLiteral("Model"), device->info.model),
+                      texts::infoLine(QStringLiteral("Sürücü"), device->root),
+                      texts::infoLine(QStringLiteral("Boş alan"), texts::freeSpaceText(freeBytes))};
     } else {
         view.heading = QStringLiteral("Kalem Bağlı Değil");
         view.lines = {QStringLiteral("Kalemi USB ile bağlayın.")};

@@ -17,10 +17,10 @@ QList<RemoteBook> missingBooks(const QList<RemoteBook> &catalog, const QSet<QStr
     return missing;
 }
 
-void HomePage::_installBooks(const QList<RemoteBook> &books)
+void HomePage::installBooks(const QList<RemoteBook> &books)
 {
     if (books.isEmpty()) {
-        _snack(QStringLiteral("Kaleme yüklenecek yeni kitap yok."));
+        showSnack(QStringLiteral("Kaleme yüklenecek yeni kitap yok."));
         return;
     }
     const QPointer<HomePageState> state(m_state);
@@ -29,7 +29,7 @@ void HomePage::_installBooks(const QList<RemoteBook> &books)
         m_state->downloader(),
         [state] {
             if (state)
-                state->_loadPenBooks();
+                state->loadPenBooks();
         },
         m_supportEmail);
     // The queue copies books onto the pen while it is open.

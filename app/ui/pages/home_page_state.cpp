@@ -1,8 +1,8 @@
 #include "ui/pages/home_page_state.h"
 
 #include "device/device_detector.h"
-#include "device/disk_space.h"
 #include "device/ebook_signature.h"
+#include "platform/disk_space.h"
 #include "platform/drive_eject.h"
 #include "ui/pages/home_page_catalog_views.h"
 
@@ -38,60 +38,54 @@ HomePageState::HomePageState(std::optional<HomePageServices> services, QObject *
     m_timer.setInterval(m_services.scanPeriod);
     m_timer.setSingleShot(false);
     // The timer never pauses: a tick starts a scan even while the last one runs.
-    connect(&m_timer, &QTimer::timeout, this, [this] { _silentScanPen(true); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { scanPen(ScanMode::silent); });
 }
 
 HomePageState::~HomePageState()
 {
     // Operations still running finish on their own; their guards see the page gone.
     m_timer.stop();
-    m_search.clear();
 }
 
 void HomePageState::start()
 {
-    _silentScanPen(false);
-    _loadCatalog();
+    scanPen(ScanMode::shown);
+    loadCatalog();
     m_timer.start();
-}
-
-void HomePageState::rebuild()
-{
-    emit changed();
 }
 
 void HomePageState::penChangedStep()
 {
     emit penChanged();
-    _loadPenBooks();
+    loadPenBooks();
 }
 
 void HomePageState::choosePenBooks()
 {
     m_section = SectionView::PenBooks;
-    rebuild();
-    _loadPenBooks();
+    emit changed();
+    loadPenBooks();
 }
 
 void HomePageState::chooseCatalog()
 {
     m_section = SectionView::Catalog;
-    rebuild();
+    emit changed();
     if (!m_snapshot && !m_catalogLoading)
-        _loadCatalog();
+        loadCatalog();
 }
 
 void HomePageState::choosePenContent()
 {
     m_section = SectionView::PenContent;
-    rebuild();
-    _loadPenBooks();
+    emit changed();
+    loadPenBooks();
 }
 
 void HomePageState::chooseHelp()
 {
     m_section = SectionView::Help;
-    rebuild();
+    emit changed();
 }
 
 void HomePageState::setSearch(const QString &text)
@@ -99,15 +93,15 @@ void HomePageState::setSearch(const QString &text)
     if (text == m_search)
         return;
     m_search = text;
-    rebuild();
+    emit changed();
 }
 
-QCoro::Task<> HomePageState::_silentScanPen(bool silent)
+QCoro::Task<> HomePageState::scanPen(ScanMode mode)
 {
     const QPointer<HomePageState> self(this);
-    if (!silent) {
+    if (mode == ScanMode::shown) {
         m_scanning = true;
-        rebuild();
+        emit changed();
     }
     const std::optional<QString> before = m_device ? std::optional<QString>(m_device->root) : std::nullopt;
     const quint64 ejections = m_ejections;
@@ -130,17 +124,17 @@ QCoro::Task<> HomePageState::_silentScanPen(bool silent)
     if (upToDate)
         m_device = failed ? std::nullopt : std::move(found);
     m_scanning = false;
-    rebuild();
+    emit changed();
     const std::optional<QString> after = m_device ? std::optional<QString>(m_device->root) : std::nullopt;
     if (upToDate && after != before) {
         penChangedStep();
         refreshMarks();
     } else {
-        co_await _followEbook();
+        co_await followEbook();
     }
 }
 
-QCoro::Task<> HomePageState::_followEbook()
+QCoro::Task<> HomePageState::followEbook()
 {
     if (!m_device || m_penReadsRunning > 0 || !m_services.ebookSignature || m_libraryRoot != m_device->root)
         co_return;
@@ -157,14 +151,14 @@ QCoro::Task<> HomePageState::_followEbook()
     if (!self || !m_device || m_device->root != root || m_penReadsRunning > 0 || m_libraryRoot != root)
         co_return;
     if (now != m_librarySignature)
-        _loadPenBooks(true);
+        loadPenBooks(true);
 }
 
-QCoro::Task<> HomePageState::_loadCatalog()
+QCoro::Task<> HomePageState::loadCatalog()
 {
     const QPointer<HomePageState> self(this);
     m_catalogLoading = true;
-    rebuild();
+    emit changed();
     const auto load = m_services.loadCatalog;
     CatalogSnapshot snapshot {BookListEmpty {}, false, std::nullopt};
     try {
@@ -180,11 +174,11 @@ QCoro::Task<> HomePageState::_loadCatalog()
     ++m_snapshotGeneration;
     m_catalogLoading = false;
     refreshMarks();
-    rebuild();
-    _loadCachedHeaders();
+    emit changed();
+    loadCachedHeaders();
 }
 
-QCoro::Task<> HomePageState::_loadCachedHeaders()
+QCoro::Task<> HomePageState::loadCachedHeaders()
 {
     const QPointer<HomePageState> self(this);
     const QList<RemoteBook> books = filterBooks(m_snapshot, QString());
@@ -195,7 +189,7 @@ QCoro::Task<> HomePageState::_loadCachedHeaders()
         co_return;
     m_cachedHeaders = std::move(headers);
     refreshMarks();
-    rebuild();
+    emit changed();
 }
 
 void HomePageState::refreshMarks()
@@ -207,20 +201,20 @@ void HomePageState::refreshMarks()
     m_booksOnPen = PenMarks::booksOnPen(filterBooks(m_snapshot, QString()), root, shelf, m_cachedHeaders);
 }
 
-QCoro::Task<> HomePageState::_loadPenBooks(bool quiet)
+QCoro::Task<> HomePageState::loadPenBooks(bool quiet)
 {
     const QPointer<HomePageState> self(this);
     if (!m_device) {
         m_library.reset();
         ++m_libraryGeneration;
         refreshMarks();
-        rebuild();
+        emit changed();
         co_return;
     }
     const QString root = m_device->root;
     if (!quiet) {
         m_penLoading = true;
-        rebuild();
+        emit changed();
     }
     ++m_penReadsRunning;
     const auto readLibrary = m_services.readLibrary;
@@ -255,16 +249,16 @@ QCoro::Task<> HomePageState::_loadPenBooks(bool quiet)
     if (!quiet)
         m_penLoading = false;
     refreshMarks();
-    rebuild();
+    emit changed();
 }
 
-void HomePageState::_forgetPen(const QString &root)
+void HomePageState::forgetPen(const QString &root)
 {
     ++m_ejections;
     if (!m_device || m_device->root != root)
         return;
     m_device.reset();
-    rebuild();
+    emit changed();
     penChangedStep();
 }
 
@@ -272,7 +266,7 @@ HomePageState::PenWork::PenWork(HomePageState *state)
     : m_state(state)
 {
     ++m_state->m_penWork;
-    m_state->rebuild();
+    emit m_state->changed();
 }
 
 HomePageState::PenWork::~PenWork()
@@ -281,12 +275,12 @@ HomePageState::PenWork::~PenWork()
     if (!m_state)
         return;
     --m_state->m_penWork;
-    m_state->rebuild();
+    emit m_state->changed();
 }
 
-QString HomePageState::_titleFor(const PenBook &book) const
+QString HomePageState::titleFor(const PenBook &book) const
 {
-    return titleFor(m_snapshot, book);
+    return ui::titleFor(m_snapshot, book);
 }
 
 } // namespace ui

@@ -74,17 +74,20 @@ public:
     // Every keystroke of the dashboard's search field.
     void setSearch(const QString &text);
 
-    QCoro::Task<> _silentScanPen(bool silent = false);
-    QCoro::Task<> _loadCatalog();
+    // A shown scan puts the page in its scanning state until it ends; the
+    // periodic scans are silent.
+    enum class ScanMode { shown, silent };
+    QCoro::Task<> scanPen(ScanMode mode);
+    QCoro::Task<> loadCatalog();
     // `quiet` reads the pen again without showing the reading state: the scan
     // found its EBOOK folder changed, and the list changes only when it is read.
-    QCoro::Task<> _loadPenBooks(bool quiet = false);
+    QCoro::Task<> loadPenBooks(bool quiet = false);
     // The headers of the catalog books' cached downloads, for the marks.
-    QCoro::Task<> _loadCachedHeaders();
-    QString _titleFor(const PenBook &book) const;
+    QCoro::Task<> loadCachedHeaders();
+    QString titleFor(const PenBook &book) const;
     // The pen at `root` was ejected: it goes at once, and scans that started
     // before cannot bring it back.
-    void _forgetPen(const QString &root);
+    void forgetPen(const QString &root);
 
     // Marks an operation on the pen (a copy, a deletion, a reset, an ejection)
     // as running for as long as it lives; the pen is not ejected meanwhile.
@@ -132,12 +135,11 @@ signals:
     void penChanged();
 
 private:
-    void rebuild();
     void penChangedStep();
     void refreshMarks();
     // Reads the pen again when its EBOOK folder no longer looks as it did when
     // the library was read.
-    QCoro::Task<> _followEbook();
+    QCoro::Task<> followEbook();
 
     bool m_scanning = true;
     std::optional<DetectedZuvoDevice> m_device;

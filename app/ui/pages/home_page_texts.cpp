@@ -1,6 +1,6 @@
 #include "ui/pages/home_page_texts.h"
 
-#include "install/transfer_common.h"
+#include "models/size_text.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -142,7 +142,7 @@ QString penBookFacts(const QString &fileName, qint64 sizeBytes, std::optional<qu
     return parts.join(factSeparator());
 }
 
-QString _gb(qint64 freeBytes)
+QString gbText(qint64 freeBytes)
 {
     // Integer arithmetic on the exact quotient, so that a value exactly half-way
     // between two tenths (0.25 GB) rounds away from zero as the number reads.
@@ -164,10 +164,10 @@ QString _gb(qint64 freeBytes)
 
 QString freeSpaceText(std::optional<qint64> freeBytes)
 {
-    return freeBytes ? _gb(*freeBytes) : QStringLiteral("bilinmiyor");
+    return freeBytes ? gbText(*freeBytes) : QStringLiteral("bilinmiyor");
 }
 
-QString _info(const QString &label, const QString &value)
+QString infoLine(const QString &label, const QString &value)
 {
     return label + QStringLiteral(": ") + value;
 }

@@ -38,11 +38,11 @@ QString formatErrorSubtitle(const QString &supportEmail);
 QString penBookFacts(const QString &fileName, qint64 sizeBytes, std::optional<quint32> bookId);
 
 // Free bytes as gigabytes with one decimal (halves away from zero) and " GB".
-QString _gb(qint64 freeBytes);
-// `_gb`, or "bilinmiyor" when the free space is unknown.
+QString gbText(qint64 freeBytes);
+// `gbText`, or "bilinmiyor" when the free space is unknown.
 QString freeSpaceText(std::optional<qint64> freeBytes);
 // "label: value".
-QString _info(const QString &label, const QString &value);
+QString infoLine(const QString &label, const QString &value);
 
 // The joiner of every list of facts.
 QString factSeparator();

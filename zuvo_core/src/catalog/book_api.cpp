@@ -35,24 +35,14 @@ QCoro::Task<BookListResult> fetch(QUrl endpoint, platform::HttpsLimits limits,
     co_return co_await platform::runOffLoop([body = response.body] { return bookListFromBody(body); });
 }
 
-} // namespace
-
-BookListResult bookListFromBody(const QByteArray &body)
-{
-    const std::variant<QString, Utf8Error> text = decodeUtf8Strictly(body);
-    if (const auto *error = std::get_if<Utf8Error>(&text))
-        return BookListFormatError {error->message};
-    return BookApiClient::parse(std::get<QString>(text));
-}
-
-const QString BookListNetworkError::timeoutMessage = QStringLiteral("Zaman aşımı");
-
-QString RemoteBook::_str(const QJsonValue &value)
+// A text field, trimmed; anything else reads as empty.
+QString textField(const QJsonValue &value)
 {
     return value.isString() ? value.toString().trimmed() : QString();
 }
 
-double RemoteBook::_num(const QJsonValue &value)
+// A number, or its text in C notation; anything unreadable or infinite reads as 0.
+double numberField(const QJsonValue &value)
 {
     double number = 0;
     if (value.isDouble()) {
@@ -68,24 +58,36 @@ double RemoteBook::_num(const QJsonValue &value)
     return std::isfinite(number) ? number : 0;
 }
 
+} // namespace
+
+BookListResult bookListFromBody(const QByteArray &body)
+{
+    const std::variant<QString, Utf8Error> text = decodeUtf8Strictly(body);
+    if (const auto *error = std::get_if<Utf8Error>(&text))
+        return BookListFormatError {error->message};
+    return BookApiClient::parse(std::get<QString>(text));
+}
+
+const QString BookListNetworkError::timeoutMessage = QStringLiteral("Zaman aşımı");
+
 std::optional<RemoteBook> RemoteBook::tryParse(const QJsonValue &value)
 {
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
-    QString id = _str(object.value(QLatin1String("id")));
-    QString title = _str(object.value(QLatin1String("title")));
+    QString id = textField(object.value(QLatin1String("id")));
+    QString title = textField(object.value(QLatin1String("title")));
     if (id.isEmpty() || title.isEmpty())
         return std::nullopt;
-    const QString cover = _str(object.value(QLatin1String("cover_url")));
+    const QString cover = textField(object.value(QLatin1String("cover_url")));
     return RemoteBook {
         std::move(id),
         std::move(title),
-        _str(object.value(QLatin1String("age"))),
-        _str(object.value(QLatin1String("language"))),
-        _str(object.value(QLatin1String("bnf_url"))),
+        textField(object.value(QLatin1String("age"))),
+        textField(object.value(QLatin1String("language"))),
+        textField(object.value(QLatin1String("bnf_url"))),
         cover.isEmpty() ? std::nullopt : std::optional(cover),
-        _num(object.value(QLatin1String("size_mb"))),
+        numberField(object.value(QLatin1String("size_mb"))),
     };
 }
 

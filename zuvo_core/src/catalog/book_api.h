@@ -30,9 +30,6 @@ struct RemoteBook
     // The entry as a compact JSON object with the catalog's keys in their order.
     QByteArray toJson() const;
 
-    static QString _str(const QJsonValue &value);
-    static double _num(const QJsonValue &value);
-
     friend bool operator==(const RemoteBook &, const RemoteBook &) = default;
 };
 

@@ -2,10 +2,10 @@
 
 #include "cache_file.h"
 #include "cache_reads.h"
-#include "install/transfer_common.h"
 #include "json_text.h"
 #include "platform/diagnostics.h"
 #include "platform/off_loop.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 
 #include <QJsonArray>
@@ -110,7 +110,7 @@ QCoro::Task<std::optional<CachedCatalog>> BookCatalog::readCache() const
     return readCacheFrom(m_cacheFile);
 }
 
-QCoro::Task<void> BookCatalog::_save(QList<RemoteBook> books) const
+QCoro::Task<void> BookCatalog::save(QList<RemoteBook> books) const
 {
     return saveTo(m_cacheFile, std::move(books));
 }

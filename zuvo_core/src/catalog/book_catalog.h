@@ -44,7 +44,7 @@ public:
     // None for a missing file or one not in the cache format.
     QCoro::Task<std::optional<CachedCatalog>> readCache() const;
     // Never fails: a cache that cannot be written is reported on the diagnostic output.
-    QCoro::Task<void> _save(QList<RemoteBook> books) const;
+    QCoro::Task<void> save(QList<RemoteBook> books) const;
 
 private:
     BookApiClient m_api;

@@ -2,10 +2,10 @@
 
 #include "cache_file.h"
 #include "cache_reads.h"
-#include "install/transfer_common.h"
 #include "json_text.h"
 #include "platform/diagnostics.h"
 #include "platform/off_loop.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 #include "reply_bodies.h"
 
@@ -153,16 +153,6 @@ FaqSource::FaqSource(QUrl endpoint, QString cacheFile, platform::HttpsLimits lim
 QCoro::Task<FaqResult> FaqSource::load() const
 {
     return loadWith(m_endpoint, m_cacheFile, m_limits, m_extraCaCertificates);
-}
-
-QCoro::Task<FaqOffline> FaqSource::_offline() const
-{
-    return offlineFrom(m_cacheFile);
-}
-
-QCoro::Task<void> FaqSource::_save(QList<FaqItem> items) const
-{
-    return saveTo(m_cacheFile, std::move(items));
 }
 
 std::optional<QList<FaqItem>> FaqSource::parse(const QString &text)

@@ -64,8 +64,6 @@ public:
 
     // The tasks keep their own copies of the settings.
     QCoro::Task<FaqResult> load() const;
-    QCoro::Task<FaqOffline> _offline() const;
-    QCoro::Task<void> _save(QList<FaqItem> items) const;
 
     // The items of a usable document (a JSON array with at least one valid item), or none.
     static std::optional<QList<FaqItem>> parse(const QString &text);

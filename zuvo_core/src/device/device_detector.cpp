@@ -6,6 +6,7 @@
 #include "platform/drive_queries.h"
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
+#include "platform/paths.h"
 
 #include <QHash>
 
@@ -142,10 +143,7 @@ Probe DeviceDetector::Steps::probeDrive(const QString &root, bool askExists)
         probe.finding = Finding::NoDrive;
         return probe;
     }
-    const QString sep = _sep(root);
-    const QChar native = platform::nativeSeparator();
-
-    const QString identityFile = root + sep + QStringLiteral("zuvo") + native + QStringLiteral("device.json");
+    const QString identityFile = joinPath(joinPath(root, QStringLiteral("zuvo")), QStringLiteral("device.json"));
     if (platform::fileExists(identityFile)) {
         QString error;
         try {
@@ -169,8 +167,8 @@ Probe DeviceDetector::Steps::probeDrive(const QString &root, bool askExists)
         return probe;
     }
 
-    const QString lst = root + sep + QStringLiteral("LST");
-    if (isOidPenList(lst + native + QStringLiteral("oprfiles.lst"), probe.diagnostics)) {
+    const QString lst = joinPath(root, QStringLiteral("LST"));
+    if (isOidPenList(joinPath(lst, QStringLiteral("oprfiles.lst")), probe.diagnostics)) {
         probe.finding = Finding::PenList;
         return probe;
     }
@@ -205,7 +203,7 @@ QCoro::Task<std::optional<DeviceInfo>> DeviceDetector::Steps::conclude(Probe pro
     case Finding::Identity: co_return probe.identity;
     case Finding::PenList: co_return DeviceInfo::listedPen(letter, currentInstant());
     case Finding::SetupCandidate: {
-        const std::optional<DriveFacts> facts = co_await _cachedWindowsFacts(root, letter);
+        const std::optional<DriveFacts> facts = co_await cachedWindowsFacts(root, letter);
         if (facts && facts->removable && facts->fileSystem.toUpper() == QLatin1String("FAT32")
             && facts->freeBytes >= setupFreeBytes)
             co_return DeviceInfo::penNeedingSetup(currentInstant());
@@ -255,19 +253,6 @@ bool DeviceDetector::isOidPenListBytes(QByteArrayView content)
         && std::all_of(content.begin(), content.begin() + 12, [](char byte) { return byte == 0; });
 }
 
-QString DeviceDetector::_sep(const QString &path)
-{
-    return _sep(path, platform::nativeSeparator());
-}
-
-QString DeviceDetector::_sep(const QString &path, QChar separator)
-{
-    // On POSIX a trailing backslash belongs to a name, so only the system's separator and "/" count.
-    if (!path.isEmpty() && (path.back() == separator || path.back() == QLatin1Char('/')))
-        return QString();
-    return QString(separator);
-}
-
 QCoro::Task<std::optional<DriveFacts>> DeviceDetector::windowsDriveFacts(QString path)
 {
     try {
@@ -280,7 +265,7 @@ QCoro::Task<std::optional<DriveFacts>> DeviceDetector::windowsDriveFacts(QString
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<DriveFacts>> DeviceDetector::_cachedWindowsFacts(QString path, QChar letter)
+QCoro::Task<std::optional<DriveFacts>> DeviceDetector::cachedWindowsFacts(QString path, QChar letter)
 {
     const QChar key = letter.toUpper();
     const auto found = factsCache().constFind(key);

@@ -49,11 +49,8 @@ private:
     // helpers below and installs its facts query and clock; nothing else may.
     friend class DeviceDetectorTest;
 
-    // The separator to put after `path`: none when it already ends with one.
-    static QString _sep(const QString &path);
-    static QString _sep(const QString &path, QChar separator);
     // windowsDriveFacts, remembered for 30 seconds per drive letter, failures included.
-    static QCoro::Task<std::optional<DriveFacts>> _cachedWindowsFacts(QString path, QChar letter);
+    static QCoro::Task<std::optional<DriveFacts>> cachedWindowsFacts(QString path, QChar letter);
     // An empty function puts the system's own back.
     static void setFactsQuery(FactsQuery query);
     static void setClock(Clock clock);

@@ -1,7 +1,7 @@
 #include "ebook_signature.h"
 
-#include "install/transfer_common.h"
 #include "platform/off_loop.h"
+#include "platform/paths.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

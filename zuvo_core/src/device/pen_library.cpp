@@ -1,9 +1,9 @@
 #include "pen_library.h"
 
-#include "install/bnf_file.h"
-#include "install/transfer_common.h"
+#include "models/bnf_file.h"
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
+#include "platform/paths.h"
 
 #include <QtEndian>
 
@@ -108,7 +108,7 @@ QStringList PenLibrary::parseOprFiles(QByteArrayView content)
     return names;
 }
 
-QCoro::Task<QSet<QString>> PenLibrary::_listedFileNames(QString root)
+QCoro::Task<QSet<QString>> PenLibrary::listedFileNames(QString root)
 {
     const QString listFile = joinPath(joinPath(root, QStringLiteral("LST")), QStringLiteral("oprfiles.lst"));
     co_return co_await platform::runOffLoop([listFile] {
@@ -133,7 +133,7 @@ QCoro::Task<PenLibraryResult> PenLibrary::read(QString root)
     if (!co_await platform::runOffLoop([bookFolder] { return platform::directoryExists(bookFolder); }))
         co_return PenLibraryError {QStringLiteral("EBOOK klasörü yok")};
 
-    const QSet<QString> listed = co_await _listedFileNames(root);
+    const QSet<QString> listed = co_await listedFileNames(root);
     QString failure;
     try {
         // One file step for the whole folder: the books are still examined one

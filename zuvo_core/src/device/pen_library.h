@@ -1,6 +1,6 @@
 #pragma once
 
-#include "install/bnf_file.h"
+#include "models/bnf_file.h"
 
 #include <QByteArrayView>
 #include <QCoroTask>
@@ -60,5 +60,5 @@ public:
     // The names in "LST/oprfiles.lst", in record order, possibly with a path.
     static QStringList parseOprFiles(QByteArrayView content);
     // The listed file names, lower-cased and without any path.
-    static QCoro::Task<QSet<QString>> _listedFileNames(QString root);
+    static QCoro::Task<QSet<QString>> listedFileNames(QString root);
 };

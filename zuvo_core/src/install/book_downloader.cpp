@@ -1,13 +1,14 @@
 #include "book_downloader.h"
 
 #include "catalog/json_text.h"
-#include "device/disk_space.h"
 #include "install/side_file.h"
-#include "install/transfer_common.h"
+#include "models/size_text.h"
 #include "platform/diagnostics.h"
+#include "platform/disk_space.h"
 #include "platform/file_system.h"
 #include "platform/https_stream.h"
 #include "platform/off_loop.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 
 #include <QDir>
@@ -96,12 +97,12 @@ QList<QSslCertificate> BookDownloader::defaultExtraCaCertificates()
     return platform::Settings::current().extraCaCertificates;
 }
 
-QString BookDownloader::_file(const QString &id, const QString &suffix) const
+QString BookDownloader::cacheFile(const QString &id, const QString &suffix) const
 {
     return joinPath(m_cacheDir, safeFileName(id) + suffix);
 }
 
-std::optional<qint64> BookDownloader::_totalFromContentRange(const std::optional<QByteArray> &value)
+std::optional<qint64> BookDownloader::totalFromContentRange(const std::optional<QByteArray> &value)
 {
     if (!value)
         return std::nullopt;
@@ -117,12 +118,12 @@ std::optional<qint64> BookDownloader::_totalFromContentRange(const std::optional
     return ok && total <= largestStatedLength ? std::optional(total) : std::nullopt;
 }
 
-QCoro::Task<std::optional<QJsonObject>> BookDownloader::_readJson(QString file)
+QCoro::Task<std::optional<QJsonObject>> BookDownloader::readJson(QString file)
 {
     co_return co_await runOffLoop([file] { return readSideFile(file); });
 }
 
-QCoro::Task<void> BookDownloader::_writeJson(QString file, QByteArray content)
+QCoro::Task<void> BookDownloader::writeJson(QString file, QByteArray content)
 {
     co_await runOffLoop([file, content] {
         auto out = platform::NativeFile::open(file, platform::NativeFile::Mode::Truncate);
@@ -134,10 +135,10 @@ QCoro::Task<void> BookDownloader::_writeJson(QString file, QByteArray content)
 
 QCoro::Task<std::optional<DownloadDone>> BookDownloader::cached(RemoteBook book)
 {
-    const QString finished = _file(book.id, QStringLiteral(".bnf"));
+    const QString finished = cacheFile(book.id, QStringLiteral(".bnf"));
     if (!co_await runOffLoop([finished] { return platform::fileExists(finished); }))
         co_return std::nullopt;
-    const std::optional<QJsonObject> side = co_await _readJson(_file(book.id, QStringLiteral(".json")));
+    const std::optional<QJsonObject> side = co_await readJson(cacheFile(book.id, QStringLiteral(".json")));
     const QJsonValue url = side ? side->value(QStringLiteral("url")) : QJsonValue();
     if (!url.isString() || url.toString() != book.bnfUrl)
         co_return std::nullopt;
@@ -176,8 +177,8 @@ QCoro::Task<QHash<QString, BnfHeader>> BookDownloader::cachedHeaders(QList<Remot
     co_return headers;
 }
 
-QCoro::Task<DownloadResult> BookDownloader::_finish(RemoteBook book, QString part, QString meta,
-                                                    std::optional<QByteArray> validator)
+QCoro::Task<DownloadResult> BookDownloader::finish(RemoteBook book, QString part, QString meta,
+                                                   std::optional<QByteArray> validator)
 {
     const std::optional<BnfHeader> header = co_await BnfHeader::read(part);
     if (!header) {
@@ -191,12 +192,12 @@ QCoro::Task<DownloadResult> BookDownloader::_finish(RemoteBook book, QString par
                        .arg(book.id)
                        .arg(header->dataEnd)
                        .arg(header->size));
-    const QString finished = _file(book.id, QStringLiteral(".bnf"));
+    const QString finished = cacheFile(book.id, QStringLiteral(".bnf"));
     co_await runOffLoop([part, finished] { platform::renameFile(part, finished); });
-    co_await _writeJson(_file(book.id, QStringLiteral(".json")),
-                        "{\"url\":" + jsonString(book.bnfUrl) + ",\"validator\":" + validatorJson(validator)
-                            + ",\"size\":" + QByteArray::number(header->size)
-                            + ",\"bookId\":" + QByteArray::number(header->bookId) + "}");
+    co_await writeJson(cacheFile(book.id, QStringLiteral(".json")),
+                       "{\"url\":" + jsonString(book.bnfUrl) + ",\"validator\":" + validatorJson(validator)
+                           + ",\"size\":" + QByteArray::number(header->size)
+                           + ",\"bookId\":" + QByteArray::number(header->bookId) + "}");
     co_await deleteQuietly(meta);
     co_return DownloadDone {finished, *header};
 }
@@ -215,11 +216,11 @@ QCoro::Task<DownloadResult> BookDownloader::download(RemoteBook book, TransferPr
         co_await runOffLoop([folder] { platform::createDirectory(folder); });
         if (std::optional<DownloadDone> done = co_await cached(book))
             co_return *done;
-        co_await deleteQuietly(_file(book.id, QStringLiteral(".bnf")));
-        co_await deleteQuietly(_file(book.id, QStringLiteral(".json")));
+        co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".bnf")));
+        co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".json")));
 
         for (int attempt = 0; attempt < 2; ++attempt) {
-            TransferOutcome outcome = co_await _transfer(book, uri, onProgress, cancel);
+            TransferOutcome outcome = co_await transfer(book, uri, onProgress, cancel);
             if (auto *result = std::get_if<DownloadResult>(&outcome))
                 co_return std::move(*result);
         }
@@ -231,16 +232,16 @@ QCoro::Task<DownloadResult> BookDownloader::download(RemoteBook book, TransferPr
 }
 
 QCoro::Task<BookDownloader::TransferOutcome>
-BookDownloader::_transfer(RemoteBook book, QUrl uri, TransferProgress onProgress, std::shared_ptr<CancelToken> cancel)
+BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress, std::shared_ptr<CancelToken> cancel)
 {
-    const QString part = _file(book.id, QStringLiteral(".bnf.part"));
-    const QString meta = _file(book.id, QStringLiteral(".part.json"));
+    const QString part = cacheFile(book.id, QStringLiteral(".bnf.part"));
+    const QString meta = cacheFile(book.id, QStringLiteral(".part.json"));
 
     // Resume state: file errors here are the caller's to map.
     qint64 offset = 0;
     QByteArray validator;
     if (co_await runOffLoop([part] { return platform::fileExists(part); })) {
-        const std::optional<QJsonObject> side = co_await _readJson(meta);
+        const std::optional<QJsonObject> side = co_await readJson(meta);
         const QJsonValue storedValidator = side ? side->value(QStringLiteral("validator")) : QJsonValue();
         if (side && side->value(QStringLiteral("url")) == QJsonValue(book.bnfUrl) && storedValidator.isString()) {
             offset = co_await runOffLoop([part] { return platform::fileLength(part); });
@@ -285,7 +286,7 @@ BookDownloader::_transfer(RemoteBook book, QUrl uri, TransferProgress onProgress
             std::optional<qint64> total;
             bool append = false;
             if (status == 206 && offset > 0) {
-                total = _totalFromContentRange(stream->header("content-range"));
+                total = totalFromContentRange(stream->header("content-range"));
                 if (!total && declared && *declared <= largestStatedLength - offset)
                     total = offset + *declared;
                 append = true;
@@ -324,9 +325,9 @@ BookDownloader::_transfer(RemoteBook book, QUrl uri, TransferProgress onProgress
                     return opened;
                 });
                 if (!append) {
-                    co_await _writeJson(meta,
-                                        "{\"url\":" + jsonString(book.bnfUrl)
-                                            + ",\"validator\":" + validatorJson(newValidator) + "}");
+                    co_await writeJson(meta,
+                                       "{\"url\":" + jsonString(book.bnfUrl)
+                                           + ",\"validator\":" + validatorJson(newValidator) + "}");
                 }
                 onProgress(offset, total);
                 while (!isCancelled()) {
@@ -356,7 +357,7 @@ BookDownloader::_transfer(RemoteBook book, QUrl uri, TransferProgress onProgress
                         DownloadError::network,
                         QStringLiteral("Eksik indirme (%1 / %2)").arg(formatMb(offset), formatMb(*total))});
                 } else if (!networkFailure) {
-                    outcome = co_await _finish(book, part, meta, newValidator);
+                    outcome = co_await finish(book, part, meta, newValidator);
                 }
             }
         }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "catalog/book_api.h"
-#include "install/bnf_file.h"
 #include "install/cancel_token.h"
 #include "install/transfer_progress.h"
+#include "models/bnf_file.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -68,7 +68,7 @@ public:
     static constexpr qint64 largestStatedLength = qint64(1) << 62;
     // The total length after the last "/" of a Content-Range value: decimal digits
     // only, at most largestStatedLength; none for "*", a sign or garbage.
-    static std::optional<qint64> _totalFromContentRange(const std::optional<QByteArray> &value);
+    static std::optional<qint64> totalFromContentRange(const std::optional<QByteArray> &value);
 
 private:
     struct Restart
@@ -76,15 +76,15 @@ private:
     };
     using TransferOutcome = std::variant<DownloadResult, Restart>;
 
-    QCoro::Task<TransferOutcome> _transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
-                                           std::shared_ptr<CancelToken> cancel);
+    QCoro::Task<TransferOutcome> transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
+                                          std::shared_ptr<CancelToken> cancel);
     // Validates a complete partial file and gives it its final name.
-    QCoro::Task<DownloadResult> _finish(RemoteBook book, QString part, QString meta,
-                                        std::optional<QByteArray> validator);
-    QString _file(const QString &id, const QString &suffix) const;
-    static QCoro::Task<std::optional<QJsonObject>> _readJson(QString file);
+    QCoro::Task<DownloadResult> finish(RemoteBook book, QString part, QString meta,
+                                       std::optional<QByteArray> validator);
+    QString cacheFile(const QString &id, const QString &suffix) const;
+    static QCoro::Task<std::optional<QJsonObject>> readJson(QString file);
     // `json` is a compact object whose keys are already in their order.
-    static QCoro::Task<void> _writeJson(QString file, QByteArray json);
+    static QCoro::Task<void> writeJson(QString file, QByteArray json);
 
     QString m_cacheDir;
     FreeBytes m_freeBytes;

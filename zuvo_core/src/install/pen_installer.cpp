@@ -1,9 +1,10 @@
 #include "pen_installer.h"
 
-#include "device/disk_space.h"
-#include "install/transfer_common.h"
+#include "models/size_text.h"
+#include "platform/disk_space.h"
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
+#include "platform/paths.h"
 
 #include <QElapsedTimer>
 #include <QHash>

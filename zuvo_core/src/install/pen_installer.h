@@ -1,8 +1,8 @@
 #pragma once
 
-#include "install/bnf_file.h"
 #include "install/cancel_token.h"
 #include "install/transfer_progress.h"
+#include "models/bnf_file.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "pen_marks.h"
 
 #include "install/pen_installer.h"
-#include "install/transfer_common.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "catalog/book_api.h"
 #include "device/pen_library.h"
-#include "install/bnf_file.h"
+#include "models/bnf_file.h"
 
 #include <QHash>
 #include <QList>

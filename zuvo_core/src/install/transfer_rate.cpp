@@ -1,6 +1,6 @@
 #include "install/transfer_rate.h"
 
-#include "install/transfer_common.h"
+#include "models/size_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -107,17 +107,6 @@ HttpsFailure httpsFailureOf(const QNetworkReply &reply)
     return {kindOf(reply.error()), reply.errorString()};
 }
 
-QString httpsFailureKindName(HttpsFailureKind kind)
-{
-    switch (kind) {
-    case HttpsFailureKind::timeout: return QStringLiteral("timeout");
-    case HttpsFailureKind::socket: return QStringLiteral("socket");
-    case HttpsFailureKind::protocol: return QStringLiteral("protocol");
-    case HttpsFailureKind::other: return QStringLiteral("other");
-    }
-    return {};
-}
-
 QString bodyOverLimitText(qint64 bodyLimit)
 {
     return QStringLiteral("Sunucunun yanıtı çok büyük (%1 MB sınırı aşıldı).").arg(bodyLimit / (1024LL * 1024));

@@ -43,7 +43,6 @@ QCoro::Task<void> loadTlsTrust(QList<QSslCertificate> extraCaCertificates);
 
 // Why an exchange brought no complete response, in the order the callers test them.
 enum class HttpsFailureKind { timeout, socket, protocol, other };
-QString httpsFailureKindName(HttpsFailureKind kind);
 
 struct HttpsFailure
 {

@@ -7,12 +7,6 @@ namespace platform {
 
 namespace {
 
-std::shared_ptr<ProcessRunner> &installedRunner()
-{
-    static std::shared_ptr<ProcessRunner> runner;
-    return runner;
-}
-
 // One signal for "the process is over": it exited, crashed or never started.
 // (QProcess::stateChanged would do, but its private argument trips QCoro.)
 class ProcessEnd : public QObject
@@ -61,15 +55,8 @@ QCoro::Task<std::optional<ProcessFinished>> QProcessRunner::run(QString program,
 
 std::shared_ptr<ProcessRunner> processRunner()
 {
-    std::shared_ptr<ProcessRunner> &runner = installedRunner();
-    if (!runner)
-        runner = std::make_shared<QProcessRunner>();
+    static const auto runner = std::make_shared<QProcessRunner>();
     return runner;
-}
-
-void setProcessRunner(std::shared_ptr<ProcessRunner> runner)
-{
-    installedRunner() = std::move(runner);
 }
 
 } // namespace platform

@@ -38,9 +38,7 @@ public:
                                                     std::chrono::milliseconds limit) override;
 };
 
-// The runner in use; a QProcessRunner unless a test has set another.
+// The system's runner; tests hand the queries a runner of their own instead.
 std::shared_ptr<ProcessRunner> processRunner();
-// Null puts the real runner back.
-void setProcessRunner(std::shared_ptr<ProcessRunner> runner);
 
 } // namespace platform

@@ -7,11 +7,11 @@
 // The application object: title "ZUVO Vodavir", the colour scheme from the one
 // seed colour, the program's font and icon, and keyboard support. Its one
 // window shows the home page.
-class ZuvoRazuzorApp : public QApplication
+class ZuvoVodavirApp : public QApplication
 {
     Q_OBJECT
 public:
-    ZuvoRazuzorApp(int &argc, char **argv);
+    ZuvoVodavirApp(int &argc, char **argv);
 
     // Gives any application object (a test's too) this program's look.
     static void applyAppearance(QApplication &app);

@@ -1,10 +1,10 @@
-#include "pen_ops.h"
+#include "install/pen_ops.h"
 
 #include "device/pen_library.h"
 #include "install/pen_installer.h"
-#include "install/transfer_common.h"
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
+#include "platform/paths.h"
 
 using platform::runOffLoop;
 
@@ -30,14 +30,14 @@ IoPenOps::IoPenOps(QString root)
 {
 }
 
-QString IoPenOps::_ebook() const
+QString IoPenOps::ebookFolder() const
 {
     return joinPath(m_root, QStringLiteral("EBOOK"));
 }
 
 QCoro::Task<std::optional<QString>> IoPenOps::deleteBook(QString fileName)
 {
-    const QString file = joinPath(_ebook(), fileName);
+    const QString file = joinPath(ebookFolder(), fileName);
     const QString root = m_root;
     co_return co_await runOffLoop([root, file]() -> std::optional<QString> {
         try {
@@ -94,5 +94,5 @@ QCoro::Task<QList<PenFileInfo>> IoPenOps::listBooks()
 
 QCoro::Task<void> IoPenOps::removeLeftovers()
 {
-    co_await PenInstaller::removeLeftovers(_ebook());
+    co_await PenInstaller::removeLeftovers(ebookFolder());
 }

@@ -1,4 +1,4 @@
-#include "disk_space.h"
+#include "platform/disk_space.h"
 
 #include "platform/drive_queries.h"
 

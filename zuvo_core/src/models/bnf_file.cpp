@@ -1,4 +1,4 @@
-#include "bnf_file.h"
+#include "models/bnf_file.h"
 
 #include "platform/file_system.h"
 #include "platform/off_loop.h"

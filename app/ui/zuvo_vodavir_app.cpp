@@ -1,4 +1,4 @@
-#include "ui/zuvo_razuzor_app.h"
+#include "ui/zuvo_vodavir_app.h"
 
 #include "ui/components/keyboard_focus.h"
 #include "ui/pages/home_page.h"
@@ -11,14 +11,14 @@
 #include <QStyleFactory>
 #include <QWindow>
 
-ZuvoRazuzorApp::ZuvoRazuzorApp(int &argc, char **argv)
+ZuvoVodavirApp::ZuvoVodavirApp(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     applyAppearance(*this);
     ui::installKeyboardSupport(*this);
 }
 
-void ZuvoRazuzorApp::applyAppearance(QApplication &app)
+void ZuvoVodavirApp::applyAppearance(QApplication &app)
 {
     QApplication::setApplicationName(ui::texts::appTitle());
     QApplication::setApplicationDisplayName(ui::texts::appTitle());
@@ -37,7 +37,7 @@ void ZuvoRazuzorApp::applyAppearance(QApplication &app)
     app.setWindowIcon(QIcon(ui::svgPixmap(QStringLiteral(":/brand/zuvo_razuzor_icon.svg"), QSize(256, 256))));
 }
 
-ZuvoRazuzorApp::Placement ZuvoRazuzorApp::placement(const QRect &available, const QMargins &frame)
+ZuvoVodavirApp::Placement ZuvoVodavirApp::placement(const QRect &available, const QMargins &frame)
 {
     const QRect inside = available.marginsRemoved(frame);
     const QSize room = inside.size().expandedTo(QSize(1, 1));
@@ -47,7 +47,7 @@ ZuvoRazuzorApp::Placement ZuvoRazuzorApp::placement(const QRect &available, cons
     return {QRect(topLeft, size), minimumSize.boundedTo(room)};
 }
 
-int ZuvoRazuzorApp::run()
+int ZuvoVodavirApp::run()
 {
     QMainWindow window;
     window.setWindowTitle(ui::texts::appTitle());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "install/bnf_file.h"
 #include "install/transfer_progress.h"
+#include "models/bnf_file.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -54,7 +54,7 @@ public:
     QCoro::Task<void> removeLeftovers() override;
 
 private:
-    QString _ebook() const;
+    QString ebookFolder() const;
 
     QString m_root;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalog/book_catalog.h"
-#include "device/pen_ops.h"
 #include "install/book_downloader.h"
+#include "install/pen_ops.h"
 
 #include <QCoroTask>
 #include <QString>

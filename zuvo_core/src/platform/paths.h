@@ -3,17 +3,13 @@
 #include <QCoroTask>
 #include <QString>
 
-// Helpers shared by the pen, download and cache code and by the views.
+// Paths and file names as every subsystem forms them, and the clean-up of a file.
 
 // Appends `name` to `base` with this system's separator: a backslash on Windows,
 // "/" elsewhere. A separator already ending `base` (or "/" on any system) is kept.
 QString joinPath(const QString &base, const QString &name);
 // The rule itself, for a given separator.
 QString joinPath(const QString &base, const QString &name, QChar separator);
-
-// Bytes as megabytes for display: whole numbers from 10 MB on, one decimal below,
-// halves away from zero, always a point as decimal separator.
-QString formatMb(qint64 bytes);
 
 // A book identifier made fit for a file-name stem: only ASCII letters, digits,
 // ".", "_" and "-" survive; the rest (per UTF-16 code unit) becomes "_".

@@ -1,8 +1,8 @@
-#include "factory_reset.h"
+#include "install/factory_reset.h"
 
 #include "device/pen_factory.h"
-#include "install/transfer_common.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 
 #include <QSet>
 
