@@ -1,5 +1,6 @@
 #include "ui/components/book_detail_dialog.h"
 
+#include "install/error_texts.h"
 #include "models/size_text.h"
 #include "platform/settings.h"
 #include "ui/components/buttons.h"
@@ -132,54 +133,9 @@ bool State::refreshRate(qint64 nowMs)
     return true;
 }
 
-QString _downloadMessage(DownloadError error, const QString &detail, const QString &supportEmail)
-{
-    switch (error) {
-    case DownloadError::noUrl: return QStringLiteral("Bu kitabın dosyası henüz hazır değil.");
-    case DownloadError::notFound:
-        return QStringLiteral("Kitap dosyası sunucuda bulunamadı. Lütfen daha sonra tekrar dene.");
-    case DownloadError::http:
-        return QStringLiteral("Sunucu şu an yanıt vermiyor (") + detail + QStringLiteral("). Daha sonra tekrar dene.");
-    case DownloadError::unreachable:
-        return QStringLiteral(
-                   "Kitap sunucusuna bağlanılamadı. İnternet bağlantını kontrol edip tekrar dene. Sorun sürerse ")
-            + supportEmail + QStringLiteral(" adresine yaz.");
-    case DownloadError::network:
-        return QStringLiteral(
-            "İndirme yarıda kesildi. İnternet bağlantını kontrol edip tekrar dene; kaldığı yerden devam edecek.");
-    case DownloadError::diskFull:
-        return QStringLiteral("Bilgisayarda yeterli boş alan yok (") + detail + QStringLiteral(").");
-    case DownloadError::invalidFile:
-        return QStringLiteral("İndirilen dosya geçerli bir ZUVO kitabı değil. Sorun sürerse ") + supportEmail
-            + QStringLiteral(" adresine yaz.");
-    case DownloadError::cancelled:
-        return QStringLiteral("İndirme durduruldu. Tekrar başlatınca kaldığı yerden devam eder.");
-    case DownloadError::fileSystem:
-        return QStringLiteral("Dosya bilgisayara kaydedilemedi (") + detail + QStringLiteral(").");
-    }
-    return QString();
-}
-
-QString _penMessage(PenInstallError error, const QString &detail)
-{
-    switch (error) {
-    case PenInstallError::penMissing: return QStringLiteral("Kalem bulunamadı. Kalemi takıp tekrar dene.");
-    case PenInstallError::notOidPen:
-        return QStringLiteral("Takılı cihaz ZUVO kalemi olarak tanınamadı (EBOOK klasörü yok).");
-    case PenInstallError::diskFull:
-        return QStringLiteral("Kalemde yeterli boş alan yok (") + detail + QStringLiteral(").");
-    case PenInstallError::penRemoved:
-        return QStringLiteral(
-            "Kopyalama sırasında kalem çıkarıldı. Kalemi takıp tekrar dene; kitap yeniden indirilmeyecek.");
-    case PenInstallError::cancelled: return QStringLiteral("Kopyalama durduruldu. Kalemde yarım dosya bırakılmadı.");
-    case PenInstallError::copyFailed: return QStringLiteral("Kaleme yazılamadı (") + detail + QStringLiteral(").");
-    }
-    return QString();
-}
-
 Outcome downloadFailed(const DownloadFailed &failed, const QString &supportEmail)
 {
-    return {_downloadMessage(failed.error, failed.detail, supportEmail),
+    return {downloadErrorText(failed.error, failed.detail, supportEmail),
             failed.error == DownloadError::cancelled ? Tone::info : Tone::error, failed.error != DownloadError::noUrl};
 }
 
@@ -200,7 +156,7 @@ Outcome installed(const PenInstalled &result, const QString &title)
 
 Outcome installFailed(const PenInstallFailed &failed)
 {
-    return {_penMessage(failed.error, failed.detail),
+    return {penInstallErrorText(failed.error, failed.detail).sentence,
             failed.error == PenInstallError::cancelled ? Tone::info : Tone::error, true};
 }
 

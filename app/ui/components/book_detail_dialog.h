@@ -101,8 +101,6 @@ struct State
     bool refreshRate(qint64 nowMs);
 };
 
-QString _downloadMessage(DownloadError error, const QString &detail, const QString &supportEmail);
-QString _penMessage(PenInstallError error, const QString &detail);
 Outcome downloadFailed(const DownloadFailed &failed, const QString &supportEmail);
 Outcome noPenFound();
 Outcome installed(const PenInstalled &installed, const QString &title);

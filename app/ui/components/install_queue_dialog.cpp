@@ -1,5 +1,6 @@
 #include "ui/components/install_queue_dialog.h"
 
+#include "install/error_texts.h"
 #include "models/size_text.h"
 #include "platform/settings.h"
 #include "ui/components/buttons.h"
@@ -50,7 +51,7 @@ std::optional<QString> failureReason(const BookInstallResult &result, const QStr
         return std::nullopt;
     // The book dialog's own pen-not-plugged text offers a retry that this dialog has not.
     if (std::holds_alternative<NoPenFound>(result))
-        return book_detail::_penMessage(PenInstallError::penMissing, QString());
+        return penInstallErrorText(PenInstallError::penMissing, QString()).sentence;
     return book_detail::outcomeOf(result, QString(), supportEmail).message;
 }
 

@@ -1,29 +1,13 @@
 #include "install/pen_ops.h"
 
 #include "device/pen_library.h"
+#include "install/error_texts.h"
 #include "install/pen_installer.h"
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
 #include "platform/paths.h"
 
 using platform::runOffLoop;
-
-namespace {
-
-QString installFailureMessage(const PenInstallFailed &failure)
-{
-    switch (failure.error) {
-    case PenInstallError::penMissing: return QStringLiteral("Kalem bağlı değil.");
-    case PenInstallError::notOidPen: return QStringLiteral("EBOOK klasörü yok.");
-    case PenInstallError::diskFull: return QStringLiteral("Kalemde yer yok (%1).").arg(failure.detail);
-    case PenInstallError::penRemoved: return QStringLiteral("Kopyalama sırasında kalem çıkarıldı.");
-    case PenInstallError::cancelled: return QStringLiteral("Durduruldu.");
-    case PenInstallError::copyFailed: return QStringLiteral("Kaleme yazılamadı (%1).").arg(failure.detail);
-    }
-    Q_UNREACHABLE();
-}
-
-} // namespace
 
 IoPenOps::IoPenOps(QString root)
     : m_root(std::move(root))
@@ -59,7 +43,7 @@ QCoro::Task<std::optional<QString>> IoPenOps::copyBook(QString source, BnfHeader
     const QString stem = fileName.toLower().endsWith(QLatin1String(".bnf")) ? fileName.chopped(4) : fileName;
     const PenInstallResult result = co_await PenInstaller::install(stem, header, std::move(onProgress), m_root, source);
     if (const auto *failed = std::get_if<PenInstallFailed>(&result))
-        co_return installFailureMessage(*failed);
+        co_return penInstallErrorText(failed->error, failed->detail).brief;
     co_return std::nullopt;
 }
 

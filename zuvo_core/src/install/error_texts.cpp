@@ -1,0 +1,54 @@
+#include "install/error_texts.h"
+
+QString downloadErrorText(DownloadError error, const QString &detail, const QString &supportEmail)
+{
+    switch (error) {
+    case DownloadError::noUrl: return QStringLiteral("Bu kitabın dosyası henüz hazır değil.");
+    case DownloadError::notFound:
+        return QStringLiteral("Kitap dosyası sunucuda bulunamadı. Lütfen daha sonra tekrar dene.");
+    case DownloadError::http:
+        return QStringLiteral("Sunucu şu an yanıt vermiyor (") + detail + QStringLiteral("). Daha sonra tekrar dene.");
+    case DownloadError::unreachable:
+        return QStringLiteral(
+                   "Kitap sunucusuna bağlanılamadı. İnternet bağlantını kontrol edip tekrar dene. Sorun sürerse ")
+            + supportEmail + QStringLiteral(" adresine yaz.");
+    case DownloadError::network:
+        return QStringLiteral(
+            "İndirme yarıda kesildi. İnternet bağlantını kontrol edip tekrar dene; kaldığı yerden devam edecek.");
+    case DownloadError::diskFull:
+        return QStringLiteral("Bilgisayarda yeterli boş alan yok (") + detail + QStringLiteral(").");
+    case DownloadError::invalidFile:
+        return QStringLiteral("İndirilen dosya geçerli bir ZUVO kitabı değil. Sorun sürerse ") + supportEmail
+            + QStringLiteral(" adresine yaz.");
+    case DownloadError::cancelled:
+        return QStringLiteral("İndirme durduruldu. Tekrar başlatınca kaldığı yerden devam eder.");
+    case DownloadError::fileSystem:
+        return QStringLiteral("Dosya bilgisayara kaydedilemedi (") + detail + QStringLiteral(").");
+    }
+    Q_UNREACHABLE();
+}
+
+PenInstallErrorText penInstallErrorText(PenInstallError error, const QString &detail)
+{
+    switch (error) {
+    case PenInstallError::penMissing:
+        return {QStringLiteral("Kalem bulunamadı. Kalemi takıp tekrar dene."), QStringLiteral("Kalem bağlı değil.")};
+    case PenInstallError::notOidPen:
+        return {QStringLiteral("Takılı cihaz ZUVO kalemi olarak tanınamadı (EBOOK klasörü yok)."),
+                QStringLiteral("EBOOK klasörü yok.")};
+    case PenInstallError::diskFull:
+        return {QStringLiteral("Kalemde yeterli boş alan yok (") + detail + QStringLiteral(")."),
+                QStringLiteral("Kalemde yer yok (") + detail + QStringLiteral(").")};
+    case PenInstallError::penRemoved:
+        return {QStringLiteral(
+                    "Kopyalama sırasında kalem çıkarıldı. Kalemi takıp tekrar dene; kitap yeniden indirilmeyecek."),
+                QStringLiteral("Kopyalama sırasında kalem çıkarıldı.")};
+    case PenInstallError::cancelled:
+        return {QStringLiteral("Kopyalama durduruldu. Kalemde yarım dosya bırakılmadı."),
+                QStringLiteral("Durduruldu.")};
+    case PenInstallError::copyFailed:
+        return {QStringLiteral("Kaleme yazılamadı (") + detail + QStringLiteral(")."),
+                QStringLiteral("Kaleme yazılamadı (") + detail + QStringLiteral(").")};
+    }
+    Q_UNREACHABLE();
+}

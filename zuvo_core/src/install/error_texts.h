@@ -1,0 +1,24 @@
+#pragma once
+
+#include "install/book_downloader.h"
+#include "install/pen_installer.h"
+
+#include <QString>
+
+// What the parent reads when getting a book onto the pen fails: one table for
+// each error kind, so that the dialogs, the queue and the factory reset all say
+// the same thing about the same failure.
+
+// A failed download as the book dialog says it; `supportEmail` is named where
+// writing to support is the way on.
+QString downloadErrorText(DownloadError error, const QString &detail, const QString &supportEmail);
+
+// A failed copy in the two lengths the program shows it: the dialogs' sentence,
+// which says what to do next, and the short line that the factory reset lists
+// under a book's title.
+struct PenInstallErrorText
+{
+    QString sentence;
+    QString brief;
+};
+PenInstallErrorText penInstallErrorText(PenInstallError error, const QString &detail);
