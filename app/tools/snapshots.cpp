@@ -491,32 +491,32 @@ int main(int argc, char *argv[])
     bare.id = QStringLiteral("cok-uzun-kimlikli-kitap-2024");
     bare.title =
         QStringLiteral("Deniz Altında Büyük Bir Macera Başlıyor: Balinaların Şarkısı ve Mercan Bahçesinin Sırları");
-    const auto detail = [&](const RemoteBook &book, std::function<void(book_detail::State &)> shape) {
+    const auto detail = [&](const RemoteBook &book, std::function<void(transfer::State &)> shape) {
         return [book, shape](HomePage &page, World &) {
             auto *dialog = new BookDetailDialog(
                 &page, book, std::make_shared<BookDownloader>(), [] {}, page.screen()->covers(),
                 QStringLiteral("destek@zuvo.example.com"));
             dialog->open();
             if (shape) {
-                book_detail::State state;
+                transfer::State state;
                 shape(state);
                 dialog->showPreview(state);
             }
         };
     };
-    const auto busy = [](book_detail::Phase phase, qint64 received, std::optional<qint64> total) {
-        return [=](book_detail::State &s) {
-            s.startRun(std::make_shared<CancelToken>());
-            if (phase == book_detail::Phase::copying)
+    const auto busy = [](transfer::Phase phase, qint64 received, std::optional<qint64> total) {
+        return [=](transfer::State &s) {
+            s.startRun();
+            if (phase == transfer::Phase::copying)
                 s.startCopy(*total);
-            if (phase == book_detail::Phase::verifying)
+            if (phase == transfer::Phase::verifying)
                 s.startVerify(*total);
             s.progress(received, total, 0);
         };
     };
-    const auto finished = [](book_detail::Outcome outcome) {
-        return [outcome](book_detail::State &s) {
-            s.startRun(std::make_shared<CancelToken>());
+    const auto finished = [](transfer::Outcome outcome) {
+        return [outcome](transfer::State &s) {
+            s.startRun();
             s.finish(outcome);
         };
     };
@@ -582,7 +582,7 @@ int main(int argc, char *argv[])
             QList<RemoteBook> seven = books;
             seven << books.at(0);
             auto *dialog = new InstallQueueDialog(
-                &page, seven, {QString(), freeBytes}, std::make_shared<BookDownloader>(), [] {},
+                &page, seven, freeBytes, std::make_shared<BookDownloader>(), [] {},
                 QStringLiteral("destek@zuvo.example.com"));
             dialog->open();
             if (shape) {
@@ -594,12 +594,11 @@ int main(int argc, char *argv[])
         };
     };
     constexpr qint64 MiB = 1024 * 1024;
-    const auto queueAt = [](qsizetype current, book_detail::Phase phase, qint64 received, qint64 total) {
+    const auto queueAt = [](qsizetype current, transfer::Phase phase, qint64 received, qint64 total) {
         return [=](install_queue_view::State &s) {
-            s.cancelToken = std::make_shared<CancelToken>();
             s.current = current;
-            s.transfer.startRun(s.cancelToken);
-            if (phase == book_detail::Phase::copying)
+            s.transfer.startRun();
+            if (phase == transfer::Phase::copying)
                 s.transfer.startCopy(total);
             s.transfer.progress(received, total, 0);
             s.transfer.rateLine = rateText(2.4 * MiB, received, total);
@@ -616,40 +615,39 @@ int main(int argc, char *argv[])
          [&](HomePage &page, World &) { page.openBookDetail(books.at(0)); }, false},
         {"book_detail_only_id_no_cover", 2, [&](World &w) { w.catalog = booksOf(14); }, detail(bare, {}), false},
         {"book_detail_downloading", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(books.at(1), busy(book_detail::Phase::downloading, 11534336, 31457280)), false},
+         detail(books.at(1), busy(transfer::Phase::downloading, 11534336, 31457280)), false},
         {"book_detail_downloading_total_unknown", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(books.at(1), busy(book_detail::Phase::downloading, 3565158, std::nullopt)), false},
+         detail(books.at(1), busy(transfer::Phase::downloading, 3565158, std::nullopt)), false},
         {"book_detail_copying", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(books.at(1), busy(book_detail::Phase::copying, 12582912, 31457280)), true},
+         detail(books.at(1), busy(transfer::Phase::copying, 12582912, 31457280)), true},
         {"book_detail_verifying", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(books.at(1), busy(book_detail::Phase::verifying, 20971520, 31457280)), false},
+         detail(books.at(1), busy(transfer::Phase::verifying, 20971520, 31457280)), false},
         {"book_detail_installed", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(books.at(1), finished(book_detail::installed({false}, books.at(1).title))), true},
+         detail(books.at(1), finished(transfer::installed({false}, books.at(1).title))), true},
         {"book_detail_already_on_pen", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(books.at(1), finished(book_detail::installed({true}, books.at(1).title))), false},
+         detail(books.at(1), finished(transfer::installed({true}, books.at(1).title))), false},
         {"book_detail_no_pen", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(books.at(1), finished(book_detail::noPenFound())), false},
+         detail(books.at(1), finished(transfer::noPenFound())), false},
         {"book_detail_stopped", 2, [&](World &w) { w.catalog = booksOf(14); },
          detail(books.at(1),
-                finished(book_detail::downloadFailed({DownloadError::cancelled, QStringLiteral("Durduruldu")}, email))),
+                finished(transfer::downloadFailed({DownloadError::cancelled, QStringLiteral("Durduruldu")}, email))),
          false},
         {"book_detail_http_503", 2, [&](World &w) { w.catalog = booksOf(14); },
          detail(books.at(1),
-                finished(book_detail::downloadFailed({DownloadError::http, QStringLiteral("HTTP 503")}, email))),
+                finished(transfer::downloadFailed({DownloadError::http, QStringLiteral("HTTP 503")}, email))),
          false},
         {"book_detail_unreachable", 2, [&](World &w) { w.catalog = booksOf(14); },
          detail(books.at(2),
-                finished(book_detail::downloadFailed({DownloadError::unreachable, QStringLiteral("Connection refused")},
-                                                     email))),
+                finished(transfer::downloadFailed({DownloadError::unreachable, QStringLiteral("Connection refused")},
+                                                  email))),
          false},
         {"book_detail_no_url", 2, [&](World &w) { w.catalog = booksOf(14); },
-         detail(
-             books.at(1),
-             finished(book_detail::downloadFailed({DownloadError::noUrl, QStringLiteral("Geçerli adres yok")}, email))),
+         detail(books.at(1),
+                finished(transfer::downloadFailed({DownloadError::noUrl, QStringLiteral("Geçerli adres yok")}, email))),
          false},
         {"book_detail_pen_removed", 2, [&](World &w) { w.catalog = booksOf(14); },
          detail(books.at(1),
-                finished(book_detail::installFailed({PenInstallError::penRemoved, QStringLiteral("No such file")}))),
+                finished(transfer::installFailed({PenInstallError::penRemoved, QStringLiteral("No such file")}))),
          true},
         {"confirm_delete", 1,
          [&](World &w) {
@@ -783,8 +781,8 @@ int main(int argc, char *argv[])
          false},
         {"book_detail_downloading_rate", 2, [&](World &w) { w.catalog = booksOf(14); },
          detail(books.at(1),
-                [](book_detail::State &s) {
-                    s.startRun(std::make_shared<CancelToken>());
+                [](transfer::State &s) {
+                    s.startRun();
                     s.progress(11534336, 31457280, 0);
                     s.rateLine = rateText(2.4 * 1024 * 1024, 11534336, 31457280);
                 }),
@@ -798,9 +796,9 @@ int main(int argc, char *argv[])
          },
          true},
         {"queue_downloading", 2, [&](World &w) { w.catalog = booksOf(14); },
-         queue(std::nullopt, queueAt(2, book_detail::Phase::downloading, 11534336, 31457280)), true},
+         queue(std::nullopt, queueAt(2, transfer::Phase::downloading, 11534336, 31457280)), true},
         {"queue_copying", 2, [&](World &w) { w.catalog = booksOf(14); },
-         queue(std::nullopt, queueAt(4, book_detail::Phase::copying, 12582912, 31457280)), false},
+         queue(std::nullopt, queueAt(4, transfer::Phase::copying, 12582912, 31457280)), false},
         {"queue_done", 2, [&](World &w) { w.catalog = booksOf(14); },
          queue(std::nullopt,
                [&books](install_queue_view::State &s) {
@@ -816,7 +814,7 @@ int main(int argc, char *argv[])
                        PenInstalled {false},
                        PenInstallFailed {PenInstallError::diskFull, QStringLiteral("30 MB gerekli, 12 MB boş")},
                        PenInstalled {false}};
-                   const book_detail::Outcome outcome =
+                   const transfer::Outcome outcome =
                        install_queue_view::summary(seven, s.results, QStringLiteral("destek@zuvo.example.com"));
                    s.message = outcome.message;
                    s.tone = outcome.tone;

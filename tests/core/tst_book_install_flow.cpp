@@ -1,10 +1,12 @@
 #include "install/book_install_flow.h"
+#include "platform/file_system_error.h"
 
 #include "book_file.h"
 #include "device/device_detector.h"
 #include "file_contents.h"
 #include "https_test_server.h"
 #include "install_fixture.h"
+#include "stdout_capture.h"
 #include "wait_for_task.h"
 
 #include <QCoroTimer>
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -28,7 +31,11 @@ QString kindOf(const BookInstallResult &result)
         return QStringLiteral("no pen");
     if (const auto *failed = std::get_if<DownloadFailed>(&result))
         return QStringLiteral("download failed: ") + downloadErrorName(failed->error);
-    return QStringLiteral("copy failed: ") + penInstallErrorName(std::get<PenInstallFailed>(result).error);
+    if (const auto *failed = std::get_if<PenInstallFailed>(&result))
+        return QStringLiteral("copy failed: ") + penInstallErrorName(failed->error);
+    if (std::holds_alternative<ScanFailed>(result))
+        return QStringLiteral("scan failed");
+    return QStringLiteral("unexpected error");
 }
 
 QString detailOf(const BookInstallResult &result)
@@ -37,6 +44,10 @@ QString detailOf(const BookInstallResult &result)
         return failed->detail;
     if (const auto *failed = std::get_if<PenInstallFailed>(&result))
         return failed->detail;
+    if (const auto *failed = std::get_if<ScanFailed>(&result))
+        return failed->reason;
+    if (const auto *failed = std::get_if<UnexpectedError>(&result))
+        return failed->what;
     return QString();
 }
 
@@ -265,27 +276,39 @@ private slots:
         QCOMPARE(QFileInfo::exists(inCache(QStringLiteral("masal-1.bnf"))), bookInCache);
     }
 
-    void unexpectedErrorsEndTheirStep_data()
+    // A fault of a step is neither the network's nor the pen's: it ends the
+    // flow as an error of its own, with a line for support. A scan that fails
+    // is not "no pen": the pen may well be there.
+    void faultsAndFailedScansAreToldApart_data()
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("logged");
 
-        QTest::addRow("download") << "download"
-                                  << "download failed: fileSystem"
-                                  << "kaput";
-        QTest::addRow("scan: no pen found") << "scan"
-                                            << "no pen"
-                                            << "";
-        QTest::addRow("copy") << "copy"
-                              << "copy failed: copyFailed"
-                              << "kaput";
+        QTest::addRow("a fault of the download") << "download"
+                                                 << "unexpected error"
+                                                 << "kaput"
+                                                 << "BookInstallFlow: indirme masal-1: beklenmeyen hata: kaput";
+        QTest::addRow("a fault of the scan") << "scan"
+                                             << "unexpected error"
+                                             << "kaput"
+                                             << "BookInstallFlow: tarama: beklenmeyen hata: kaput";
+        QTest::addRow("a fault of the copy") << "copy"
+                                             << "unexpected error"
+                                             << "kaput"
+                                             << "BookInstallFlow: kopyalama masal-1: beklenmeyen hata: kaput";
+        QTest::addRow("drives that cannot be read") << "unreadable drives"
+                                                    << "scan failed"
+                                                    << "Sürücüler okunamadı: Permission denied"
+                                                    << "BookInstallFlow: kalem taranamadı: Sürücüler okunamadı";
     }
-    void unexpectedErrorsEndTheirStep()
+    void faultsAndFailedScansAreToldApart()
     {
         QFETCH(QString, step);
         QFETCH(QString, kind);
         QFETCH(QString, detail);
+        QFETCH(QString, logged);
 
         serveBook();
         m_install.drives.pen('E').listed({});
@@ -294,12 +317,22 @@ private slots:
             steps.download = [](auto...) { return brokenStep<DownloadResult>(); };
         else if (step == QLatin1String("scan"))
             steps.scanPens = [] { return brokenStep<QList<DetectedZuvoDevice>>(); };
-        else
+        else if (step == QLatin1String("copy"))
             steps.install = [](auto...) { return brokenStep<PenInstallResult>(); };
+        else
+            steps.scanPens = []() -> QCoro::Task<QList<DetectedZuvoDevice>> {
+                co_await QCoro::sleepFor(1ms);
+                throw platform::FileSystemError(QStringLiteral("Sürücüler okunamadı"), QStringLiteral("/media"), 13,
+                                                QStringLiteral("Permission denied"));
+            };
 
+        StdoutCapture output;
         const BookInstallResult result = run(std::move(steps));
+        const QStringList lines = output.lines();
         QCOMPARE(kindOf(result), kind);
         QCOMPARE(detailOf(result), detail);
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(logged); }),
+                 qPrintable(lines.join(u'\n')));
         checkPens(QString());
     }
 

@@ -1,9 +1,12 @@
 #include "install/install_queue.h"
+#include "platform/disk_space.h"
 
 #include "book_file.h"
 #include "file_contents.h"
 #include "https_test_server.h"
 #include "install_fixture.h"
+#include "pen_builder.h"
+#include "tmpfs_mount.h"
 #include "wait_for_task.h"
 
 #include <QDir>
@@ -32,8 +35,9 @@ QString kindOf(const QueuedResult &result)
         return QStringLiteral("no pen");
     if (const auto *failed = std::get_if<DownloadFailed>(&*result))
         return QStringLiteral("download failed: %1 %2").arg(downloadErrorName(failed->error), failed->detail);
-    const auto &failed = std::get<PenInstallFailed>(*result);
-    return QStringLiteral("copy failed: %1 %2").arg(penInstallErrorName(failed.error), failed.detail);
+    if (const auto *failed = std::get_if<PenInstallFailed>(&*result))
+        return QStringLiteral("copy failed: %1 %2").arg(penInstallErrorName(failed->error), failed->detail);
+    return QStringLiteral("other");
 }
 
 } // namespace
@@ -48,6 +52,9 @@ private:
     // What the steps did, in order: "download start kitap-2", "copy end kitap-1", ...
     QStringList m_events;
     QList<qsizetype> m_finished;
+    // What the volume test answers, and the pens it was asked about.
+    bool m_oneDisk = false;
+    QStringList m_volumeAskedFor;
 
     static QString id(int number) { return QStringLiteral("kitap-%1").arg(number); }
     static bookfile::Recipe recipe(int number) { return bookfile::wellFormed(100 + number, 300000 + number * 1000); }
@@ -93,12 +100,16 @@ private:
                                          std::move(cancel), std::move(onVerifying));
                     m_events.append(QStringLiteral("copy end ") + name);
                     co_return result;
+                },
+                [this](QString penRoot) -> QCoro::Task<bool> {
+                    m_volumeAskedFor.append(penRoot);
+                    co_return m_oneDisk;
                 }};
     }
 
     QList<QueuedResult> run(const QList<int> &numbers,
                             std::function<void(qsizetype, const BookInstallProgress &)> onProgress = {},
-                            std::function<void(qsizetype)> onFinished = {}, bool overlap = true)
+                            std::function<void(qsizetype)> onFinished = {})
     {
         QList<RemoteBook> books;
         for (int number : numbers)
@@ -114,7 +125,7 @@ private:
                 if (onFinished)
                     onFinished(index);
             },
-            m_token, overlap));
+            m_token));
     }
 
     qsizetype at(const QString &event) const { return m_events.indexOf(event); }
@@ -139,6 +150,8 @@ private slots:
         m_token = std::make_shared<CancelToken>();
         m_events.clear();
         m_finished.clear();
+        m_oneDisk = false;
+        m_volumeAskedFor.clear();
     }
 
     void installsEveryBookAndGoesOnPastFailures_data()
@@ -150,13 +163,14 @@ private slots:
     void installsEveryBookAndGoesOnPastFailures()
     {
         QFETCH(bool, overlap);
+        m_oneDisk = !overlap;
 
         for (int number : {1, 3, 4, 5})
             serve(number);
         serve(2, Response::text(503, "busy", "text/plain"));
         m_install.drives.pen('E').listed({}).book(QStringLiteral("Eski Kitap.bnf"), recipe(4));
 
-        const QList<QueuedResult> results = run({1, 2, 3, 4, 5}, {}, {}, overlap);
+        const QList<QueuedResult> results = run({1, 2, 3, 4, 5});
 
         QStringList kinds;
         for (const QueuedResult &result : results)
@@ -234,6 +248,45 @@ private slots:
         QVERIFY(!m_events.contains("download start " + id(3)));
     }
 
+    // The page showed a roomy pen when the queue began; during the first
+    // download it is pulled out and a small pen plugged in. Every copy goes to
+    // the pen a fresh scan finds, so the small pen is measured: the books that
+    // no longer fit are refused before a byte is written, and the volume test
+    // asks about that pen, not the one that left.
+    void copiesFollowAPenSwappedDuringTheDownloads()
+    {
+        QString whyNot;
+        // Room for the installer's reserve and two of the three books, not the third.
+        const auto small = TmpfsMount::create(MiB + 700 * 1024, &whyNot);
+        if (!small)
+            QSKIP(qPrintable(whyNot));
+        for (int number : {1, 2, 3})
+            serve(number);
+        m_install.drives.pen('E').listed({});
+        const QString smallPen = m_install.drives.folder() + QStringLiteral("/F");
+
+        const QList<QueuedResult> results = run({1, 2, 3}, [&](qsizetype, const BookInstallProgress &) {
+            if (QFileInfo::exists(m_install.drives.root('E'))) {
+                QVERIFY(QDir(m_install.drives.root('E')).removeRecursively());
+                PenBuilder(small->path()).listed({});
+                QVERIFY(QFile::link(small->path(), smallPen));
+            }
+        });
+
+        QStringList kinds;
+        for (const QueuedResult &result : results)
+            kinds.append(kindOf(result).section(u' ', 0, 2));
+        QCOMPARE(kinds, (QStringList {"installed", "installed", "copy failed: diskFull"}));
+        for (int number : {1, 2})
+            QCOMPARE(contentOf(small->path() + QStringLiteral("/EBOOK/") + id(number) + ".bnf"),
+                     bookfile::bytes(recipe(number)));
+        QCOMPARE(QDir(small->path() + QStringLiteral("/EBOOK")).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList {id(1) + ".bnf", id(2) + ".bnf"}));
+        QVERIFY(!m_volumeAskedFor.isEmpty());
+        for (const QString &root : std::as_const(m_volumeAskedFor))
+            QCOMPARE(root, m_install.drives.root('F'));
+    }
+
     void emptyQueue()
     {
         QVERIFY(run({}).isEmpty());
@@ -263,7 +316,7 @@ private slots:
         QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("cache")));
         QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("pen")));
         const auto real = [&temp](QString path) { return path.replace(QStringLiteral("temp"), temp.path()); };
-        QCOMPARE(waitForTask(InstallQueue::sameVolume(real(first), real(second))), same);
+        QCOMPARE(waitForTask(DiskSpace::sameVolume(real(first), real(second))), same);
     }
 
     void booksThatFit_data()

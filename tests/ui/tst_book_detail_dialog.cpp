@@ -22,8 +22,9 @@
 
 using namespace std::chrono_literals;
 using namespace ui::book_detail;
+using namespace ui::transfer;
 using Response = HttpsTestServer::Response;
-Q_DECLARE_METATYPE(ui::book_detail::Tone)
+Q_DECLARE_METATYPE(ui::transfer::Tone)
 Q_DECLARE_METATYPE(ui::book_detail::Action)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(std::optional<double>)
@@ -39,7 +40,7 @@ State stateWith(Phase phase, bool canRetry = false)
 {
     State state;
     if (phase != Phase::idle)
-        state.startRun(std::make_shared<CancelToken>());
+        state.startRun();
     if (phase == Phase::copying || phase == Phase::verifying)
         state.startCopy(1000);
     if (phase == Phase::verifying)
@@ -66,7 +67,7 @@ private:
     DialogFixture m_fixture;
     const bookfile::Recipe m_spec = bookfile::wellFormed(42, 300000);
     const QByteArray m_bytes = bookfile::bytes(m_spec);
-    int m_fixtureedCalls = 0;
+    int m_installedCalls = 0;
 
     RemoteBook book(const QString &path = QStringLiteral("/masal.bnf")) const
     {
@@ -83,7 +84,7 @@ private:
     ui::BookDetailDialog *open(const RemoteBook &remote, std::function<void()> onInstalled = {})
     {
         if (!onInstalled)
-            onInstalled = [this] { ++m_fixtureedCalls; };
+            onInstalled = [this] { ++m_installedCalls; };
         auto *dialog = new ui::BookDetailDialog(
             m_fixture.window.get(), remote, m_fixture.downloader(QStringLiteral("books")), onInstalled, nullptr, email);
         dialog->open();
@@ -110,7 +111,7 @@ private slots:
     void init()
     {
         QVERIFY2(m_fixture.reset(), qPrintable(m_fixture.server->errorString()));
-        m_fixtureedCalls = 0;
+        m_installedCalls = 0;
     }
     void cleanup() { m_fixture.tearDown(); }
 
@@ -181,6 +182,11 @@ private slots:
         QTest::addRow("installed") << "installed" << 0 << ""
                                    << "Masal Ormanı kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin."
                                    << Tone::success << false;
+        QTest::addRow("the drives could not be scanned")
+            << "scan" << 0 << "Sürücüler okunamadı: Permission denied"
+            << "Kalem taranamadı (Sürücüler okunamadı: Permission denied)." << Tone::error << true;
+        QTest::addRow("a fault of the program") << "fault" << 0 << "std::bad_alloc"
+                                                << "Beklenmeyen bir hata oluştu." << Tone::error << true;
     }
     void outcomes()
     {
@@ -191,16 +197,18 @@ private slots:
         QFETCH(Tone, tone);
         QFETCH(bool, canRetry);
 
-        Outcome outcome;
+        BookInstallResult result = PenInstalled {kind == QLatin1String("already")};
         if (kind == QLatin1String("download"))
-            outcome = downloadFailed({DownloadError(error), detail}, email);
+            result = DownloadFailed {DownloadError(error), detail};
         else if (kind == QLatin1String("pen"))
-            outcome = installFailed({PenInstallError(error), detail});
+            result = PenInstallFailed {PenInstallError(error), detail};
         else if (kind == QLatin1String("none"))
-            outcome = noPenFound();
-        else
-            outcome = installed({kind == QLatin1String("already")}, QStringLiteral("Masal Ormanı"));
-        QCOMPARE(outcome, (Outcome {message, tone, canRetry}));
+            result = NoPenFound {};
+        else if (kind == QLatin1String("scan"))
+            result = ScanFailed {detail};
+        else if (kind == QLatin1String("fault"))
+            result = UnexpectedError {detail};
+        QCOMPARE(outcomeOf(result, QStringLiteral("Masal Ormanı"), email), (Outcome {message, tone, canRetry}));
     }
 
     void progressTexts_data()
@@ -386,7 +394,7 @@ private slots:
         const State state = stateWith(Phase(phase));
         QCOMPARE(state.phase, Phase(phase));
         QVERIFY(state.busy());
-        QCOMPARE(ui::book_detail::progressLabel(state.phase), label);
+        QCOMPARE(ui::transfer::progressLabel(state.phase), label);
         QCOMPARE(state.onPen(), keepThePenIn);
         QCOMPARE(state.total, phase == int(Phase::downloading) ? std::nullopt : std::optional<qint64>(1000));
     }
@@ -558,7 +566,6 @@ private slots:
         QFETCH(Action, action);
         const State state = stateWith(Phase(phase), canRetry);
         QCOMPARE(ui::book_detail::action(state), action);
-        QCOMPARE(state.cancelToken != nullptr, state.busy());
     }
 
     // The whole flow with the real downloader, scan and installer.
@@ -627,7 +634,7 @@ private slots:
         ui::BookDetailDialog *dialog = nullptr;
         bool messageBeforeInstalledCall = true;
         dialog = open(book(), [&] {
-            ++m_fixtureedCalls;
+            ++m_installedCalls;
             messageBeforeInstalledCall = dialog->state().message.has_value();
         });
         // The pen goes while the second piece is written to it, whether or not
@@ -658,7 +665,7 @@ private slots:
             QCOMPARE(dialog->goButton()->text(), QStringLiteral("Tekrar dene"));
         QVERIFY(!dialog->stopButton()->isVisible());
         QVERIFY(dialog->closeButton()->isEnabled());
-        QCOMPARE(m_fixtureedCalls, installs);
+        QCOMPARE(m_installedCalls, installs);
         if (installs > 0)
             QVERIFY2(!messageBeforeInstalledCall, "the pen is re-read before the message shows");
 
@@ -723,7 +730,7 @@ private slots:
         QCOMPARE(dialog->state().tone, Tone::success);
         QCOMPARE(m_fixture.server->requests().size(), fetched);
         QCOMPARE(contentOf(m_fixture.drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")), m_bytes);
-        QCOMPARE(m_fixtureedCalls, 1);
+        QCOMPARE(m_installedCalls, 1);
     }
 
     void progressRedrawsStayFewDuringARealTransfer()
@@ -799,7 +806,7 @@ private slots:
         m_fixture.window.reset(); // the page goes, and the dialog with it
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture.server->openConnections(), 0, 3000);
         QTest::qWait(50);
-        QCOMPARE(m_fixtureedCalls, 0);
+        QCOMPARE(m_installedCalls, 0);
         QVERIFY(!QFile::exists(m_fixture.drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")));
         // The download stopped where it was and can go on later.
         QVERIFY(QFile::exists(m_fixture.cache->filePath(QStringLiteral("books/masal-1.bnf.part"))));

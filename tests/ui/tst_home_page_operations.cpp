@@ -164,9 +164,9 @@ private slots:
 
         auto *dialog = qobject_cast<BookDetailDialog *>(nextDialog(m_page.get()));
         QVERIFY(dialog);
-        QCOMPARE(dialog->state().phase, book_detail::Phase::idle);
+        QCOMPARE(dialog->state().phase, transfer::Phase::idle);
         QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->state().phase, book_detail::Phase::done, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->state().phase, transfer::Phase::done, 15000);
         QCOMPARE(dialog->shownMessage(),
                  QStringLiteral("Masal kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin."));
         QCOMPARE(ebook(m_drives.root('E')), QStringList {"12.bnf"});

@@ -13,8 +13,8 @@
 using namespace std::chrono_literals;
 using namespace ui::install_queue_view;
 using Response = HttpsTestServer::Response;
-using ui::book_detail::Tone;
-Q_DECLARE_METATYPE(ui::book_detail::Tone)
+using ui::transfer::Tone;
+Q_DECLARE_METATYPE(ui::transfer::Tone)
 
 namespace {
 
@@ -60,7 +60,7 @@ class InstallQueueDialogTest : public QObject
 
 private:
     DialogFixture m_fixture;
-    int m_fixtureedCalls = 0;
+    int m_installedCalls = 0;
 
     static bookfile::Recipe recipe(int number) { return bookfile::wellFormed(200 + number, 200000 + number * 1000); }
 
@@ -81,11 +81,10 @@ private:
     ui::InstallQueueDialog *open(const QList<RemoteBook> &books, std::optional<qint64> freeBytes)
     {
         auto *dialog = new ui::InstallQueueDialog(
-            m_fixture.window.get(), books, {m_fixture.drives.root('E'), freeBytes}, m_fixture.downloader(),
-            [this] { ++m_fixtureedCalls; }, email);
+            m_fixture.window.get(), books, freeBytes, m_fixture.downloader(), [this] { ++m_installedCalls; }, email);
         dialog->open();
         // As the page does: a queue that fits starts at once, one that does not waits.
-        dialog->_run();
+        dialog->start();
         return dialog;
     }
 
@@ -98,7 +97,7 @@ private slots:
     void init()
     {
         QVERIFY2(m_fixture.reset(), qPrintable(m_fixture.server->errorString()));
-        m_fixtureedCalls = 0;
+        m_installedCalls = 0;
     }
     void cleanup() { m_fixture.tearDown(); }
 
@@ -150,7 +149,7 @@ private slots:
         QList<RemoteBook> books;
         for (qsizetype i = 0; i < results.size(); ++i)
             books << titled(QString(QChar(char16_t(u'A' + i))));
-        const ui::book_detail::Outcome outcome = summary(books, resultsOf(results), email);
+        const ui::transfer::Outcome outcome = summary(books, resultsOf(results), email);
         QCOMPARE(outcome.message, text);
         QCOMPARE(outcome.tone, tone);
     }
@@ -185,8 +184,7 @@ private slots:
 
         State state;
         state.results = QList<QueuedResult>(3);
-        state.cancelToken = std::make_shared<CancelToken>();
-        state.transfer.startRun(state.cancelToken);
+        state.transfer.startRun();
         qint64 now = 0;
         for (const QString &event : events.split(u' ')) {
             const QStringList parts = event.split(u':');
@@ -201,10 +199,10 @@ private slots:
             state.progress(index, {phase, parts[2].toLongLong(), parts[3].toLongLong()}, now += 1000);
         }
         QCOMPARE(state.current, current);
-        const ui::book_detail::State &t = state.transfer;
-        const char *phase = t.phase == ui::book_detail::Phase::copying ? "copying"
-            : t.phase == ui::book_detail::Phase::verifying             ? "verifying"
-                                                                       : "downloading";
+        const ui::transfer::State &t = state.transfer;
+        const char *phase = t.phase == ui::transfer::Phase::copying ? "copying"
+            : t.phase == ui::transfer::Phase::verifying             ? "verifying"
+                                                                    : "downloading";
         QCOMPARE(QStringLiteral("%1 %2 %3").arg(phase).arg(t.received).arg(t.total.value_or(-1)), shown);
     }
 
@@ -229,7 +227,7 @@ private slots:
         QCOMPARE(dialog->shownOverall(), QStringLiteral("3 / 3 kitap"));
         QVERIFY(dialog->closeButton()->isEnabled());
         QVERIFY(!dialog->stopButton()->isVisible());
-        QCOMPARE(m_fixtureedCalls, 1);
+        QCOMPARE(m_installedCalls, 1);
         for (int number : {1, 2, 3})
             QCOMPARE(contentOf(onPen(number)), bookfile::bytes(recipe(number)));
     }
@@ -263,13 +261,13 @@ private slots:
         QCOMPARE(dialog->state().phase, Phase::tooLarge);
         QCOMPARE(dialog->shownMessage(), message);
         QVERIFY(dialog->closeButton()->isEnabled());
-        QCOMPARE(dialog->fitButton()->isVisible(), !button.isEmpty());
+        QCOMPARE(dialog->goButton()->isVisible(), !button.isEmpty());
         if (button.isEmpty()) {
             QVERIFY(m_fixture.server->requests().isEmpty());
             return;
         }
-        QCOMPARE(dialog->fitButton()->text(), button);
-        dialog->fitButton()->click();
+        QCOMPARE(dialog->goButton()->text(), button);
+        dialog->goButton()->click();
         QVERIFY(QTest::qWaitFor([dialog] { return dialog->state().phase == Phase::done; }, 20000));
         for (int number : {1, 2, 3})
             QCOMPARE(QFileInfo::exists(onPen(number)), installed.contains(number));
@@ -292,7 +290,7 @@ private slots:
                  QStringLiteral("Kaleme yüklenen: 1 kitap\nDurdurulduğu için yüklenmedi: 2 kitap"));
         QVERIFY(QFileInfo::exists(onPen(1)));
         QVERIFY(!QFileInfo::exists(onPen(2)));
-        QCOMPARE(m_fixtureedCalls, 1);
+        QCOMPARE(m_installedCalls, 1);
     }
 
     void cannotBeClosedWhileRunning()

@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-using ui::book_detail::State;
+using ui::transfer::State;
 
 namespace {
 
@@ -19,7 +19,7 @@ struct Running
     int redraws = 0;
     ui::TransferTimers timers {state, [this] { ++redraws; }, &owner};
 
-    Running() { state.startRun(std::make_shared<CancelToken>()); }
+    Running() { state.startRun(); }
 };
 
 } // namespace

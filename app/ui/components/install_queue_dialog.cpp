@@ -3,8 +3,6 @@
 #include "install/error_texts.h"
 #include "models/size_text.h"
 #include "platform/settings.h"
-#include "ui/components/buttons.h"
-#include "ui/components/dialog_header.h"
 #include "ui/components/elided_label.h"
 #include "ui/components/message_view.h"
 #include "ui/components/transfer_progress_view.h"
@@ -12,11 +10,9 @@
 #include "ui/theme/colors.h"
 #include "ui/theme/typography.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,23 +48,11 @@ std::optional<QString> failureReason(const BookInstallResult &result, const QStr
     // The book dialog's own pen-not-plugged text offers a retry that this dialog has not.
     if (std::holds_alternative<NoPenFound>(result))
         return penInstallErrorText(PenInstallError::penMissing, QString()).sentence;
-    return book_detail::outcomeOf(result, QString(), supportEmail).message;
+    return transfer::outcomeOf(result, QString(), supportEmail).message;
 }
 
-namespace {
-
-bool stopped(const BookInstallResult &result)
-{
-    const auto *download = std::get_if<DownloadFailed>(&result);
-    const auto *copy = std::get_if<PenInstallFailed>(&result);
-    return (download && download->error == DownloadError::cancelled)
-        || (copy && copy->error == PenInstallError::cancelled);
-}
-
-} // namespace
-
-book_detail::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedResult> &results,
-                             const QString &supportEmail)
+transfer::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedResult> &results,
+                          const QString &supportEmail)
 {
     qsizetype installed = 0;
     qsizetype present = 0;
@@ -76,7 +60,7 @@ book_detail::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedR
     QStringList failures;
     for (qsizetype i = 0; i < results.size() && i < books.size(); ++i) {
         const QueuedResult &result = results[i];
-        if (!result || stopped(*result)) {
+        if (!result || transfer::stopped(*result)) {
             ++left;
         } else if (const auto *onPen = std::get_if<PenInstalled>(&*result)) {
             ++(onPen->alreadyOnPen ? present : installed);
@@ -93,9 +77,9 @@ book_detail::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedR
         lines << QStringLiteral("Yüklenemedi: %1 kitap").arg(failures.size()) << failures;
     if (left > 0)
         lines << QStringLiteral("Durdurulduğu için yüklenmedi: %1 kitap").arg(left);
-    const book_detail::Tone tone = !failures.isEmpty() ? book_detail::Tone::error
-        : left > 0                                     ? book_detail::Tone::info
-                                                       : book_detail::Tone::success;
+    const transfer::Tone tone = !failures.isEmpty() ? transfer::Tone::error
+        : left > 0                                  ? transfer::Tone::info
+                                                    : transfer::Tone::success;
     return {lines.join(QLatin1Char('\n')), tone, false};
 }
 
@@ -111,7 +95,7 @@ void State::bookEnded(qsizetype index, const BookInstallResult &result, qint64 n
 {
     results[index] = result;
     current = index + 1;
-    transfer.startRun(cancelToken);
+    transfer.startRun();
     if (nextReport)
         transfer.progress(nextReport->done, nextReport->total, nowMs);
     nextReport.reset();
@@ -133,22 +117,14 @@ QList<qint64> sizesOf(const QList<RemoteBook> &books)
 
 } // namespace
 
-InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books, Pen pen,
+InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books, std::optional<qint64> freeBytes,
                                        std::shared_ptr<BookDownloader> downloader, std::function<void()> onInstalled,
                                        QString supportEmail)
-    : ModalOverlay(context, 760, 18)
+    : TransferDialog(context, QStringLiteral("Kitapları Kaleme Yükle"), std::move(onInstalled))
     , m_books(std::move(books))
-    , m_penRoot(std::move(pen.root))
     , m_downloader(std::move(downloader))
-    , m_onInstalled(std::move(onInstalled))
     , m_supportEmail(supportEmail.isEmpty() ? platform::Settings::current().supportEmail : std::move(supportEmail))
 {
-    const QString title = QStringLiteral("Kitapları Kaleme Yükle");
-    setAccessibleName(title);
-    auto *header = new DialogHeader(title);
-    m_close = header->closeButton();
-    cardLayout()->addWidget(header);
-
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(18, 18, 18, 18);
@@ -174,75 +150,33 @@ InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books
     m_messageView->setContentsMargins(0, 0, 0, 18);
     column->addWidget(m_messageView);
 
-    m_fit = makeFilledButton(QString(), IconKind::Upload, colors::green());
-    m_fit->setFont(uiFont(15, QFont::Bold));
-    m_fit->setMinimumHeight(46);
-    m_fit->setStyleSheet(
-        m_fit->styleSheet().replace(QStringLiteral("border-radius: 19px"), QStringLiteral("border-radius: 12px")));
-    column->addWidget(m_fit);
-    m_stop = makeOutlinedButton(QStringLiteral("Durdur"), IconKind::Close, colors::scheme().primary);
-    m_stop->setIcon(QIcon());
-    column->addWidget(m_stop, 0, Qt::AlignRight);
+    column->addWidget(goButton());
+    column->addWidget(stopButton(), 0, Qt::AlignRight);
     cardLayout()->addWidget(body);
     cardLayout()->addSpacing(6);
 
-    connect(m_close, &QToolButton::clicked, this, [this] {
-        if (!m_state.busy())
-            closeDialog();
-    });
-    connect(m_stop, &QPushButton::clicked, this, [this] {
-        if (m_state.cancelToken)
-            m_state.cancelToken->cancel();
-        rebuild();
-    });
-    connect(m_fit, &QPushButton::clicked, this, [this] {
+    connect(goButton(), &QPushButton::clicked, this, [this] {
         QList<RemoteBook> fitting;
         for (qsizetype index : std::as_const(m_fitting))
             fitting << m_books.at(index);
         m_books = fitting;
         m_state.phase = Phase::running;
-        _run();
+        start();
     });
-    m_timers = new TransferTimers(
-        m_state.transfer,
-        [this] {
-            if (!isClosed())
-                rebuild();
-        },
-        this);
+    followTransfer(m_state.transfer);
 
     const QList<qint64> sizes = sizesOf(m_books);
-    if (const std::optional<qint64> freeBytes = pen.freeBytes) {
+    if (freeBytes) {
         m_fitting = booksThatFit(sizes, *freeBytes);
         if (m_fitting.size() < m_books.size()) {
             m_state.phase = Phase::tooLarge;
             m_state.message =
                 tooLargeMessage(std::accumulate(sizes.begin(), sizes.end(), qint64(0)), *freeBytes, m_fitting.size());
-            m_state.tone = book_detail::Tone::error;
+            m_state.tone = transfer::Tone::error;
         }
     }
     m_state.results = QList<QueuedResult>(m_books.size());
-    rebuild();
-}
-
-InstallQueueDialog::~InstallQueueDialog()
-{
-    if (!isClosed())
-        onClosing();
-}
-
-void InstallQueueDialog::onClosing()
-{
-    m_timers->stop();
-    // Taken down mid-queue (the page went away): stop the transfers; the queue
-    // then sees the dialog gone and drops its results.
-    if (m_state.cancelToken)
-        m_state.cancelToken->cancel();
-}
-
-bool InstallQueueDialog::dismissible(Dismissal) const
-{
-    return !m_state.busy();
+    redrawView();
 }
 
 QString InstallQueueDialog::shownMessage() const
@@ -263,41 +197,35 @@ QString InstallQueueDialog::shownBook() const
 void InstallQueueDialog::showPreview(State state)
 {
     m_state = std::move(state);
-    rebuild();
+    redrawView();
 }
 
 void InstallQueueDialog::progress(qsizetype index, const BookInstallProgress &report)
 {
-    m_timers->reported(m_state.progress(index, report, m_timers->now()));
+    timers()->reported(m_state.progress(index, report, timers()->now()));
 }
 
 void InstallQueueDialog::bookEnded(qsizetype index, const BookInstallResult &result)
 {
-    m_state.bookEnded(index, result, m_timers->now());
-    m_timers->reported(true);
+    m_state.bookEnded(index, result, timers()->now());
+    timers()->reported(true);
 }
 
-QCoro::Task<> InstallQueueDialog::_run()
+QCoro::Task<> InstallQueueDialog::start()
 {
     if (m_started || m_books.isEmpty() || m_state.phase == Phase::tooLarge)
         co_return;
     m_started = true;
     const QPointer<InstallQueueDialog> self(this);
-    const auto token = std::make_shared<CancelToken>();
+    const std::shared_ptr<CancelToken> cancel = beginRun();
     m_state.phase = Phase::running;
     m_state.message.reset();
     m_state.current = 0;
     m_state.results = QList<QueuedResult>(m_books.size());
-    m_state.cancelToken = token;
-    m_state.transfer.startRun(token);
-    m_timers->start();
-    rebuild();
+    m_state.transfer.startRun();
+    redrawView();
 
     const QList<RemoteBook> books = m_books;
-    // A download and a copy onto one disk would only slow each other down.
-    const bool overlap = m_penRoot.isEmpty() || !co_await InstallQueue::sameVolume(m_downloader->cacheDir(), m_penRoot);
-    if (!self || isClosed())
-        co_return;
     const QList<QueuedResult> results = co_await InstallQueue::run(
         books, BookInstallFlow::steps(m_downloader),
         [self](qsizetype index, const BookInstallProgress &report) {
@@ -308,36 +236,30 @@ QCoro::Task<> InstallQueueDialog::_run()
             if (self)
                 self->bookEnded(index, result);
         },
-        token, overlap);
+        cancel);
     if (!self || isClosed())
         co_return;
-    m_timers->stop();
+    endRun();
     const bool anyNew = std::any_of(results.begin(), results.end(), [](const QueuedResult &result) {
         const auto *onPen = result ? std::get_if<PenInstalled>(&*result) : nullptr;
         return onPen && !onPen->alreadyOnPen;
     });
-    // The page re-reads the pen before the summary shows; it may take the dialog down meanwhile.
-    if (anyNew && m_onInstalled) {
-        const std::function<void()> onInstalled = m_onInstalled;
-        onInstalled();
-        if (!self || isClosed())
-            co_return;
-    }
-    const book_detail::Outcome outcome = summary(books, results, m_supportEmail);
+    // The page re-reads the pen before the summary shows.
+    if (anyNew && !announceInstalled())
+        co_return;
+    const transfer::Outcome outcome = summary(books, results, m_supportEmail);
     m_state.phase = Phase::done;
     m_state.results = results;
     m_state.current = books.size();
-    m_state.cancelToken.reset();
     m_state.message = outcome.message;
     m_state.tone = outcome.tone;
-    rebuild();
+    redrawView();
 }
 
-void InstallQueueDialog::rebuild()
+void InstallQueueDialog::redraw()
 {
     const State &s = m_state;
     const bool busy = s.busy();
-    m_close->setEnabled(!busy);
 
     m_overall->setVisible(s.phase != Phase::tooLarge);
     m_overall->setText(overall(s.current, m_books.size()));
@@ -349,13 +271,10 @@ void InstallQueueDialog::rebuild()
     }
     m_messageView->showMessage(s.message, s.tone);
 
-    m_stop->setVisible(busy);
-    m_stop->setEnabled(s.cancelToken && !s.cancelToken->isCancelled());
-    m_fit->setVisible(s.phase == Phase::tooLarge && !m_fitting.isEmpty());
-    m_fit->setText(fittingButton(m_fitting.size()));
-    // Focus must not stay on a button that has just been hidden.
-    if (isVisible() && (!QApplication::focusWidget() || !QApplication::focusWidget()->isVisible()))
-        setFocus(Qt::OtherFocusReason);
+    stopButton()->setVisible(busy);
+    stopButton()->setEnabled(!stopping());
+    goButton()->setVisible(s.phase == Phase::tooLarge && !m_fitting.isEmpty());
+    goButton()->setText(fittingButton(m_fitting.size()));
 }
 
 } // namespace ui

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "catalog/book_api.h"
+#include "install/book_downloader.h"
 #include "install/install_queue.h"
-#include "ui/components/book_detail_dialog.h"
-#include "ui/components/modal_overlay.h"
+#include "ui/components/transfer_dialog.h"
+#include "ui/components/transfer_state.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -14,15 +15,12 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
-class QToolButton;
 
 namespace ui {
 
 class ElidedLabel;
 class MessageView;
 class TransferProgressView;
-class TransferTimers;
 
 // What the queue dialog shows, as plain values and functions that tests check
 // without drawing.
@@ -36,12 +34,11 @@ struct State
     // The book shown: the first one of the queue that has not ended.
     qsizetype current = 0;
     // Its transfer, with the book dialog's throttled progress and rate.
-    book_detail::State transfer;
+    transfer::State transfer;
     QList<QueuedResult> results;
-    std::shared_ptr<CancelToken> cancelToken;
     // Set at the end, and when the books do not fit.
     std::optional<QString> message;
-    book_detail::Tone tone = book_detail::Tone::info;
+    transfer::Tone tone = transfer::Tone::info;
     // The latest report of the book after the one shown, whose download may run along.
     std::optional<BookInstallProgress> nextReport;
 
@@ -63,36 +60,29 @@ QString fittingButton(qsizetype fitting);
 std::optional<QString> failureReason(const BookInstallResult &result, const QString &supportEmail);
 // The end of the queue: how many books were installed, were already on the
 // pen, failed (each with its reason) and were left out by a stop.
-book_detail::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedResult> &results,
-                             const QString &supportEmail);
+transfer::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedResult> &results,
+                          const QString &supportEmail);
 
 } // namespace install_queue_view
 
 // Installs several catalog books in one go: the book in progress with its phase
 // and amount, the count of the queue, "Durdur", and a summary at the end. When
-// the books need more room than the pen has, it says so and offers the ones
-// that fit.
-class InstallQueueDialog : public ModalOverlay
+// the books need more room than the pen shown has, it says so and offers the
+// ones that fit.
+class InstallQueueDialog : public TransferDialog
 {
     Q_OBJECT
 public:
-    // The pen as the page shows it: its root (empty when unknown) and its free
-    // space when known.
-    struct Pen
-    {
-        QString root;
-        std::optional<qint64> freeBytes;
-    };
-    // `onInstalled` is called once at the end when at least one book was newly copied onto the pen.
-    InstallQueueDialog(QWidget *context, QList<RemoteBook> books, Pen pen, std::shared_ptr<BookDownloader> downloader,
-                       std::function<void()> onInstalled, QString supportEmail = QString());
-    ~InstallQueueDialog() override;
+    // `freeBytes` is the free space of the pen the page shows, when known: the
+    // first judge of what fits. Each copy then goes to the pen of a fresh scan,
+    // which the installer measures again. `onInstalled` is called once at the
+    // end when at least one book was newly copied onto the pen.
+    InstallQueueDialog(QWidget *context, QList<RemoteBook> books, std::optional<qint64> freeBytes,
+                       std::shared_ptr<BookDownloader> downloader, std::function<void()> onInstalled,
+                       QString supportEmail = QString());
 
     const install_queue_view::State &state() const { return m_state; }
     const QList<RemoteBook> &books() const { return m_books; }
-    QPushButton *stopButton() const { return m_stop; }
-    QPushButton *fitButton() const { return m_fit; }
-    QToolButton *closeButton() const { return m_close; }
     QString shownMessage() const;
     QString shownOverall() const;
     // The title of the book in progress, while the queue runs.
@@ -102,38 +92,32 @@ public:
     void showPreview(install_queue_view::State state);
 
     // Runs the queue once over the books; the opener starts it unless the
-    // books do not fit, where "Sığanları Yükle" starts it with those that do.
-    QCoro::Task<> _run();
+    // books do not fit, where the go button ("Sığan N Kitabı Yükle") starts it
+    // with those that do.
+    QCoro::Task<> start();
 
 protected:
-    bool dismissible(Dismissal how) const override;
-    void onClosing() override;
+    bool busy() const override { return m_state.busy(); }
+    void redraw() override;
 
 private:
     void progress(qsizetype index, const BookInstallProgress &report);
     void bookEnded(qsizetype index, const BookInstallResult &result);
-    void rebuild();
 
     QList<RemoteBook> m_books;
-    QString m_penRoot;
     std::shared_ptr<BookDownloader> m_downloader;
-    std::function<void()> m_onInstalled;
     QString m_supportEmail;
     install_queue_view::State m_state;
     // The books that fit when not all of them do.
     QList<qsizetype> m_fitting;
     bool m_started = false;
-    TransferTimers *m_timers;
 
-    QToolButton *m_close;
     QLabel *m_overall;
     // The book's title above its transfer.
     QWidget *m_progressView;
     ElidedLabel *m_bookTitle;
     TransferProgressView *m_transferView;
     MessageView *m_messageView;
-    QPushButton *m_stop;
-    QPushButton *m_fit;
 };
 
 } // namespace ui

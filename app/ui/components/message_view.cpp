@@ -1,6 +1,6 @@
 #include "ui/components/message_view.h"
 
-#include "ui/components/book_detail_dialog.h"
+#include "ui/components/transfer_state.h"
 #include "ui/theme/typography.h"
 
 #include <QHBoxLayout>
@@ -40,12 +40,12 @@ MessageView::MessageView(const QColor &textColor, QWidget *parent)
     row->addWidget(m_message, 1);
 }
 
-void MessageView::showMessage(const std::optional<QString> &message, book_detail::Tone tone)
+void MessageView::showMessage(const std::optional<QString> &message, transfer::Tone tone)
 {
     setVisible(message.has_value());
     if (!message)
         return;
-    const book_detail::ToneIcon icon = book_detail::toneIcon(tone);
+    const transfer::ToneIcon icon = transfer::toneIcon(tone);
     m_icon->setPixmap(iconPixmap(icon.icon, icon.color, 24, devicePixelRatioF()));
     m_message->setText(messageHtml(*message));
 }

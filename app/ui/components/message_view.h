@@ -10,7 +10,7 @@ class QLabel;
 
 namespace ui {
 
-namespace book_detail {
+namespace transfer {
 enum class Tone;
 }
 
@@ -22,7 +22,7 @@ public:
     explicit MessageView(const QColor &textColor, QWidget *parent = nullptr);
 
     // Shows the message, or hides the view when there is none.
-    void showMessage(const std::optional<QString> &message, book_detail::Tone tone);
+    void showMessage(const std::optional<QString> &message, transfer::Tone tone);
 
 private:
     QLabel *m_icon;

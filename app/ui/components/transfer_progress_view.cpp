@@ -1,7 +1,7 @@
 #include "ui/components/transfer_progress_view.h"
 
-#include "ui/components/book_detail_dialog.h"
 #include "ui/components/rounded_progress_bar.h"
+#include "ui/components/transfer_state.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/typography.h"
 
@@ -37,7 +37,7 @@ TransferProgressView::TransferProgressView(qreal warningPixelSize, QWidget *pare
     m_rateLine->setContentsMargins(0, 6, 0, 0);
     m_rateLine->setAlignment(Qt::AlignRight);
     column->addWidget(m_rateLine);
-    m_warning = new QLabel(book_detail::copyWarning());
+    m_warning = new QLabel(transfer::copyWarning());
     styleLabel(m_warning, 13, QFont::Normal, colors::red());
     QFont warningFont = m_warning->font();
     warningFont.setPointSizeF(warningPixelSize * 72.0 / std::max(1, logicalDpiY()));
@@ -47,11 +47,11 @@ TransferProgressView::TransferProgressView(qreal warningPixelSize, QWidget *pare
     column->addWidget(m_warning);
 }
 
-void TransferProgressView::showState(const book_detail::State &state)
+void TransferProgressView::showState(const transfer::State &state)
 {
-    m_label->setText(book_detail::progressLabel(state.phase));
-    m_amount->setText(book_detail::progressAmount(state.received, state.total));
-    m_bar->setFraction(book_detail::progressFraction(state.received, state.total));
+    m_label->setText(transfer::progressLabel(state.phase));
+    m_amount->setText(transfer::progressAmount(state.received, state.total));
+    m_bar->setFraction(transfer::progressFraction(state.received, state.total));
     m_rateLine->setText(state.rateLine);
     m_rateLine->setVisible(!state.rateLine.isEmpty());
     m_warning->setVisible(state.onPen());

@@ -8,7 +8,7 @@ namespace ui {
 
 class RoundedProgressBar;
 
-namespace book_detail {
+namespace transfer {
 struct State;
 }
 
@@ -22,7 +22,7 @@ public:
     explicit TransferProgressView(qreal warningPixelSize, QWidget *parent = nullptr);
 
     // Fills the view from a running transfer; whether the view shows is the dialog's choice.
-    void showState(const book_detail::State &state);
+    void showState(const transfer::State &state);
 
 private:
     QLabel *m_label;

@@ -1,6 +1,6 @@
 #include "ui/components/transfer_timers.h"
 
-#include "ui/components/book_detail_dialog.h"
+#include "ui/components/transfer_state.h"
 
 #include <QTimer>
 
@@ -8,7 +8,7 @@
 
 namespace ui {
 
-TransferTimers::TransferTimers(book_detail::State &transfer, std::function<void()> redraw, QObject *parent)
+TransferTimers::TransferTimers(transfer::State &transfer, std::function<void()> redraw, QObject *parent)
     : QObject(parent)
     , m_transfer(transfer)
     , m_redraw(std::move(redraw))
@@ -42,7 +42,7 @@ void TransferTimers::reported(bool redraw)
 {
     if (m_transfer.heldBack && !m_heldBack->isActive())
         m_heldBack->start(
-            int(std::max<qint64>(0, *m_transfer.lastShownMs + book_detail::State::progressIntervalMs - now())));
+            int(std::max<qint64>(0, *m_transfer.lastShownMs + transfer::State::progressIntervalMs - now())));
     if (redraw)
         m_redraw();
 }

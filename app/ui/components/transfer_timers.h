@@ -9,7 +9,7 @@ class QTimer;
 
 namespace ui {
 
-namespace book_detail {
+namespace transfer {
 struct State;
 }
 
@@ -21,7 +21,7 @@ class TransferTimers : public QObject
 {
 public:
     // `redraw` redraws the view from `transfer`, which must outlive this object.
-    TransferTimers(book_detail::State &transfer, std::function<void()> redraw, QObject *parent);
+    TransferTimers(transfer::State &transfer, std::function<void()> redraw, QObject *parent);
 
     // The time on the steady clock that the transfer's reports are stamped with.
     qint64 now() const { return m_clock.elapsed(); }
@@ -33,7 +33,7 @@ public:
     void reported(bool redraw);
 
 private:
-    book_detail::State &m_transfer;
+    transfer::State &m_transfer;
     std::function<void()> m_redraw;
     QElapsedTimer m_clock;
     QTimer *m_heldBack;

@@ -25,8 +25,7 @@ void HomePage::installBooks(const QList<RemoteBook> &books)
     }
     const QPointer<HomePageState> state(m_state);
     auto *dialog = new InstallQueueDialog(
-        this, books, {m_state->device() ? m_state->device()->root : QString(), m_state->freeBytes()},
-        m_state->downloader(),
+        this, books, m_state->device() ? m_state->freeBytes() : std::nullopt, m_state->downloader(),
         [state] {
             if (state)
                 state->loadPenBooks();
@@ -36,7 +35,7 @@ void HomePage::installBooks(const QList<RemoteBook> &books)
     auto work = std::make_shared<HomePageState::PenWork>(m_state);
     connect(dialog, &QObject::destroyed, this, [work]() mutable { work.reset(); });
     dialog->open();
-    dialog->_run();
+    dialog->start();
 }
 
 } // namespace ui

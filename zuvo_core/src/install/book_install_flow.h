@@ -21,9 +21,29 @@ struct NoPenFound
 {
 };
 
+// The drives could not be looked at, so whether a pen is plugged in is unknown.
+struct ScanFailed
+{
+    QString reason;
+};
+
+// A step failed in a way no service expects: a fault of the program, not of
+// the network or the pen. `what` is what was caught, for the support log.
+struct UnexpectedError
+{
+    QString what;
+};
+
 // How getting one catalog book onto the pen ended: the pen has it (perhaps
 // already had it), or the download, the search for the pen or the copy stopped it.
-using BookInstallResult = std::variant<PenInstalled, DownloadFailed, NoPenFound, PenInstallFailed>;
+using BookInstallResult =
+    std::variant<PenInstalled, DownloadFailed, NoPenFound, PenInstallFailed, ScanFailed, UnexpectedError>;
+
+// The download half: the finished download, or how the flow ended without one.
+using FetchResult = std::variant<DownloadDone, BookInstallResult>;
+
+// The pen a copy goes to, or how the flow ended without one.
+using PenSearch = std::variant<DetectedZuvoDevice, BookInstallResult>;
 
 // Verifying: the copy is read back from the pen and compared with the book.
 enum class BookInstallPhase { downloading, copying, verifying };
@@ -41,8 +61,9 @@ struct BookInstallProgress
 
 // Gets one catalog book onto the pen: downloads it into the cache, scans the
 // drives afresh and copies it onto the first pen found (the lowest letter, not
-// necessarily the pen a view shows). Every failure, an unexpected error of a
-// step included, ends as a result; nothing is thrown to the caller.
+// necessarily the pen a view shows). That scan is the one owner of "which pen":
+// whatever depends on the pen is asked of the pen it gives. Every failure ends
+// as a result, a fault of a step included (logged); nothing is thrown to the caller.
 class BookInstallFlow
 {
 public:
@@ -54,6 +75,8 @@ public:
     using Install =
         std::function<QCoro::Task<PenInstallResult>(QString name, BnfHeader, TransferProgress, QString root,
                                                     QString source, std::shared_ptr<CancelToken>, TransferProgress)>;
+    // Whether a pen's root lies on the volume the downloads are written to.
+    using SharesDiskWithDownloads = std::function<QCoro::Task<bool>(QString penRoot)>;
     using OnProgress = std::function<void(const BookInstallProgress &)>;
 
     // What the flow strings together.
@@ -62,9 +85,11 @@ public:
         Download download;
         ScanPens scanPens;
         Install install;
+        SharesDiskWithDownloads sharesDiskWithDownloads;
     };
-    // The given downloader, the drive scan and the pen installer. The steps
-    // keep the downloader alive for as long as a flow runs with them.
+    // The given downloader, the drive scan, the pen installer and the volume
+    // test against the downloader's cache folder. The steps keep the downloader
+    // alive for as long as a flow runs with them.
     static Steps steps(std::shared_ptr<BookDownloader> downloader);
 
     // Reports start in the download phase. The copy phase opens with a report of
@@ -74,10 +99,13 @@ public:
     static QCoro::Task<BookInstallResult> run(RemoteBook book, Steps steps, OnProgress onProgress,
                                               std::shared_ptr<CancelToken> cancel);
 
-    // The two halves of run, for callers that overlap one book's download with
-    // another's copy: the download alone, and the scan and copy of a finished one.
-    static QCoro::Task<DownloadResult> fetch(RemoteBook book, Steps steps, OnProgress onProgress,
-                                             std::shared_ptr<CancelToken> cancel);
-    static QCoro::Task<BookInstallResult> deliver(RemoteBook book, DownloadDone done, Steps steps,
-                                                  OnProgress onProgress, std::shared_ptr<CancelToken> cancel);
+    // The parts of run, for callers that overlap one book's download with
+    // another's copy: the download alone, the fresh scan for the pen, and the
+    // copy of a finished download onto the pen that scan found.
+    static QCoro::Task<FetchResult> fetch(RemoteBook book, Steps steps, OnProgress onProgress,
+                                          std::shared_ptr<CancelToken> cancel);
+    static QCoro::Task<PenSearch> findPen(Steps steps);
+    static QCoro::Task<BookInstallResult> copyToPen(RemoteBook book, DownloadDone done, DetectedZuvoDevice pen,
+                                                    Steps steps, OnProgress onProgress,
+                                                    std::shared_ptr<CancelToken> cancel);
 };

@@ -1,11 +1,6 @@
 #include "install/install_queue.h"
 
 #include "install/pen_installer.h"
-#include "platform/off_loop.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QStorageInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +16,7 @@ BookInstallFlow::OnProgress progressOf(const InstallQueue::OnProgress &onProgres
 
 QCoro::Task<QList<QueuedResult>> InstallQueue::run(QList<RemoteBook> books, BookInstallFlow::Steps steps,
                                                    OnProgress onProgress, OnFinished onFinished,
-                                                   std::shared_ptr<CancelToken> cancel, bool overlap)
+                                                   std::shared_ptr<CancelToken> cancel)
 {
     QList<QueuedResult> results(books.size());
     if (books.isEmpty())
@@ -32,24 +27,34 @@ QCoro::Task<QList<QueuedResult>> InstallQueue::run(QList<RemoteBook> books, Book
         return BookInstallFlow::fetch(books[index], steps, progressOf(onProgress, index), cancel);
     };
     // Tasks start at once, so the next download runs while the copy before it is awaited.
-    QCoro::Task<DownloadResult> download = fetch(0);
+    QCoro::Task<FetchResult> download = fetch(0);
     for (qsizetype index = 0; index < books.size(); ++index) {
-        const DownloadResult downloaded = co_await download;
+        const FetchResult fetched = co_await download;
+        const bool more = index + 1 < books.size();
         bool nextStarted = false;
-        if (overlap && index + 1 < books.size() && !stopped()) {
-            download = fetch(index + 1);
-            nextStarted = true;
-        }
 
         BookInstallResult result = NoPenFound {};
-        if (const auto *failed = std::get_if<DownloadFailed>(&downloaded))
-            result = *failed;
-        else
-            result = co_await BookInstallFlow::deliver(books[index], std::get<DownloadDone>(downloaded), steps,
-                                                       progressOf(onProgress, index), cancel);
+        if (const auto *done = std::get_if<DownloadDone>(&fetched)) {
+            // Each copy goes to the pen of a fresh scan; the pen may have been
+            // swapped since the queue began, so the volume test asks that pen.
+            const PenSearch search = co_await BookInstallFlow::findPen(steps);
+            if (const auto *pen = std::get_if<DetectedZuvoDevice>(&search)) {
+                // A download and a copy onto one disk would only slow each other down.
+                if (more && !stopped() && !co_await steps.sharesDiskWithDownloads(pen->root)) {
+                    download = fetch(index + 1);
+                    nextStarted = true;
+                }
+                result = co_await BookInstallFlow::copyToPen(books[index], *done, *pen, steps,
+                                                             progressOf(onProgress, index), cancel);
+            } else {
+                result = std::get<BookInstallResult>(search);
+            }
+        } else {
+            result = std::get<BookInstallResult>(fetched);
+        }
         results[index] = result;
         onFinished(index, result);
-        if (!nextStarted && index + 1 < books.size() && !stopped()) {
+        if (!nextStarted && more && !stopped()) {
             download = fetch(index + 1);
             nextStarted = true;
         }
@@ -57,20 +62,6 @@ QCoro::Task<QList<QueuedResult>> InstallQueue::run(QList<RemoteBook> books, Book
             break;
     }
     co_return results;
-}
-
-QCoro::Task<bool> InstallQueue::sameVolume(QString first, QString second)
-{
-    co_return co_await platform::runOffLoop([first, second] {
-        const auto volumeOf = [](QString path) {
-            while (!QFileInfo::exists(path) && QFileInfo(path).dir().path() != path)
-                path = QFileInfo(path).dir().path();
-            return QStorageInfo(path);
-        };
-        const QStorageInfo a = volumeOf(first);
-        const QStorageInfo b = volumeOf(second);
-        return a.isValid() && b.isValid() && a.device() == b.device() && a.rootPath() == b.rootPath();
-    });
 }
 
 qint64 catalogBytes(double sizeMb)

@@ -32,16 +32,12 @@ public:
     // The results in the order of `books`. A failing book does not stop the
     // others. `cancel` stops the queue: the transfers under way end with their
     // cancelled failure (a copy leaving nothing half-written on the pen) and
-    // the books not yet begun get no result. Without `overlap` the next download
-    // waits for the copy: the two would write to one disk.
+    // the books not yet begun get no result. Each copy goes to the pen of a
+    // fresh scan, whose free space the installer checks; the next download runs
+    // along only when that pen and the downloads are on different volumes.
     static QCoro::Task<QList<QueuedResult>> run(QList<RemoteBook> books, BookInstallFlow::Steps steps,
                                                 OnProgress onProgress, OnFinished onFinished,
-                                                std::shared_ptr<CancelToken> cancel, bool overlap = true);
-
-    // Whether two folders lie on one volume; a folder not made yet counts by
-    // its nearest existing parent, and a volume that cannot be told counts as
-    // another one. Run off the event loop: a removable drive may stall.
-    static QCoro::Task<bool> sameVolume(QString first, QString second);
+                                                std::shared_ptr<CancelToken> cancel);
 };
 
 // The bytes a catalog size in MB stands for at most, for comparing with free space.

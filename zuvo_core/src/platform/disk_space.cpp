@@ -1,6 +1,11 @@
 #include "platform/disk_space.h"
 
 #include "platform/drive_queries.h"
+#include "platform/off_loop.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 QCoro::Task<std::optional<qint64>> DiskSpace::freeBytes(QString path)
 {
@@ -20,4 +25,18 @@ QCoro::Task<std::optional<qint64>> DiskSpace::totalBytes(QString path)
         // The capacity is only shown; unknown shows nothing.
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<bool> DiskSpace::sameVolume(QString first, QString second)
+{
+    co_return co_await platform::runOffLoop([first, second] {
+        const auto volumeOf = [](QString path) {
+            while (!QFileInfo::exists(path) && QFileInfo(path).dir().path() != path)
+                path = QFileInfo(path).dir().path();
+            return QStorageInfo(path);
+        };
+        const QStorageInfo a = volumeOf(first);
+        const QStorageInfo b = volumeOf(second);
+        return a.isValid() && b.isValid() && a.device() == b.device() && a.rootPath() == b.rootPath();
+    });
 }

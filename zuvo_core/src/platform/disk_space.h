@@ -17,4 +17,8 @@ public:
     // The size in bytes of that drive, asked of the same system as its free
     // bytes; none when the system cannot tell.
     static QCoro::Task<std::optional<qint64>> totalBytes(QString path);
+    // Whether two folders lie on one volume; a folder not made yet counts by
+    // its nearest existing parent, and a volume that cannot be told counts as
+    // another one. Run off the event loop: a removable drive may stall.
+    static QCoro::Task<bool> sameVolume(QString first, QString second);
 };
