@@ -593,7 +593,7 @@ int main(int argc, char *argv[])
             }
         };
     };
-    constexpr qint64 MiB = 1024 * 1024;
+    constexpr qint64 MiB = qint64(1024) * 1024;
     const auto queueAt = [](qsizetype current, transfer::Phase phase, qint64 received, qint64 total) {
         return [=](install_queue_view::State &s) {
             s.current = current;

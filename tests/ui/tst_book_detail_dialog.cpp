@@ -701,6 +701,20 @@ private slots:
         QVERIFY(dialog->onPenNote()->isHidden());
     }
 
+    // The dialog opens on "Kaleme Yükle": a Return pressed at once installs.
+    void returnRightAfterOpeningInstalls()
+    {
+        serveBook();
+        m_fixture.drives.pen('E').listed({});
+        ui::BookDetailDialog *dialog = open(book());
+        QCOMPARE(QApplication::focusWidget(), dialog->goButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(dialog->state().busy());
+        QVERIFY(waitDone(dialog));
+        QCOMPARE(dialog->state().tone, Tone::success);
+        QCOMPARE(contentOf(m_fixture.drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")), m_bytes);
+    }
+
     void aBookWithoutAFileOffersNoRetry()
     {
         ui::BookDetailDialog *dialog = open(book(QString()));

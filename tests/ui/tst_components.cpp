@@ -4,12 +4,16 @@
 #include "ui/components/side_button.h"
 #include "ui/components/spinner.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -121,6 +125,78 @@ private slots:
         QTRY_VERIFY(!page->painted.isEmpty());
         QVERIFY2(overlay.cardGeometry().contains(page->painted.boundingRect()),
                  qPrintable(QStringLiteral("repainted %1 px of the page").arg(page->painted.boundingRect().width())));
+    }
+
+    // A dialog opened by a click on a card lies where the pointer is: the second
+    // click of a double click must not press the button beneath it, while a
+    // click of the user's own, once the double-click time has passed, does.
+    // Time stamps are the events' own, as the window system gives them.
+    void aClickThatBeganBeforeTheDialogNeverActsInIt_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("pressed");
+
+        QTest::addRow("the second click of the double click that opened it") << "double" << false;
+        QTest::addRow("a click of its own after the double-click time") << "later" << true;
+        QTest::addRow("the release of the press that opened it") << "held" << false;
+    }
+    void aClickThatBeganBeforeTheDialogNeverActsInIt()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(bool, pressed);
+
+        QWidget window;
+        window.resize(600, 400);
+        auto *opener = new QPushButton(QStringLiteral("Kart"), &window);
+        opener->setGeometry(0, 0, 600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<ui::ModalOverlay> dialog;
+        QPushButton *go = nullptr;
+        const auto openDialog = [&] {
+            dialog = new ui::ModalOverlay(&window, 400);
+            go = new QPushButton(QStringLiteral("Kaleme Yükle"));
+            dialog->cardLayout()->addWidget(go);
+            dialog->setDefaultButton(go);
+            dialog->open();
+        };
+        int goClicks = 0;
+        const auto send = [](QWidget *target, QEvent::Type type, ulong timestamp) {
+            const QPointF at(target->rect().center());
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            event.setTimestamp(timestamp);
+            QApplication::sendEvent(target, &event);
+        };
+        const ulong interval = ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+
+        if (gesture == QLatin1String("held")) {
+            // Some controls open on the press: its release comes after the dialog.
+            send(opener, QEvent::MouseButtonPress, 1000);
+            openDialog();
+            connect(go, &QPushButton::clicked, [&goClicks] { ++goClicks; });
+            send(go, QEvent::MouseButtonRelease, 1080);
+        } else {
+            connect(opener, &QPushButton::clicked, openDialog);
+            send(opener, QEvent::MouseButtonPress, 1000);
+            send(opener, QEvent::MouseButtonRelease, 1060);
+            QVERIFY(dialog && dialog->isVisible());
+            connect(go, &QPushButton::clicked, [&goClicks] { ++goClicks; });
+            const ulong second = gesture == QLatin1String("double") ? 1120 : 1000 + interval + 200;
+            send(go, QEvent::MouseButtonPress, second);
+            if (gesture == QLatin1String("double"))
+                send(go, QEvent::MouseButtonDblClick, second);
+            send(go, QEvent::MouseButtonRelease, second + 60);
+        }
+        QCOMPARE(goClicks, pressed ? 1 : 0);
+        // The dialog takes clicks of the user's own afterwards.
+        send(go, QEvent::MouseButtonPress, 9000);
+        send(go, QEvent::MouseButtonRelease, 9060);
+        QCOMPARE(goClicks, pressed ? 2 : 1);
+        // Return presses the default button, which has the focus from the start.
+        QCOMPARE(QApplication::focusWidget(), go);
+        QTest::keyClick(go, Qt::Key_Return);
+        QCOMPARE(goClicks, pressed ? 3 : 2);
     }
 
     void sideButtonAnimatesItsStyle()

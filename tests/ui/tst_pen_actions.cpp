@@ -54,12 +54,14 @@ QStringList shownTexts(QWidget *dialog)
     return texts;
 }
 
-// Closes the dialog the way a user would: a button, Escape or a click outside.
+// Closes the dialog the way a user would: a button, Escape, Return at once
+// (where the focus lies as the dialog opens) or a click outside.
 void closeBy(ui::ModalOverlay *dialog, const QString &way)
 {
-    if (way == QLatin1String("escape")) {
+    if (way == QLatin1String("escape") || way == QLatin1String("return")) {
         QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+        QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog,
+                        way == QLatin1String("escape") ? Qt::Key_Escape : Qt::Key_Return);
     } else if (way == QLatin1String("outside")) {
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
     } else {
@@ -114,6 +116,8 @@ private slots:
                                         << "escape" << false;
         QTest::addRow("delete: click outside") << "delete"
                                                << "outside" << false;
+        QTest::addRow("delete: Return at once keeps the book") << "delete"
+                                                               << "return" << false;
         QTest::addRow("reset: Devam") << "reset"
                                       << "Devam" << true;
         QTest::addRow("reset: Vazgeç") << "reset"
@@ -122,6 +126,8 @@ private slots:
                                        << "escape" << false;
         QTest::addRow("reset: click outside") << "reset"
                                               << "outside" << false;
+        QTest::addRow("reset: Return at once resets nothing") << "reset"
+                                                              << "return" << false;
     }
     void confirmations()
     {
@@ -164,6 +170,8 @@ private slots:
         QTest::addRow("second row") << "row" << 1;
         QTest::addRow("Escape") << "escape" << -1;
         QTest::addRow("click outside") << "outside" << -1;
+        QTest::addRow("Vazgeç") << "Vazgeç" << -1;
+        QTest::addRow("Return at once deletes nothing") << "return" << -1;
     }
     void duplicateChooser()
     {
@@ -181,7 +189,7 @@ private slots:
         QStringList rows;
         for (QPushButton *b : dialog->findChildren<QPushButton *>())
             rows << b->text();
-        QCOMPARE(rows, (QStringList {"12.bnf  •  11 MB", "Masal.bnf  •  3.4 MB", "yedek 12.BNF  •  0.7 MB"}));
+        QCOMPARE(rows, (QStringList {"12.bnf  •  11 MB", "Masal.bnf  •  3.4 MB", "yedek 12.BNF  •  0.7 MB", "Vazgeç"}));
 
         if (way == QLatin1String("row"))
             closeBy(dialog, rows.at(chosen));

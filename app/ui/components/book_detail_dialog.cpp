@@ -122,7 +122,7 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
     , m_book(std::move(book))
     , m_downloader(std::move(downloader))
     , m_covers(covers)
-    , m_supportEmail(supportEmail.isEmpty() ? platform::Settings::current().supportEmail : std::move(supportEmail))
+    , m_supportEmail(supportEmail.isEmpty() ? platform::Settings::current().supportEmail : supportEmail)
 {
     auto *body = new QWidget;
     auto *row = new QHBoxLayout(body);

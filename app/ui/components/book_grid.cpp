@@ -147,7 +147,7 @@ QPainterPath roundedTop(const QRectF &r, qreal radius)
 // rescaling; a few screenfuls of them, counted in bytes like the covers themselves.
 QPixmap scaledCover(const QString &url, const QPixmap &source, int width, qreal dpr)
 {
-    static QCache<QString, QPixmap> cache(16 * 1024 * 1024);
+    static QCache<QString, QPixmap> cache(qsizetype(16) * 1024 * 1024);
     const QString key = url + QLatin1Char('@') + QString::number(width) + QLatin1Char('x') + QString::number(dpr);
     if (QPixmap *hit = cache.object(key))
         return *hit;

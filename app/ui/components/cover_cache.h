@@ -29,7 +29,7 @@ public:
     enum class State { Loading, Loaded, Failed };
 
     // The decoded covers kept at most by default: far more than a screenful of the largest.
-    static constexpr qsizetype defaultKeptBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype defaultKeptBytes = qsizetype(64) * 1024 * 1024;
 
     // `network` is the covers' own: the cache drops its connections now and then.
     // https covers are verified against the system's certificate authorities
@@ -50,7 +50,7 @@ public:
     qsizetype keptBytes() const { return m_kept.totalCost(); }
 
     // Covers larger than this are refused, so a hostile address cannot fill memory.
-    static constexpr qint64 maxBytes = 8 * 1024 * 1024;
+    static constexpr qint64 maxBytes = qint64(8) * 1024 * 1024;
     // Decoded covers are scaled down to fit this edge; cells are far smaller.
     static constexpr int maxEdge = 640;
 

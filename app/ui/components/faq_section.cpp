@@ -70,8 +70,8 @@ class TintedBox : public QWidget
 {
 public:
     TintedBox(QColor fill, QColor border)
-        : m_fill(std::move(fill))
-        , m_border(std::move(border))
+        : m_fill(fill)
+        , m_border(border)
     {
     }
 

@@ -123,7 +123,7 @@ InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books
     : TransferDialog(context, QStringLiteral("Kitapları Kaleme Yükle"), std::move(onInstalled))
     , m_books(std::move(books))
     , m_downloader(std::move(downloader))
-    , m_supportEmail(supportEmail.isEmpty() ? platform::Settings::current().supportEmail : std::move(supportEmail))
+    , m_supportEmail(supportEmail.isEmpty() ? platform::Settings::current().supportEmail : supportEmail)
 {
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

@@ -3,12 +3,14 @@
 #include "ui/components/keyboard_focus.h"
 #include "ui/theme/shadow.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleHints>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -48,6 +50,49 @@ private:
     int m_radius;
 };
 
+// The time stamp of the last pointer press anywhere in the program, so that a
+// dialog can tell the second click of the double click that opened it from a
+// click of its own. Time stamps come with the events, so a slow machine that
+// delivers them late changes nothing.
+class PressClock : public QObject
+{
+public:
+    static PressClock &instance()
+    {
+        static PressClock *const clock = [] {
+            auto *created = new PressClock;
+            QCoreApplication::instance()->installEventFilter(created);
+            return created;
+        }();
+        return *clock;
+    }
+    std::optional<quint64> lastPress() const { return m_lastPress; }
+    // Whether a button is held down now.
+    bool held() const { return m_held; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            m_lastPress = static_cast<QMouseEvent *>(event)->timestamp();
+            m_held = true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_held = static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+        }
+        return false;
+    }
+
+private:
+    std::optional<quint64> m_lastPress;
+    bool m_held = false;
+};
+
+bool isPointerPressOrRelease(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+        || type == QEvent::MouseButtonRelease;
+}
+
 } // namespace
 
 ModalOverlay::ModalOverlay(QWidget *context, int maxCardWidth, int radius)
@@ -62,6 +107,7 @@ ModalOverlay::ModalOverlay(QWidget *context, int maxCardWidth, int radius)
         return true;
     }();
     Q_UNUSED(accessible);
+    PressClock::instance();
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->setSpacing(0);
     setFocusPolicy(Qt::StrongFocus);
@@ -84,11 +130,50 @@ QRect ModalOverlay::cardGeometry() const
 void ModalOverlay::open()
 {
     m_previousFocus = QApplication::focusWidget();
+    m_pressBeforeOpening = PressClock::instance().lastPress();
+    // A button still held down opened the dialog: its release must not act in it.
+    m_ignoringPress = PressClock::instance().held();
+    QCoreApplication::instance()->installEventFilter(this);
     setGeometry(parentWidget()->rect());
     placeCard();
     show();
     raise();
-    setFocus(Qt::OtherFocusReason);
+    focusDefault();
+}
+
+void ModalOverlay::setDefaultButton(QAbstractButton *button)
+{
+    m_defaultButton = button;
+    if (isVisible())
+        focusDefault();
+}
+
+void ModalOverlay::focusDefault()
+{
+    if (m_defaultButton && m_defaultButton->isVisibleTo(this) && m_defaultButton->isEnabled())
+        m_defaultButton->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool ModalOverlay::belongsToAnEarlierClick(const QEvent *event)
+{
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const bool ignored = m_ignoringPress;
+        m_ignoringPress = false;
+        return ignored;
+    }
+    // The double-click event that follows a press being ignored is part of it.
+    if (m_ignoringPress)
+        return true;
+    // The first press after opening, within the double-click interval of one
+    // made before, is the second half of that double click. Decided once.
+    const quint64 interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    m_ignoringPress = m_pressBeforeOpening && mouse->timestamp() >= *m_pressBeforeOpening
+        && mouse->timestamp() - *m_pressBeforeOpening < interval;
+    m_pressBeforeOpening.reset();
+    return m_ignoringPress;
 }
 
 void ModalOverlay::closeDialog()
@@ -96,6 +181,7 @@ void ModalOverlay::closeDialog()
     if (m_closed)
         return;
     m_closed = true;
+    QCoreApplication::instance()->removeEventFilter(this);
     onClosing();
     hide();
     if (m_previousFocus)
@@ -128,6 +214,9 @@ bool ModalOverlay::event(QEvent *event)
 
 bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
 {
+    if (isPointerPressOrRelease(event->type()) && watched->isWidgetType()
+        && (watched == this || isAncestorOf(static_cast<QWidget *>(watched))))
+        return belongsToAnEarlierClick(event);
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     else if (watched == m_card && event->type() == QEvent::LayoutRequest)
@@ -147,6 +236,14 @@ void ModalOverlay::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape) {
         if (dismissible(Dismissal::escape))
             closeDialog();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A focused button lets Return through to here; it presses that button.
+        auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        QAbstractButton *target = focused && isAncestorOf(focused) ? focused : m_defaultButton.data();
+        if (target && target->isVisibleTo(this) && target->isEnabled())
+            target->click();
         return;
     }
     QWidget::keyPressEvent(event);

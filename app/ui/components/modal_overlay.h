@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QVBoxLayout;
 
@@ -10,8 +13,11 @@ namespace ui {
 // A modal dialog drawn inside the window: a dimmed layer over the whole window
 // with a rounded white card in its middle, at least `margin` pixels from the
 // window's edges. The layer takes every click and keeps keyboard focus (Tab
-// included) inside the card. Escape and a click outside the card ask to close;
-// a dialog refuses by overriding `dismissible`. Dialogs delete themselves once
+// included) inside the card. It opens with its default button focused, and
+// Return presses the focused button (the default one when the focus is on no
+// button). Escape and a click outside the card ask to close; a dialog refuses
+// by overriding `dismissible`. A click that began before the dialog appeared
+// (the second click of the double click that opened it) never acts inside it. Dialogs delete themselves once
 // closed; the operation that opened one learns its answer through a
 // DialogAnswer, never by touching the dialog after it has closed. Screen
 // readers know it as a dialog with its accessible name; dialogs give it their title.
@@ -28,8 +34,12 @@ public:
     QVBoxLayout *cardLayout() const { return m_cardLayout; }
     QRect cardGeometry() const;
 
-    // Shows the dialog over the window and moves the focus into it.
+    // Shows the dialog over the window and moves the focus to its default button.
     void open();
+    // The button that has the focus when the dialog opens, and that Return
+    // presses: the safe choice of a destructive question, else the main action.
+    void setDefaultButton(QAbstractButton *button);
+    QAbstractButton *defaultButton() const { return m_defaultButton; }
     // Closes for good, whatever the state: hides, gives the focus back, emits
     // `closed` and deletes itself later.
     void closeDialog();
@@ -57,15 +67,26 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
+    // Gives the focus to the default button when it shows, else to the layer:
+    // after open, and when the focused button has just been hidden.
+    void focusDefault();
+
 private:
     void placeCard();
+    // Whether a pointer event aimed inside the dialog belongs to a click that began before it opened.
+    bool belongsToAnEarlierClick(const QEvent *event);
 
     int m_maxCardWidth;
     int m_radius;
     QWidget *m_card;
     QVBoxLayout *m_cardLayout;
     QPointer<QWidget> m_previousFocus;
+    QPointer<QAbstractButton> m_defaultButton;
     bool m_closed = false;
+    // When the pointer was last pressed before the dialog opened (the event's
+    // own time stamp, in ms), and whether a press is still held or being ignored.
+    std::optional<quint64> m_pressBeforeOpening;
+    bool m_ignoringPress = false;
 };
 
 } // namespace ui

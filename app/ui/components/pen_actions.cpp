@@ -218,6 +218,8 @@ ChoiceDialog<bool> *confirmDialog(QWidget *context, const QString &title, const 
     buttons->addWidget(confirm);
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->choose(false); });
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->choose(true); });
+    // The safe choice: a Return pressed at once deletes nothing.
+    dialog->setDefaultButton(cancel);
     return dialog;
 }
 
@@ -255,6 +257,10 @@ QCoro::Task<std::optional<PenBook>> pickDuplicateBook(QWidget *context, QList<Pe
         QObject::connect(row, &QPushButton::clicked, dialog, [dialog, book] { dialog->choose(book); });
     }
     column->addLayout(choices);
+    QPushButton *cancel = plainButton(makeTextButton(QStringLiteral("Vazgeç"), IconKind::Close, colors::textDark()));
+    buttonRow(column)->addWidget(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->choose(std::nullopt); });
+    dialog->setDefaultButton(cancel);
     const auto answer = dialog->answer();
     dialog->open();
     co_return co_await answer;
@@ -316,6 +322,7 @@ ResetDialog::ResetDialog(QWidget *context, ResetRun run)
         if (m_state.result)
             closeDialog();
     });
+    setDefaultButton(m_ok);
     rebuild();
 }
 

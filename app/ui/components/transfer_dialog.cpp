@@ -25,6 +25,7 @@ TransferDialog::TransferDialog(QWidget *context, const QString &title, std::func
     m_go = makeFilledButton(QString(), IconKind::Upload, colors::green(), ButtonSize::large);
     m_stop = makeOutlinedButton(QStringLiteral("Durdur"), IconKind::Close, colors::scheme().primary);
     m_stop->setIcon(QIcon());
+    setDefaultButton(m_go);
 
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (!busy())
@@ -82,8 +83,9 @@ void TransferDialog::redrawView()
 {
     m_close->setEnabled(!busy());
     redraw();
+    // Focus must not stay on a button that has just been hidden.
     if (isVisible() && (!QApplication::focusWidget() || !QApplication::focusWidget()->isVisible()))
-        setFocus(Qt::OtherFocusReason);
+        focusDefault();
     emit redrawn();
 }
 
