@@ -18,6 +18,7 @@
 #include "platform/settings.h"
 #include "platform/support_log.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -178,6 +179,52 @@ private slots:
         QTRY_VERIFY(!openDialog(m_page.get()));
     }
 
+    // Closing the window while a book downloads asks first: "Vazgeç" (also
+    // what Return picks at once) keeps everything going; "Çık" stops the
+    // download, which keeps its part for a resume, and the window closes once
+    // nothing is being written.
+    void closingDuringATransferAsksFirst()
+    {
+        m_drives.pen('E').listed({});
+        HttpsTestServer::File file;
+        file.content = bookfile::bytes(m_masal);
+        file.etag = "\"1\"";
+        Response slow = Response::fromFile(file);
+        slow.stallAtBodyByte = 60000;
+        slow.stallInBody = std::chrono::hours(1);
+        m_server->route("/12.bnf", slow);
+        openPage();
+        const RemoteBook masal = std::get<BookListLoaded>(state().snapshot()->result).books.at(0);
+        m_page->openBookDetail(masal);
+        auto *transfer = qobject_cast<BookDetailDialog *>(nextDialog(m_page.get()));
+        QVERIFY(transfer);
+        transfer->goButton()->click();
+        const QString part = m_data->filePath(QStringLiteral("books/12.bnf.part"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() >= 60000, 15000);
+
+        const auto question = [this]() -> ModalOverlay * {
+            for (ModalOverlay *dialog : m_page->findChildren<ModalOverlay *>())
+                if (!dialog->isClosed() && dialog->accessibleName() == QStringLiteral("Çıkış"))
+                    return dialog;
+            return nullptr;
+        };
+        QVERIFY(!m_page->close());
+        QTRY_VERIFY(question());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!question());
+        // The answer reaches the page from the event loop.
+        QCoreApplication::processEvents();
+        QVERIFY(m_page->isVisible());
+        QVERIFY(transfer->busy());
+
+        QVERIFY(!m_page->close());
+        QTRY_VERIFY(question());
+        QVERIFY(press(question(), QStringLiteral("Çık")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->isVisible(), 15000);
+        QVERIFY(QFileInfo(part).size() >= 60000);
+        QCOMPARE(ebook(m_drives.root('E')), QStringList());
+    }
+
     void severalBooksInOneQueue_data()
     {
         QTest::addColumn<QString>("from");
@@ -186,13 +233,16 @@ private slots:
         QTest::addColumn<QStringList>("after");
 
         QTest::addRow("the checked catalog books")
-            << "catalog" << QStringList() << "Kaleme yüklenen: 2 kitap" << QStringList {"12.bnf", "7.bnf"};
+            << "catalog" << QStringList() << "Kaleme yüklenen: 2 kitap\n• Masal\n• Renkler"
+            << QStringList {"12.bnf", "7.bnf"};
         QTest::addRow("the books the pen lacks")
-            << "pen" << QStringList {"Masal.bnf"} << "Kaleme yüklenen: 1 kitap\nKalemde zaten vardı: 1 kitap"
+            << "pen" << QStringList {"Masal.bnf"}
+            << "Kaleme yüklenen: 1 kitap\n• Renkler\nKalemde zaten vardı: 1 kitap\n• Masal"
             << QStringList {"7.bnf", "Masal.bnf"};
         // Book 12 wears its "Kalemde" mark, so it is not even queued.
         QTest::addRow("a book marked on the pen left out")
-            << "pen" << QStringList {"12.bnf"} << "Kaleme yüklenen: 1 kitap" << QStringList {"12.bnf", "7.bnf"};
+            << "pen" << QStringList {"12.bnf"} << "Kaleme yüklenen: 1 kitap\n• Renkler"
+            << QStringList {"12.bnf", "7.bnf"};
     }
     void severalBooksInOneQueue()
     {

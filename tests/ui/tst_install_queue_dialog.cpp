@@ -5,6 +5,7 @@
 #include "file_contents.h"
 #include "https_test_server.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
@@ -126,19 +127,23 @@ private slots:
         QTest::addColumn<Tone>("tone");
 
         QTest::addRow("all installed") << "iii"
-                                       << "Kaleme yüklenen: 3 kitap" << Tone::success;
+                                       << "Kaleme yüklenen: 3 kitap\n• A\n• B\n• C" << Tone::success;
         QTest::addRow("some already there")
             << "ipi"
-            << "Kaleme yüklenen: 2 kitap\nKalemde zaten vardı: 1 kitap" << Tone::success;
+            << "Kaleme yüklenen: 2 kitap\n• A\n• C\nKalemde zaten vardı: 1 kitap\n• B" << Tone::success;
         QTest::addRow("failures with their reasons")
             << "ihn"
-            << "Kaleme yüklenen: 1 kitap\nYüklenemedi: 2 kitap\n"
+            << "Kaleme yüklenen: 1 kitap\n• A\nYüklenemedi: 2 kitap\n"
                "• B: Sunucu şu an yanıt vermiyor (HTTP 503). Daha sonra tekrar dene.\n"
                "• C: Kalem bulunamadı. Kalemi takıp tekrar dene."
             << Tone::error;
         QTest::addRow("stopped: the stopped and the unbegun are left out, not failed")
             << "icd-"
-            << "Kaleme yüklenen: 1 kitap\nDurdurulduğu için yüklenmedi: 3 kitap" << Tone::info;
+            << "Kaleme yüklenen: 1 kitap\n• A\nDurdurulduğu için yüklenmedi: 3 kitap\n• B\n• C\n• D" << Tone::info;
+        QTest::addRow("nothing installed") << "h"
+                                           << "Kaleme yüklenen: 0 kitap\nYüklenemedi: 1 kitap\n"
+                                              "• A: Sunucu şu an yanıt vermiyor (HTTP 503). Daha sonra tekrar dene."
+                                           << Tone::error;
     }
     void summaries()
     {
@@ -152,6 +157,9 @@ private slots:
         const ui::transfer::Outcome outcome = summary(books, resultsOf(results), email);
         QCOMPARE(outcome.message, text);
         QCOMPARE(outcome.tone, tone);
+        // The count says what was done: the newly copied books of all of them.
+        QCOMPARE(overallDone(resultsOf(results)),
+                 QStringLiteral("%1 / %2 kitap yüklendi").arg(results.count(u'i')).arg(results.size()));
     }
 
     void followsTheBookInTurn_data()
@@ -223,10 +231,15 @@ private slots:
             QCOMPARE(dialog->shownBook(), QStringLiteral("Kitap %1").arg(current + 1));
         }
         QVERIFY(QTest::qWaitFor([dialog] { return dialog->state().phase == Phase::done; }, 20000));
-        QCOMPARE(dialog->shownMessage(), QStringLiteral("Kaleme yüklenen: 3 kitap"));
-        QCOMPARE(dialog->shownOverall(), QStringLiteral("3 / 3 kitap"));
+        QCOMPARE(dialog->shownMessage(), QStringLiteral("Kaleme yüklenen: 3 kitap\n• Kitap 1\n• Kitap 2\n• Kitap 3"));
+        QCOMPARE(dialog->shownOverall(), QStringLiteral("3 / 3 kitap yüklendi"));
         QVERIFY(dialog->closeButton()->isEnabled());
         QVERIFY(!dialog->stopButton()->isVisible());
+        // "Tamam" ends it, by Return too.
+        QVERIFY(dialog->goButton()->isVisible());
+        QCOMPARE(dialog->goButton()->text(), QStringLiteral("Tamam"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(dialog->isClosed());
         QCOMPARE(m_installedCalls, 1);
         for (int number : {1, 2, 3})
             QCOMPARE(contentOf(onPen(number)), bookfile::bytes(recipe(number)));
@@ -287,7 +300,9 @@ private slots:
         dialog->stopButton()->click();
         QVERIFY(QTest::qWaitFor([dialog] { return dialog->state().phase == Phase::done; }, 20000));
         QCOMPARE(dialog->shownMessage(),
-                 QStringLiteral("Kaleme yüklenen: 1 kitap\nDurdurulduğu için yüklenmedi: 2 kitap"));
+                 QStringLiteral("Kaleme yüklenen: 1 kitap\n• Kitap 1\nDurdurulduğu için yüklenmedi: 2 kitap\n"
+                                "• Kitap 2\n• Kitap 3"));
+        QCOMPARE(dialog->shownOverall(), QStringLiteral("1 / 3 kitap yüklendi"));
         QVERIFY(QFileInfo::exists(onPen(1)));
         QVERIFY(!QFileInfo::exists(onPen(2)));
         QCOMPARE(m_installedCalls, 1);

@@ -209,12 +209,12 @@ QCoro::Task<> BookDetailDialog::start()
         cancel);
     if (!self || isClosed())
         co_return;
-    endRun();
     // The page re-reads the pen before the message shows.
     const auto *onPen = std::get_if<PenInstalled>(&result);
     if (onPen && !onPen->alreadyOnPen && !announceInstalled())
         co_return;
     m_state.finish(outcomeOf(result, m_book.title, m_supportEmail));
+    endRun();
     redrawView();
 }
 

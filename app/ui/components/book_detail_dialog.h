@@ -63,8 +63,9 @@ public:
     // Runs the flow once (what "Kaleme Yükle" and "Tekrar dene" do); nothing while one runs.
     QCoro::Task<> start();
 
-protected:
     bool busy() const override { return m_state.busy(); }
+
+protected:
     void redraw() override;
 
 private:

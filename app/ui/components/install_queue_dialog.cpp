@@ -51,34 +51,51 @@ std::optional<QString> failureReason(const BookInstallResult &result, const QStr
     return transfer::outcomeOf(result, QString(), supportEmail).message;
 }
 
+namespace {
+
+bool newlyInstalled(const QueuedResult &result)
+{
+    const auto *onPen = result ? std::get_if<PenInstalled>(&*result) : nullptr;
+    return onPen && !onPen->alreadyOnPen;
+}
+
+} // namespace
+
+QString overallDone(const QList<QueuedResult> &results)
+{
+    return QStringLiteral("%1 / %2 kitap yüklendi")
+        .arg(std::count_if(results.begin(), results.end(), newlyInstalled))
+        .arg(results.size());
+}
+
 transfer::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedResult> &results,
                           const QString &supportEmail)
 {
-    qsizetype installed = 0;
-    qsizetype present = 0;
-    qsizetype left = 0;
+    QStringList installed;
+    QStringList present;
     QStringList failures;
+    QStringList left;
     for (qsizetype i = 0; i < results.size() && i < books.size(); ++i) {
         const QueuedResult &result = results[i];
+        const QString item = QStringLiteral("• ") + books[i].title;
         if (!result || transfer::stopped(*result)) {
-            ++left;
+            left << item;
         } else if (const auto *onPen = std::get_if<PenInstalled>(&*result)) {
-            ++(onPen->alreadyOnPen ? present : installed);
+            (onPen->alreadyOnPen ? present : installed) << item;
         } else {
-            failures << QStringLiteral("• ") + books[i].title + QStringLiteral(": ")
-                    + failureReason(*result, supportEmail).value_or(QString());
+            failures << item + QStringLiteral(": ") + failureReason(*result, supportEmail).value_or(QString());
         }
     }
     QStringList lines;
-    lines << QStringLiteral("Kaleme yüklenen: %1 kitap").arg(installed);
-    if (present > 0)
-        lines << QStringLiteral("Kalemde zaten vardı: %1 kitap").arg(present);
+    lines << QStringLiteral("Kaleme yüklenen: %1 kitap").arg(installed.size()) << installed;
+    if (!present.isEmpty())
+        lines << QStringLiteral("Kalemde zaten vardı: %1 kitap").arg(present.size()) << present;
     if (!failures.isEmpty())
         lines << QStringLiteral("Yüklenemedi: %1 kitap").arg(failures.size()) << failures;
-    if (left > 0)
-        lines << QStringLiteral("Durdurulduğu için yüklenmedi: %1 kitap").arg(left);
+    if (!left.isEmpty())
+        lines << QStringLiteral("Durdurulduğu için yüklenmedi: %1 kitap").arg(left.size()) << left;
     const transfer::Tone tone = !failures.isEmpty() ? transfer::Tone::error
-        : left > 0                                  ? transfer::Tone::info
+        : !left.isEmpty()                           ? transfer::Tone::info
                                                     : transfer::Tone::success;
     return {lines.join(QLatin1Char('\n')), tone, false};
 }
@@ -156,6 +173,10 @@ InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books
     cardLayout()->addSpacing(6);
 
     connect(goButton(), &QPushButton::clicked, this, [this] {
+        if (m_state.phase == Phase::done) {
+            closeDialog();
+            return;
+        }
         QList<RemoteBook> fitting;
         for (qsizetype index : std::as_const(m_fitting))
             fitting << m_books.at(index);
@@ -239,11 +260,7 @@ QCoro::Task<> InstallQueueDialog::start()
         cancel);
     if (!self || isClosed())
         co_return;
-    endRun();
-    const bool anyNew = std::any_of(results.begin(), results.end(), [](const QueuedResult &result) {
-        const auto *onPen = result ? std::get_if<PenInstalled>(&*result) : nullptr;
-        return onPen && !onPen->alreadyOnPen;
-    });
+    const bool anyNew = std::any_of(results.begin(), results.end(), newlyInstalled);
     // The page re-reads the pen before the summary shows.
     if (anyNew && !announceInstalled())
         co_return;
@@ -253,6 +270,7 @@ QCoro::Task<> InstallQueueDialog::start()
     m_state.current = books.size();
     m_state.message = outcome.message;
     m_state.tone = outcome.tone;
+    endRun();
     redrawView();
 }
 
@@ -262,7 +280,7 @@ void InstallQueueDialog::redraw()
     const bool busy = s.busy();
 
     m_overall->setVisible(s.phase != Phase::tooLarge);
-    m_overall->setText(overall(s.current, m_books.size()));
+    m_overall->setText(s.phase == Phase::done ? overallDone(s.results) : overall(s.current, m_books.size()));
     m_progressView->setVisible(busy);
     if (busy) {
         if (s.current < m_books.size())
@@ -273,8 +291,10 @@ void InstallQueueDialog::redraw()
 
     stopButton()->setVisible(busy);
     stopButton()->setEnabled(!stopping());
-    goButton()->setVisible(s.phase == Phase::tooLarge && !m_fitting.isEmpty());
-    goButton()->setText(fittingButton(m_fitting.size()));
+    const bool done = s.phase == Phase::done;
+    goButton()->setVisible(done || (s.phase == Phase::tooLarge && !m_fitting.isEmpty()));
+    goButton()->setText(done ? QStringLiteral("Tamam") : fittingButton(m_fitting.size()));
+    goButton()->setIcon(tintedIcon(done ? IconKind::CheckCircle : IconKind::Upload, Qt::white, colors::textFaint()));
 }
 
 } // namespace ui

@@ -49,8 +49,10 @@ struct State
     void bookEnded(qsizetype index, const BookInstallResult &result, qint64 nowMs);
 };
 
-// "3 / 7 kitap": the book in progress (counted from 1) of the queue; at the end, all of them.
+// "3 / 7 kitap": the book in progress (counted from 1) of the queue.
 QString overall(qsizetype current, qsizetype count);
+// "2 / 5 kitap yüklendi": what the queue did, newly copied books of all, once it has ended.
+QString overallDone(const QList<QueuedResult> &results);
 // Said before starting when the books need more than the pen's free space.
 QString tooLargeMessage(qint64 needed, qint64 free, qsizetype fitting);
 // The label of the button that starts the books that fit.
@@ -58,8 +60,8 @@ QString fittingButton(qsizetype fitting);
 
 // Why a book did not get onto the pen, or none when it did (or was already there).
 std::optional<QString> failureReason(const BookInstallResult &result, const QString &supportEmail);
-// The end of the queue: how many books were installed, were already on the
-// pen, failed (each with its reason) and were left out by a stop.
+// The end of the queue: the books installed, already on the pen, failed (each
+// with its reason) and left out by a stop, each group with its count and titles.
 transfer::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedResult> &results,
                           const QString &supportEmail);
 
@@ -93,11 +95,12 @@ public:
 
     // Runs the queue once over the books; the opener starts it unless the
     // books do not fit, where the go button ("Sığan N Kitabı Yükle") starts it
-    // with those that do.
+    // with those that do. At the end the go button is "Tamam", which closes.
     QCoro::Task<> start();
 
-protected:
     bool busy() const override { return m_state.busy(); }
+
+protected:
     void redraw() override;
 
 private:

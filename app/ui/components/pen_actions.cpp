@@ -204,7 +204,7 @@ private:
 };
 
 ChoiceDialog<bool> *confirmDialog(QWidget *context, const QString &title, const QString &body,
-                                  const QString &confirmLabel)
+                                  const QString &confirmLabel, IconKind confirmIcon = IconKind::Delete)
 {
     auto *dialog = new ChoiceDialog<bool>(context, false);
     dialog->setAccessibleName(title);
@@ -213,7 +213,7 @@ ChoiceDialog<bool> *confirmDialog(QWidget *context, const QString &title, const 
     column->addWidget(bodyText(body, colors::textDark()));
     QHBoxLayout *buttons = buttonRow(column);
     QPushButton *cancel = plainButton(makeTextButton(QStringLiteral("Vazgeç"), IconKind::Close, colors::textDark()));
-    QPushButton *confirm = plainButton(makeFilledButton(confirmLabel, IconKind::Delete, confirmRed));
+    QPushButton *confirm = plainButton(makeFilledButton(confirmLabel, confirmIcon, confirmRed));
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->choose(false); });
@@ -270,6 +270,16 @@ QCoro::Task<bool> confirmFactoryReset(QWidget *context)
 {
     ChoiceDialog<bool> *dialog =
         confirmDialog(context, resetConfirmTitle(), resetConfirmBody(), QStringLiteral("Devam"));
+    const auto answer = dialog->answer();
+    dialog->open();
+    co_return co_await answer;
+}
+
+QCoro::Task<bool> confirmQuitDuringTransfer(QWidget *context)
+{
+    ChoiceDialog<bool> *dialog =
+        confirmDialog(context, QStringLiteral("Çıkış"), QStringLiteral("Kaleme yükleme sürüyor. Yine de çıkılsın mı?"),
+                      QStringLiteral("Çık"), IconKind::Close);
     const auto answer = dialog->answer();
     dialog->open();
     co_return co_await answer;

@@ -33,6 +33,9 @@ QCoro::Task<bool> confirmDeleteBook(QWidget *context, QString title, QString fil
 QCoro::Task<std::optional<PenBook>> pickDuplicateBook(QWidget *context, QList<PenBook> books);
 // True only when the user pressed "Devam".
 QCoro::Task<bool> confirmFactoryReset(QWidget *context);
+// Asked when the window is closed while a book is on its way to the pen:
+// true to quit ("Çık"), false to stay ("Vazgeç", the default).
+QCoro::Task<bool> confirmQuitDuringTransfer(QWidget *context);
 
 // The reset to run, given the dialog's progress handler.
 using ResetRun = std::function<QCoro::Task<FactoryResetResult>(FactoryReset::OnProgress)>;

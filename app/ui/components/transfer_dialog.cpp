@@ -66,6 +66,7 @@ void TransferDialog::endRun()
 {
     m_timers->stop();
     m_cancel.reset();
+    emit runEnded();
 }
 
 bool TransferDialog::announceInstalled()

@@ -31,16 +31,19 @@ public:
     QPushButton *goButton() const { return m_go; }
     QPushButton *stopButton() const { return m_stop; }
 
+    // Whether a transfer runs: the dialog cannot be closed then.
+    virtual bool busy() const = 0;
+
 signals:
     // The view has been redrawn from the state.
     void redrawn();
+    // A run has ended, whatever its outcome; nothing is being written any more.
+    void runEnded();
 
 protected:
     // `onInstalled` is called when a run copied a book newly onto the pen.
     TransferDialog(QWidget *context, const QString &title, std::function<void()> onInstalled);
 
-    // Whether a transfer runs: the dialog cannot be closed then.
-    virtual bool busy() const = 0;
     // Redraws the whole view from the state.
     virtual void redraw() = 0;
 
@@ -50,7 +53,8 @@ protected:
 
     // A run begins: a fresh cancel token for its transfers, and the timers start.
     std::shared_ptr<CancelToken> beginRun();
-    // The run has ended: the timers stop and the token goes.
+    // The run has ended and its state says so: the timers stop, the token goes
+    // and `runEnded` is emitted.
     void endRun();
     // "Durdur" was pressed and the run has not ended yet.
     bool stopping() const { return m_cancel && m_cancel->isCancelled(); }

@@ -3,8 +3,10 @@
 #include "platform/settings.h"
 #include "platform/support_log.h"
 #include "ui/components/book_grid.h"
+#include "ui/components/pen_actions.h"
 #include "ui/components/pen_status_chip.h"
 #include "ui/components/snack_bar.h"
+#include "ui/components/transfer_dialog.h"
 #include "ui/pages/home_page_catalog_panels.h"
 #include "ui/pages/home_page_catalog_views.h"
 #include "ui/pages/home_page_frame.h"
@@ -17,6 +19,8 @@
 
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -146,7 +150,57 @@ HomePage::~HomePage()
 
 void HomePage::start()
 {
+    window()->installEventFilter(this);
     m_state->start();
+}
+
+namespace {
+
+QList<TransferDialog *> busyTransfers(QWidget *window)
+{
+    QList<TransferDialog *> busy;
+    for (TransferDialog *dialog : window->findChildren<TransferDialog *>())
+        if (!dialog->isClosed() && dialog->busy())
+            busy.append(dialog);
+    return busy;
+}
+
+} // namespace
+
+bool HomePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window() && event->type() == QEvent::Close && !m_quitting && !busyTransfers(window()).isEmpty()) {
+        event->ignore();
+        askBeforeQuitting();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> HomePage::askBeforeQuitting()
+{
+    if (m_askingToQuit)
+        co_return;
+    m_askingToQuit = true;
+    const QPointer<HomePage> self(this);
+    const bool quit = co_await confirmQuitDuringTransfer(this);
+    if (!self)
+        co_return;
+    m_askingToQuit = false;
+    if (!quit)
+        co_return;
+    m_quitting = true;
+    // A stopped copy takes its half-written file off the pen before its run
+    // ends; a stopped download keeps its part for the next start.
+    const auto closeWhenAllEnded = [this] {
+        if (busyTransfers(window()).isEmpty())
+            window()->close();
+    };
+    for (TransferDialog *dialog : busyTransfers(window())) {
+        connect(dialog, &TransferDialog::runEnded, this, closeWhenAllEnded);
+        dialog->stopButton()->click();
+    }
+    closeWhenAllEnded();
 }
 
 void HomePage::deleteRow(int row)

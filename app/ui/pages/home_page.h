@@ -56,6 +56,11 @@ public:
     // not fit on the pen. Returns at once.
     void installBooks(const QList<RemoteBook> &books);
 
+protected:
+    // Closing the window while a book is on its way to the pen asks first; a
+    // yes stops the transfers the safe way and closes once they have ended.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The user's actions (the page carries them out with the operations above).
     void openBookRequested(const RemoteBook &book);
@@ -70,6 +75,7 @@ private:
     void updateCatalog();
     void updatePenPanel(PenSection which);
     void deleteRow(int row);
+    QCoro::Task<> askBeforeQuitting();
 
     QNetworkAccessManager *m_network;
     HomePageState *m_state;
@@ -78,6 +84,8 @@ private:
     SnackBar *m_snack;
     QString m_supportEmail;
     int m_panelUpdates = 0;
+    bool m_askingToQuit = false;
+    bool m_quitting = false;
 
     // What each section view last showed, so that an unchanged one is skipped.
     std::optional<std::tuple<quint64, bool, QString, QSet<QString>>> m_dashboardKey;
