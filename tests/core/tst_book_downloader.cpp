@@ -643,7 +643,7 @@ private slots:
         // Whether the part holds only the start of the book afterwards.
         QTest::addColumn<bool>("cutShort");
         QTest::addRow("disk full mid-download")
-            << FileStep::Write << ENOSPC << 2 << DownloadError::diskFull << "Dosyaya yazılamadı" << true;
+            << FileStep::Write << diskFullCode << 2 << DownloadError::diskFull << "Dosyaya yazılamadı" << true;
         // The first flush only makes the emptied part durable; the second is the finished body's.
         QTest::addRow("flush fails") << FileStep::Flush << EIO << 2 << DownloadError::fileSystem
                                      << "Dosya diske yazılamadı" << false;

@@ -356,14 +356,14 @@ private slots:
         QTest::addColumn<PenInstallError>("error");
         QTest::addColumn<QString>("detail");
         QTest::addRow("disk full mid-copy")
-            << FileStep::Write << ENOSPC << 3 << PenInstallError::diskFull << "Dosyaya yazılamadı";
+            << FileStep::Write << diskFullCode << 3 << PenInstallError::diskFull << "Dosyaya yazılamadı";
         QTest::addRow("temporary file refused")
             << FileStep::Open << EACCES << 1 << PenInstallError::copyFailed << "Dosya açılamadı";
         QTest::addRow("flush fails") << FileStep::Flush << EIO << 1 << PenInstallError::copyFailed
                                      << "Dosya diske yazılamadı";
         // Delayed allocation on a USB stick reports a full disk only at the flush.
         QTest::addRow("disk full at the flush")
-            << FileStep::Flush << ENOSPC << 1 << PenInstallError::diskFull << "Dosya diske yazılamadı";
+            << FileStep::Flush << diskFullCode << 1 << PenInstallError::diskFull << "Dosya diske yazılamadı";
         QTest::addRow("close fails") << FileStep::Close << EIO << 1 << PenInstallError::copyFailed
                                      << "Dosya kapatılamadı";
         QTest::addRow("copy unreadable for verification")
