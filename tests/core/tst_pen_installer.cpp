@@ -348,6 +348,60 @@ private slots:
         QCOMPARE(ebookFiles(pen.root()), (QStringList {"1.bnf", "2.bnf"}));
     }
 
+    // A write-protected pen, or one that Linux remounted read-only after an error.
+    void aPenThatTakesNoWritingIsLeftAsItWas_data()
+    {
+        QTest::addColumn<FileStep>("step");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<QString>("detail");
+        QTest::addRow("asked before copying")
+            << FileStep::WriteAccess << writeProtectedCode << 1 << "Yazmaya karşı korumalı";
+#ifndef Q_OS_WIN
+        QTest::addRow("its root closed to writing") << FileStep::WriteAccess << EACCES << 1 << "Yazmaya karşı korumalı";
+#endif
+        QTest::addRow("read-only at the first write") << FileStep::Open << writeProtectedCode << 1 << "Dosya açılamadı";
+        QTest::addRow("read-only midway") << FileStep::Write << writeProtectedCode << 3 << "Dosyaya yazılamadı";
+    }
+    void aPenThatTakesNoWritingIsLeftAsItWas()
+    {
+        QFETCH(FileStep, step);
+        QFETCH(int, code);
+        QFETCH(int, nth);
+        QFETCH(QString, detail);
+        const auto [path, header] = source(QStringLiteral("7.bnf"), bookfile::wellFormed(7, 400000)); // seven pieces
+        PenBuilder pen;
+        pen.book("7.bnf", 99, 1000, 3000);
+        const QMap<QString, QByteArray> before = penTree(pen.root());
+
+        const ScopedFileFault fault({.step = step, .osCode = code, .under = pen.root(), .nth = nth});
+        const PenInstallFailed failed = failedWith(install("7", header, pen.root(), path));
+        QCOMPARE(failed.error, PenInstallError::writeProtected);
+        QCOMPARE(failed.detail, detail);
+        QCOMPARE(penTree(pen.root()), before);
+    }
+
+    void aReadOnlyPenIsWriteProtected()
+    {
+        QString whyNot;
+        const auto medium = TmpfsMount::create(1024 * 1024, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        PenBuilder pen(medium->path());
+        pen.book("7.bnf", 99, 1000, 3000);
+        const auto [path, header] = source(QStringLiteral("7.bnf"), bookfile::wellFormed(7, 4000));
+        QVERIFY(medium->makeReadOnly());
+        const QMap<QString, QByteArray> before = penTree(pen.root());
+
+        QCOMPARE(failedWith(install("7", header, pen.root(), path)).error, PenInstallError::writeProtected);
+        QCOMPARE(penTree(pen.root()), before);
+        // A book it holds already is there all the same.
+        QCOMPARE(std::get<PenInstalled>(
+                     install("99", *BnfHeader::readBlocking(pen.bookPath("7.bnf")), pen.root(), pen.bookPath("7.bnf")))
+                     .alreadyOnPen,
+                 true);
+    }
+
     void aFailedCopyLeavesThePenAsItWas_data()
     {
         QTest::addColumn<FileStep>("step");

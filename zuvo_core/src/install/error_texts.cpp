@@ -49,6 +49,10 @@ PenInstallErrorText penInstallErrorText(PenInstallError error, const QString &de
     case PenInstallError::copyFailed:
         return {QStringLiteral("Kaleme yazılamadı (") + detail + QStringLiteral(")."),
                 QStringLiteral("Kaleme yazılamadı (") + detail + QStringLiteral(").")};
+    case PenInstallError::writeProtected: {
+        const QString text = QStringLiteral("Kalem yazmaya karşı korumalı; kitap yüklenemez.");
+        return {text, text};
+    }
     }
     Q_UNREACHABLE();
 }

@@ -1,6 +1,7 @@
 #include "install/factory_reset.h"
 
 #include "device/pen_factory.h"
+#include "install/error_texts.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 
@@ -77,6 +78,10 @@ QCoro::Task<FactoryResetResult> FactoryReset::run(LoadCatalog loadCatalog, Downl
         }
         downloads.append({book, std::get<DownloadDone>(result)});
     }
+
+    // Asked before the first deletion, so that such a pen stays untouched with one line saying why.
+    if (co_await penOps->refusesWriting())
+        co_return untouched(penInstallErrorText(PenInstallError::writeProtected, QString()).brief);
 
     FactoryResetResult result;
     onProgress({QStringLiteral("Eski ZUVO kitapları siliniyor…"), std::nullopt, std::nullopt});

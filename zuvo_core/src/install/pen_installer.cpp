@@ -23,6 +23,7 @@ QString penInstallErrorName(PenInstallError error)
     case PenInstallError::penRemoved: return QStringLiteral("penRemoved");
     case PenInstallError::cancelled: return QStringLiteral("cancelled");
     case PenInstallError::copyFailed: return QStringLiteral("copyFailed");
+    case PenInstallError::writeProtected: return QStringLiteral("writeProtected");
     }
     Q_UNREACHABLE();
 }
@@ -96,6 +97,11 @@ QCoro::Task<bool> penStillThere(QString root, QString ebook)
 {
     co_return co_await runOffLoop(
         [root, ebook] { return platform::directoryExists(root) && platform::directoryExists(ebook); });
+}
+
+QCoro::Task<bool> refusesWriting(QString root)
+{
+    co_return co_await runOffLoop([root] { return platform::refusesWriting(root); });
 }
 
 struct Copy
@@ -245,6 +251,8 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
 
     if (co_await findOnPen(ebook, header))
         co_return PenInstalled {true};
+    if (co_await refusesWriting(root))
+        co_return PenInstallFailed {PenInstallError::writeProtected, QStringLiteral("Yazmaya karşı korumalı")};
 
     const QString target = joinPath(ebook, safeFileName(name) + QStringLiteral(".bnf"));
     const QString temporary = target + QStringLiteral(".part");
@@ -381,6 +389,9 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
     if (!co_await penStillThere(root, ebook))
         co_return PenInstallFailed {PenInstallError::penRemoved, failure->message()};
     co_await deleteQuietly(temporary);
+    // A pen can turn read-only midway: Linux remounts a FAT volume so on errors.
+    if (failure->isWriteProtected())
+        co_return PenInstallFailed {PenInstallError::writeProtected, failure->message()};
     if (failure->isDiskFull())
         co_return PenInstallFailed {PenInstallError::diskFull, failure->message()};
     co_return PenInstallFailed {PenInstallError::copyFailed, failure->message()};

@@ -11,7 +11,16 @@
 #include <optional>
 #include <variant>
 
-enum class PenInstallError { penMissing, notOidPen, diskFull, penRemoved, cancelled, copyFailed };
+enum class PenInstallError {
+    penMissing,
+    notOidPen,
+    diskFull,
+    penRemoved,
+    cancelled,
+    copyFailed,
+    // The pen takes no writing: its switch, or a volume mounted read-only.
+    writeProtected,
+};
 QString penInstallErrorName(PenInstallError error);
 
 // The book is on the pen; alreadyOnPen when nothing had to be written.

@@ -9,6 +9,12 @@
 
 using platform::runOffLoop;
 
+namespace {
+
+const QString writeProtected = QStringLiteral("Kalem yazmaya karşı korumalı; kitap silinemez.");
+
+} // namespace
+
 IoPenOps::IoPenOps(QString root)
     : m_root(std::move(root))
 {
@@ -29,9 +35,13 @@ QCoro::Task<std::optional<QString>> IoPenOps::deleteBook(QString fileName)
                 return QStringLiteral("Kalem bağlı değil.");
             if (!platform::fileExists(file))
                 return QStringLiteral("Dosya kalemde bulunamadı.");
+            if (platform::refusesWriting(root))
+                return writeProtected;
             platform::removeFile(file);
             return std::nullopt;
         } catch (const platform::FileSystemError &error) {
+            if (error.isWriteProtected())
+                return writeProtected;
             return QStringLiteral("Silinemedi (%1).").arg(error.message());
         }
     });
@@ -79,4 +89,10 @@ QCoro::Task<QList<PenFileInfo>> IoPenOps::listBooks()
 QCoro::Task<void> IoPenOps::removeLeftovers()
 {
     co_await PenInstaller::removeLeftovers(ebookFolder());
+}
+
+QCoro::Task<bool> IoPenOps::refusesWriting()
+{
+    const QString root = m_root;
+    co_return co_await runOffLoop([root] { return platform::refusesWriting(root); });
 }

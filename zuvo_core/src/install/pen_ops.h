@@ -36,6 +36,8 @@ public:
     virtual QCoro::Task<QList<PenFileInfo>> listBooks() = 0;
     // Removes the temporary files that interrupted copies left in EBOOK.
     virtual QCoro::Task<void> removeLeftovers() = 0;
+    // Whether the pen takes no writing at all (write-protected, or mounted read-only).
+    virtual QCoro::Task<bool> refusesWriting() = 0;
 };
 
 // PenOps on the pen's file system, bound to the pen's root folder.
@@ -52,6 +54,7 @@ public:
     QCoro::Task<int> createFolders(QStringList names) override;
     QCoro::Task<QList<PenFileInfo>> listBooks() override;
     QCoro::Task<void> removeLeftovers() override;
+    QCoro::Task<bool> refusesWriting() override;
 
 private:
     QString ebookFolder() const;
