@@ -1,10 +1,12 @@
 #include "install/pen_installer.h"
+#include "models/size_text.h"
 #include "platform/file_system.h"
 
 #include "book_file.h"
 #include "file_contents.h"
 #include "pen_builder.h"
 #include "scoped_file_fault.h"
+#include "simulated_drives.h"
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
 
@@ -62,6 +64,8 @@ class PenInstallerTest : public QObject
     Q_OBJECT
 
 private:
+    // Every pen here reads as FAT32, as one that was set up does.
+    SimulatedDrives m_drives;
     QTemporaryDir m_downloads;
 
     // A source book in the download folder with its header as the downloader gives it.
@@ -69,6 +73,17 @@ private:
     {
         const QString path = m_downloads.filePath(name);
         bookfile::write(path, recipe);
+        return {path, *BnfHeader::readBlocking(path)};
+    }
+
+    // A book of `size` bytes that takes no room: its header, and a hole after it.
+    std::pair<QString, BnfHeader> sparseSource(qint64 size)
+    {
+        const QString path = m_downloads.filePath(QStringLiteral("sparse.bnf"));
+        writeFile(path, bookfile::bytes(bookfile::wellFormed(9, quint32(size - 2000)), 0, 280));
+        QFile file(path);
+        if (!file.resize(size))
+            qFatal("cannot make a sparse file of %lld bytes", size);
         return {path, *BnfHeader::readBlocking(path)};
     }
 
@@ -400,6 +415,39 @@ private slots:
                      install("99", *BnfHeader::readBlocking(pen.bookPath("7.bnf")), pen.root(), pen.bookPath("7.bnf")))
                      .alreadyOnPen,
                  true);
+    }
+
+    // FAT32 holds files up to 4 GiB - 1 byte; the copy of a larger book would
+    // fail gigabytes into it. The sources are sparse: only their headers take room.
+    void aBookTooLargeForFatIsRefusedBeforeWriting_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("4 GiB - 1") << PenInstaller::fatFileLimit << true;
+        QTest::addRow("4 GiB + 1999, the largest header") << (qint64(1) << 32) + 1999 << true;
+        QTest::addRow("4 GiB - 2") << PenInstaller::fatFileLimit - 1 << false;
+    }
+    void aBookTooLargeForFatIsRefusedBeforeWriting()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        const auto [path, header] = sparseSource(size);
+        QCOMPARE(header.size, size);
+        PenBuilder pen(m_drives.drive(u'E'));
+        pen.book("other.bnf", 5, 1000, 3000);
+        const QMap<QString, QByteArray> before = penTree(pen.root());
+
+        // A book that FAT can hold gets as far as the copy, which fails at once
+        // (or before it, on a disk without four free gigabytes).
+        const ScopedFileFault stop({.step = FileStep::Open, .osCode = EIO, .under = pen.root()});
+        const PenInstallFailed failed = failedWith(install("9", header, pen.root(), path));
+        QCOMPARE(failed.error == PenInstallError::tooLargeForPen, refused);
+        if (refused)
+            QCOMPARE(failed.detail, formatMb(size));
+        else
+            QVERIFY(failed.error == PenInstallError::diskFull || stop.failures() == 1);
+        QCOMPARE(penTree(pen.root()), before);
+        m_drives.clear();
     }
 
     void aFailedCopyLeavesThePenAsItWas_data()

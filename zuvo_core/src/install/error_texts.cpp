@@ -53,6 +53,10 @@ PenInstallErrorText penInstallErrorText(PenInstallError error, const QString &de
         const QString text = QStringLiteral("Kalem yazmaya karşı korumalı; kitap yüklenemez.");
         return {text, text};
     }
+    case PenInstallError::tooLargeForPen: {
+        const QString text = QStringLiteral("Bu kitap kalemin dosya sistemi için çok büyük (en fazla 4 GB).");
+        return {text, text};
+    }
     }
     Q_UNREACHABLE();
 }

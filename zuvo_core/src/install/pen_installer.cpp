@@ -2,6 +2,7 @@
 
 #include "models/size_text.h"
 #include "platform/disk_space.h"
+#include "platform/drive_queries.h"
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
 #include "platform/paths.h"
@@ -24,6 +25,7 @@ QString penInstallErrorName(PenInstallError error)
     case PenInstallError::cancelled: return QStringLiteral("cancelled");
     case PenInstallError::copyFailed: return QStringLiteral("copyFailed");
     case PenInstallError::writeProtected: return QStringLiteral("writeProtected");
+    case PenInstallError::tooLargeForPen: return QStringLiteral("tooLargeForPen");
     }
     Q_UNREACHABLE();
 }
@@ -97,6 +99,13 @@ QCoro::Task<bool> penStillThere(QString root, QString ebook)
 {
     co_return co_await runOffLoop(
         [root, ebook] { return platform::directoryExists(root) && platform::directoryExists(ebook); });
+}
+
+// A pen that was set up is FAT, so one whose file system cannot be told counts as FAT.
+bool isFat(const std::optional<DriveFacts> &facts)
+{
+    return !facts || facts->fileSystem.isEmpty()
+        || facts->fileSystem.startsWith(QLatin1String("FAT"), Qt::CaseInsensitive);
 }
 
 QCoro::Task<bool> refusesWriting(QString root)
@@ -253,6 +262,10 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
         co_return PenInstalled {true};
     if (co_await refusesWriting(root))
         co_return PenInstallFailed {PenInstallError::writeProtected, QStringLiteral("Yazmaya karşı korumalı")};
+    // The file system is asked only about a book that FAT could not hold: on
+    // Windows the question takes a PowerShell process.
+    if (header.size >= fatFileLimit && isFat(co_await platform::queryDriveFacts(root)))
+        co_return PenInstallFailed {PenInstallError::tooLargeForPen, formatMb(header.size)};
 
     const QString target = joinPath(ebook, safeFileName(name) + QStringLiteral(".bnf"));
     const QString temporary = target + QStringLiteral(".part");

@@ -20,6 +20,8 @@ enum class PenInstallError {
     copyFailed,
     // The pen takes no writing: its switch, or a volume mounted read-only.
     writeProtected,
+    // The book is larger than the pen's FAT file system can hold in one file.
+    tooLargeForPen,
 };
 QString penInstallErrorName(PenInstallError error);
 
@@ -44,6 +46,9 @@ public:
 
     static constexpr qint64 pieceSize = 64 * 1024LL;
     static constexpr qint64 reserveBytes = 1024 * 1024LL;
+    // FAT32 holds a file's length in 32 bits: a book this large or larger is
+    // refused on a FAT pen before anything is written.
+    static constexpr qint64 fatFileLimit = (qint64(1) << 32) - 1;
 
     // After the flush, the copy is read back from the pen and compared with the
     // source byte for byte; `onVerifying` reports that reading as `onProgress` the copy.
