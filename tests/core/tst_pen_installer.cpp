@@ -1,5 +1,6 @@
 #include "install/pen_installer.h"
 #include "models/size_text.h"
+#include "platform/disk_space.h"
 #include "platform/file_system.h"
 
 #include "book_file.h"
@@ -550,6 +551,22 @@ private slots:
         QCOMPARE(failed.error, PenInstallError::diskFull);
         QCOMPARE(failed.detail, QStringLiteral("9.5 MB gerekli, 10 MB boş"));
         QVERIFY(ebookFiles(pen.root()).isEmpty());
+    }
+
+    // Some drivers report a volume's size as 0, and its free space with it.
+    void aPenThatReportsNoSizeHasUnknownSpace()
+    {
+        QString whyNot;
+        // A tmpfs of size 0 has no limit, and reports 0 blocks of which 0 are free.
+        const auto medium = TmpfsMount::create(0, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        PenBuilder pen(medium->path());
+        QCOMPARE(waitForTask(DiskSpace::totalBytes(pen.root())), std::nullopt);
+        QCOMPARE(waitForTask(DiskSpace::freeBytes(pen.root())), std::nullopt);
+        const auto [path, header] = source(QStringLiteral("4.bnf"), bookfile::wellFormed(4, 90000));
+        QCOMPARE(std::get<PenInstalled>(install("4", header, pen.root(), path)).alreadyOnPen, false);
+        QCOMPARE(contentOf(pen.bookPath("4.bnf")), contentOf(path));
     }
 
     void leftoversMakeRoomOnANearlyFullPen_data()
