@@ -181,7 +181,7 @@ private slots:
         const auto cards = std::get<QList<BookCardView>>(view.body);
         QCOMPARE(cards.size(), 2);
         QCOMPARE(cards[0],
-                 (BookCardView {"Masal", "3-6 yaş • TR • 12 MB", QStringLiteral("https://zuvo.example/c.png")}));
+                 (BookCardView {"3", "Masal", "3-6 yaş • TR • 12 MB", QStringLiteral("https://zuvo.example/c.png")}));
         QCOMPARE(cards[1].facts, QString());
         QVERIFY(!catalogView(snapshot, true, support).refreshEnabled);
         QVERIFY(!catalogView(std::nullopt, true, support).refreshEnabled);

@@ -116,12 +116,12 @@ QList<RemoteBook> filterBooks(const std::optional<CatalogSnapshot> &snapshot, co
 
 BookCardView dashboardCard(const RemoteBook &book)
 {
-    return {book.title, QString(), book.coverUrl};
+    return {book.id, book.title, QString(), book.coverUrl};
 }
 
 BookCardView catalogCard(const RemoteBook &book)
 {
-    return {book.title, texts::catalogFacts(book.age, book.language, book.sizeMb), book.coverUrl};
+    return {book.id, book.title, texts::catalogFacts(book.age, book.language, book.sizeMb), book.coverUrl};
 }
 
 std::optional<QString> offlineNote(const std::optional<CatalogSnapshot> &snapshot)
