@@ -50,21 +50,3 @@ public:
     };
     static Placement placement(const QRect &available, const QMargins &frame);
 };
-// Small enough for a 1366×768 screen at 100 % and a 1920×1080 one at 150 %
-// (1280×720 logical pixels), each less a taskbar and the title bar. Below
-// the page's own minimum the page scrolls.
-static constexpr QSize minimumSize {960, 600};
-
-// Where the window's content opens: `initialSize`, made smaller where the
-// screen's available area less the window frame is smaller, and centred
-// there; and the minimum size, also kept within that area.
-struct Placement
-{
-    QRect geometry;
-    QSize minimum;
-
-    friend bool operator==(const Placement &, const Placement &) = default;
-};
-static Placement placement(const QRect &available, const QMargins &frame);
-}
-;
