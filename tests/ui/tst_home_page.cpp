@@ -381,9 +381,14 @@ private slots:
         p.open();
         QTRY_VERIFY(p.screen().dashboard()->area()->showsContent());
         QLineEdit *field = p.screen().dashboard()->header()->searchField();
+        // The books of a new search show from the first.
+        QScrollBar *scroll = p.screen().dashboard()->area()->grid()->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 0);
+        scroll->setValue(scroll->maximum());
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("masal 1"));
         QCOMPARE(p.state().search(), QStringLiteral("masal 1"));
+        QCOMPARE(scroll->value(), 0);
         QStringList titles;
         for (const BookCardView &card : p.screen().dashboard()->area()->grid()->gridModel()->cards())
             titles << card.title;
