@@ -387,7 +387,7 @@ private slots:
         else if (!contentLength.isEmpty())
             part.headers.emplaceBack("Content-Length", contentLength);
         const Response whole = Response::fromFile({.content = m_book, .etag = "\"v\""});
-        m_server->handle("/book.bnf", [&](const HttpsTestServer::Request &request) {
+        m_server->handle("/book.bnf", [part, whole](const HttpsTestServer::Request &request) {
             return request.hasHeader("range") ? part : whole;
         });
 
