@@ -568,7 +568,7 @@ def install_selected_books(window, screen, processes, pen, host, ca, titles, out
     return added
 
 
-def stopped_transfers(args, out_dir, work, env, screen, window, focus, processes):
+def stopped_transfers(args, out_dir, work, env, screen, window, processes):
     """Against a slow site, with a pen of its own: a queue of three stopped
     during its second book says what was done and names every book under its
     outcome; closing the window while a book downloads asks first, "Vazgeç" lets
@@ -926,7 +926,7 @@ def run(args):
         program.terminate()
         program.wait(10)
         screen.window_id = None
-        stopped_transfers(args, out_dir, work, env, screen, window, focus, processes)
+        stopped_transfers(args, out_dir, work, env, screen, window, processes)
 
         for size, scale, taskbar, expect_maximized in SCALED_SCREENS:
             check_fits(args, out_dir, work, (host, ca, drives), size, scale, taskbar, expect_maximized)
