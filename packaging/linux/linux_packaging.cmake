@@ -17,6 +17,7 @@ set(ZUVO_SCREENSHOTS_URL "" CACHE STRING
 set(turkish_caption_dashboard "Demo kataloğuyla ana sayfa")
 set(turkish_caption_book-detail-downloading "Bir kitap indirilirken")
 set(turkish_caption_dashboard-on-pen "Kalemdeki kitaplar \"Kalemde\" işaretiyle")
+set(turkish_caption_catalog-ticked "Katalogda işaretlenen üç kitap")
 set(turkish_caption_pen-content "Kalemin içeriği")
 set(turkish_caption_install-queue "Tek kuyrukta kaleme giden üç kitap")
 set(turkish_caption_pen-ejected "Kalem durum kartından çıkarıldıktan sonra")

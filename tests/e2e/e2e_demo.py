@@ -71,6 +71,10 @@ class Processes:
         self.started.append((name, process))
         return process
 
+    def forget(self, process):
+        """A process that may end now: it ends no more as a failure."""
+        self.started = [(name, started) for name, started in self.started if started is not process]
+
     def check(self):
         for name, process in self.started:
             if process.poll() is not None:
@@ -194,6 +198,16 @@ class Window:
     def find(self, role, name, timeout=30.0, starts=False):
         match = (lambda text: text.startswith(name)) if starts else (lambda text: text == name)
         return wait_for(f"{role} {name!r}", lambda: (self.all(role, match) or [None])[0], self.processes, timeout)[1]
+
+    def in_dialog(self, role, name, timeout=30.0):
+        """A widget of the dialog on top: the page's own widgets under it still say they are shown."""
+        def found():
+            dialogs = self.all("dialog", lambda text: True)
+            if not dialogs:
+                return None
+            return (self.all(role, lambda text: text == name, root=dialogs[-1][0]) or [None])[0]
+
+        return wait_for(f"{role} {name!r} in the dialog", found, self.processes, timeout)[1]
 
     def has(self, role, name, starts=False):
         match = (lambda text: text.startswith(name)) if starts else (lambda text: text == name)
@@ -481,19 +495,13 @@ def ticked(window, node):
                   if cell.getState().contains(window.pyatspi.STATE_CHECKED))
 
 
-def install_selected_books(window, screen, processes, pen, host, ca, titles, outside_book):
-    """Ticks the catalog cards of `titles` by their tick boxes, a little down the
-    grid; copies `outside_book` onto the pen from outside, whose card then wears
-    "Kalemde" while the ticks and the grid's place stay; installs the ticked books
-    in one queue with "Seçilenleri Kaleme Yükle" and checks each on the pen by
-    SHA-256. Returns the file names the queue added."""
-    screen.click(*centre(window.find("push button", "Katalog")))
-    node, grid = wait_for("the catalog's grid", lambda: (window.all("table", lambda text: text == "Katalog")
-                                                          or [None])[0], processes)
+def tick_cards(window, screen, processes, node, grid, titles):
+    """Scrolls the catalog's grid down, at least one step of the wheel, until the
+    tick boxes of every card of `titles` are in view, and ticks them. Returns the
+    cards' boxes."""
     # Under the catalog's grid: the dashboard's cells bear the same titles.
     wait_for("the catalog's cards", lambda: catalog_cells(window, node, titles), processes, timeout=20)
     time.sleep(1.0)
-    # Down the grid until every tick box is in view, at least one step of the wheel.
     screen.xdotool("mousemove", "--sync", str(grid[0] + grid[2] // 2), str(grid[1] + grid[3] // 2))
     for _ in range(8):
         screen.xdotool("click", "5")
@@ -506,6 +514,19 @@ def install_selected_books(window, screen, processes, pen, host, ca, titles, out
     for title in titles:
         screen.click(*tick_point(boxes[title], grid))
     wait_for("the ticks", lambda: ticked(window, node) == sorted(titles), processes, timeout=10)
+    return boxes
+
+
+def install_selected_books(window, screen, processes, pen, host, ca, titles, outside_book):
+    """Ticks the catalog cards of `titles` by their tick boxes, a little down the
+    grid; copies `outside_book` onto the pen from outside, whose card then wears
+    "Kalemde" while the ticks and the grid's place stay; installs the ticked books
+    in one queue with "Seçilenleri Kaleme Yükle" and checks each on the pen by
+    SHA-256. Returns the file names the queue added."""
+    screen.click(*centre(window.find("push button", "Katalog")))
+    node, grid = wait_for("the catalog's grid", lambda: (window.all("table", lambda text: text == "Katalog")
+                                                          or [None])[0], processes)
+    boxes = tick_cards(window, screen, processes, node, grid, titles)
     screen.shot("catalog-ticked")
 
     # The pen changes from outside: a book copied onto it by other means.
@@ -547,7 +568,7 @@ def install_selected_books(window, screen, processes, pen, host, ca, titles, out
     return added
 
 
-def stopped_transfers(args, out_dir, work, env, screen, window, focus, processes):
+def stopped_transfers(args, out_dir, work, env, screen, window, processes):
     """Against a slow site, with a pen of its own: a queue of three stopped
     during its second book says what was done and names every book under its
     outcome; closing the window while a book downloads asks first, "Vazgeç" lets
@@ -575,22 +596,7 @@ def stopped_transfers(args, out_dir, work, env, screen, window, focus, processes
     screen.click(*centre(window.find("push button", "Katalog")))
     node, grid = wait_for("the catalog's grid", lambda: (window.all("table", lambda text: text == "Katalog")
                                                           or [None])[0], processes)
-    titles = {"Sayılarla Oyun": "tuq-107", "Denizin Altında": "tuq-102", "İlk İngilizce Kelimelerim": "tuq-105"}
-    boxes = wait_for("the catalog's cards", lambda: catalog_cells(window, node, titles), processes, timeout=20)
-    time.sleep(1.0)
-    for title in ("Sayılarla Oyun", "Denizin Altında"):
-        screen.click(*tick_point(boxes[title], grid))
-    wait_for("the ticks", lambda: ticked(window, node) == ["Denizin Altında", "Sayılarla Oyun"], processes,
-             timeout=10)
-    screen.xdotool("mousemove", "--sync", str(grid[0] + grid[2] // 2), str(grid[1] + grid[3] // 2))
-    for _ in range(8):
-        box = catalog_cells(window, node, titles)["İlk İngilizce Kelimelerim"]
-        if inside(tick_point(box, grid), grid):
-            break
-        screen.xdotool("click", "5")
-        time.sleep(0.4)
-    screen.click(*tick_point(box, grid))
-    wait_for("three ticks", lambda: len(ticked(window, node)) == 3, processes, timeout=10)
+    tick_cards(window, screen, processes, node, grid, ["Denizin Altında", "İlk İngilizce Kelimelerim", "Sayılarla Oyun"])
     screen.click(*centre(window.find("push button", "Seçilenleri Kaleme Yükle", timeout=10)))
     first = os.path.join(pen, "EBOOK", "tuq-102.bnf")
     wait_for("the queue's first book on the pen", lambda: os.path.exists(first), processes, timeout=120)
@@ -624,7 +630,7 @@ def stopped_transfers(args, out_dir, work, env, screen, window, focus, processes
     screen.key("alt+F4")
     window.find("label", "Kaleme yükleme sürüyor. Yine de çıkılsın mı?", timeout=10)
     screen.shot("quit-during-download")
-    screen.click(*centre(window.find("push button", "Vazgeç")))
+    screen.click(*centre(window.in_dialog("push button", "Vazgeç")))
     wait_for("the question to go", lambda: not window.has("label", "Kaleme yükleme sürüyor. Yine de çıkılsın mı?"),
              processes, timeout=10)
     time.sleep(1.0)
@@ -632,7 +638,8 @@ def stopped_transfers(args, out_dir, work, env, screen, window, focus, processes
         raise Failure("Vazgeç did not leave the download running")
     screen.key("alt+F4")
     window.find("label", "Kaleme yükleme sürüyor. Yine de çıkılsın mı?", timeout=10)
-    screen.click(*centre(window.find("push button", "Çık")))
+    processes.forget(program)
+    screen.click(*centre(window.in_dialog("push button", "Çık")))
     try:
         status = program.wait(30)
     except subprocess.TimeoutExpired:
@@ -699,7 +706,7 @@ def run(args):
         # The keyboard alone: the window takes the keyboard as a window manager
         # would give it, without a click.
         focus = Focus(pyatspi, screen, processes)
-        screen.xdotool("search", "--sync", "--name", "ZUVO Vodavir", "windowfocus", "--sync")
+        screen.xdotool("windowactivate", "--sync", screen.window_id)
         focus.pump(0.5)
         stops = focus.walk()
         log(f"the dashboard's Tab stops: {stops}")
@@ -853,7 +860,7 @@ def run(args):
         window.find("push button", "Çiftlik Yedek.bnf", starts=True)
         screen.shot("choose-duplicate")
         screen.click(*centre(choice))
-        screen.click(*centre(window.find("push button", "Sil")))
+        screen.click(*centre(window.in_dialog("push button", "Sil")))
         wait_for("the chosen file to go", lambda: "tuq-104.bnf" not in book_files(pen), processes)
         expected = sorted(set(files_before + ["tuq-106.bnf"]) - {"tuq-104.bnf", "tuq-099.bnf"})
         wait_for("the farm book's row to go", lambda: "Çiftlikte Bir Gün" not in pen_rows(window), processes)
@@ -915,10 +922,11 @@ def run(args):
         if book_files(pen) != files_before_eject:
             raise Failure(f"the eject changed the pen's files: {book_files(pen)}")
 
+        processes.forget(program)
         program.terminate()
         program.wait(10)
         screen.window_id = None
-        stopped_transfers(args, out_dir, work, env, screen, window, focus, processes)
+        stopped_transfers(args, out_dir, work, env, screen, window, processes)
 
         for size, scale, taskbar, expect_maximized in SCALED_SCREENS:
             check_fits(args, out_dir, work, (host, ca, drives), size, scale, taskbar, expect_maximized)

@@ -58,6 +58,9 @@ std::optional<CatalogMessageModel> catalogStatus(const std::optional<CatalogSnap
         snapshot->result);
 }
 
+namespace {
+
+// A combining dot above, which decomposed text carries after an I, goes too.
 QString searchFold(const QString &text)
 {
     // One pass and one copy: the filter folds every title at every keystroke.
@@ -89,6 +92,8 @@ QString searchFold(const QString &text)
     folded.truncate(out - folded.constData());
     return folded;
 }
+
+} // namespace
 
 QList<RemoteBook> filterBooks(const std::optional<CatalogSnapshot> &snapshot, const QString &search)
 {

@@ -19,14 +19,11 @@ namespace ui {
 std::optional<CatalogMessageModel> catalogStatus(const std::optional<CatalogSnapshot> &snapshot, bool loading,
                                                  const QString &supportEmail);
 
-// The form in which the search compares texts: lower case with the Turkish
-// letters a keyboard without them lacks written plainly (ç→c, ğ→g, ı→i, İ→i,
-// ö→o, ş→s, ü→u), so that "sekil" finds "Şekiller" and both İ/i and I/ı meet;
-// a combining dot above, which decomposed text carries after an I, goes.
-QString searchFold(const QString &text);
 // The loaded books that pass the search text, in catalog order: those whose
-// title, else id, folded contains the trimmed text folded. None while the
-// catalog holds no loaded list.
+// title, else id, contains the trimmed text, both compared in lower case with
+// the Turkish letters a keyboard without them lacks written plainly (ç→c, ğ→g,
+// ı→i, İ→i, ö→o, ş→s, ü→u), so that "sekil" finds "Şekiller" and both İ/i and
+// I/ı meet. None while the catalog holds no loaded list.
 QList<RemoteBook> filterBooks(const std::optional<CatalogSnapshot> &snapshot, const QString &search);
 
 BookCardView dashboardCard(const RemoteBook &book);
