@@ -177,7 +177,7 @@ private slots:
         Script script;
         script.catalog = BookListLoaded {{remoteBook("a", "A"), remoteBook("b", "B"), remoteBook("c", "C"),
                                           remoteBook("d", "D"), remoteBook("e", "E"), remoteBook("f", "F", "")}};
-        // B carries the number of the user's "Book 1.bnf"; E repeats C's number.
+        // B's file is the same edition as the user's "Book 1.bnf"; E's the same as C's.
         script.bookIds = {{"a", 10}, {"b", 20}, {"c", 30}, {"d", 40}, {"e", 30}};
         const Run run = script.run(pen);
 
@@ -275,6 +275,23 @@ private slots:
         QVERIFY(copied.open(QIODevice::ReadOnly));
         QCOMPARE(copied.readAll(), c);
         QVERIFY(progress.contains(ResetProgress {"Ceviz yükleniyor... 3/3", c.size(), c.size()}));
+    }
+
+    void anOlderEditionUnderAnotherNameDoesNotStandIn()
+    {
+        bookfile::Recipe older = bookfile::wellFormed(104, 40000);
+        older.fill = 0x3c;
+        const QByteArray current = bookfile::bytes(bookfile::wellFormed(104, 60000));
+        PenBuilder pen;
+        pen.book("tuq-104.bnf", bookfile::wellFormed(104, 60000)).book("Çiftlik Yedek.bnf", older);
+        const FactoryResetResult result = resetRealPen(pen, {{"tuq-104", "Çiftlikte Bir Gün", current}});
+
+        QVERIFY2(result.ok(), qPrintable(result.errors.join('\n')));
+        QCOMPARE(result.deleted, QStringList {"tuq-104.bnf"});
+        QCOMPARE(result.installed, QStringList {"Çiftlikte Bir Gün"});
+        QVERIFY(result.alreadyPresent.isEmpty());
+        QCOMPARE(contentOf(pen.bookPath("tuq-104.bnf")), current);
+        QCOMPARE(contentOf(pen.bookPath("Çiftlik Yedek.bnf")), bookfile::bytes(older));
     }
 
     void leftoversOfInterruptedCopiesGoEvenWithNothingToCopy()

@@ -1,10 +1,11 @@
 #include "install/factory_reset.h"
 
 #include "device/pen_factory.h"
+#include "install/pen_installer.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 
-#include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -101,15 +102,21 @@ QCoro::Task<FactoryResetResult> FactoryReset::run(LoadCatalog loadCatalog, Downl
         folders.append(folder);
     result.foldersCreated = co_await penOps->createFolders(folders);
 
-    QSet<quint32> onPen;
-    for (const PenFileInfo &file : co_await penOps->listBooks()) {
-        if (file.header)
-            onPen.insert(file.header->bookId);
-    }
+    // A download is on the pen when a file there is the same edition of it, by
+    // the installer's own test: another edition under another name, such as the
+    // user's older copy, does not stand in for the maker's file.
+    QList<std::optional<BnfHeader>> onPen;
+    for (const PenFileInfo &file : co_await penOps->listBooks())
+        onPen.append(file.header);
+    const auto holds = [&onPen](const BnfHeader &book) {
+        return std::any_of(onPen.cbegin(), onPen.cend(), [&book](const std::optional<BnfHeader> &file) {
+            return PenInstaller::holdsSameBook(file, book);
+        });
+    };
 
     for (qsizetype j = 0; j < downloads.size(); ++j) {
         const auto &[book, done] = downloads[j];
-        if (onPen.contains(done.header.bookId)) {
+        if (holds(done.header)) {
             result.alreadyPresent.append(book.title);
             continue;
         }
@@ -122,7 +129,7 @@ QCoro::Task<FactoryResetResult> FactoryReset::run(LoadCatalog loadCatalog, Downl
             continue;
         }
         result.installed.append(book.title);
-        onPen.insert(done.header.bookId);
+        onPen.append(done.header);
     }
     co_return result;
 }

@@ -17,7 +17,7 @@ struct FactoryResetResult
 {
     // Titles of the catalog books copied onto the pen, in catalog order.
     QStringList installed;
-    // Titles not copied because a book with their number was on the pen already.
+    // Titles not copied because the pen held the same edition already.
     QStringList alreadyPresent;
     // File names of the maker's books deleted from EBOOK.
     QStringList deleted;
