@@ -1,3 +1,4 @@
+#include "install/error_texts.h"
 #include "install/pen_ops.h"
 #include "platform/file_system_error.h"
 
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -31,13 +33,14 @@ private slots:
         pen.book("a.bnf", 1, 1000, 3000).file("LST/oprfiles.lst", PenBuilder::oprFiles({"a.bnf"}));
         IoPenOps ops(pen.root());
         QCOMPARE(waitForTask(ops.deleteBook("missing.bnf")),
-                 std::optional(QStringLiteral("Dosya kalemde bulunamadı.")));
+                 std::optional(DeleteFailed {DeleteError::fileMissing, QStringLiteral("Dosya yok")}));
         QCOMPARE(waitForTask(ops.deleteBook("a.bnf")), std::nullopt);
         QVERIFY(!QFile::exists(pen.bookPath("a.bnf")));
         QVERIFY(QFile::exists(pen.root() + "/LST/oprfiles.lst"));
 
         IoPenOps gone(QStringLiteral("/nonexistent/pen"));
-        QCOMPARE(waitForTask(gone.deleteBook("a.bnf")), std::optional(QStringLiteral("Kalem bağlı değil.")));
+        QCOMPARE(waitForTask(gone.deleteBook("a.bnf")),
+                 std::optional(DeleteFailed {DeleteError::penMissing, QStringLiteral("Kalem takılı değil")}));
     }
 
     void aBookWhoseNameIsNotTextIsListedAndDeleted()
@@ -73,9 +76,12 @@ private slots:
         PenBuilder pen(medium->path());
         pen.book("a.bnf", 1, 1000, 3000);
         QVERIFY(medium->makeReadOnly());
-        const std::optional<QString> message = waitForTask(IoPenOps(pen.root()).deleteBook("a.bnf"));
-        QVERIFY(message);
-        QVERIFY2(message->startsWith("Silinemedi (") && message->endsWith(")."), qPrintable(*message));
+        const std::optional<DeleteFailed> failed = waitForTask(IoPenOps(pen.root()).deleteBook("a.bnf"));
+        QVERIFY(failed);
+        QCOMPARE(failed->error, DeleteError::fileSystem);
+        QCOMPARE(failed->osCode, std::optional(EROFS));
+        const QString message = deleteErrorText(failed->error, failed->detail);
+        QVERIFY2(message.startsWith("Silinemedi (") && message.endsWith(")."), qPrintable(message));
         QVERIFY(QFile::exists(pen.bookPath("a.bnf")));
     }
 
@@ -96,11 +102,11 @@ private slots:
         QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files), QStringList {"12_ab.bnf"});
 
         IoPenOps gone(QStringLiteral("/nonexistent/pen"));
-        QCOMPARE(waitForTask(gone.copyBook(source, header, "x.bnf", ignoreProgress)),
-                 std::optional(QStringLiteral("Kalem bağlı değil.")));
+        QCOMPARE(waitForTask(gone.copyBook(source, header, "x.bnf", ignoreProgress))->error,
+                 PenInstallError::penMissing);
         QTemporaryDir notAPen;
-        QCOMPARE(waitForTask(IoPenOps(notAPen.path()).copyBook(source, header, "x.bnf", ignoreProgress)),
-                 std::optional(QStringLiteral("EBOOK klasörü yok.")));
+        QCOMPARE(waitForTask(IoPenOps(notAPen.path()).copyBook(source, header, "x.bnf", ignoreProgress))->error,
+                 PenInstallError::notOidPen);
     }
 
     void copyBookOnAFullPen()
@@ -115,7 +121,7 @@ private slots:
         bookfile::write(source, bookfile::wellFormed(3, 3 * 1024 * 1024 - 2000));
         const BnfHeader header = *BnfHeader::readBlocking(source);
         QCOMPARE(waitForTask(IoPenOps(pen.root()).copyBook(source, header, "big", ignoreProgress)),
-                 std::optional(QStringLiteral("Kalemde yer yok (3.0 MB gerekli, 2.0 MB boş).")));
+                 std::optional(PenInstallFailed {PenInstallError::diskFull, "3.0 MB gerekli, 2.0 MB boş"}));
     }
 
     void createFoldersCountsWhatItMade()
