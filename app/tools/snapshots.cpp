@@ -552,6 +552,14 @@ int main(int argc, char *argv[])
     FactoryResetResult resetPartial;
     resetPartial.installed = {QStringLiteral("Masal Ormanı")};
     resetPartial.errors = {QStringLiteral("Renkler ve Şekiller: Kalemde yer yok (12 MB gerekli, 3.1 MB boş).")};
+    FactoryResetResult resetPartlyDone;
+    resetPartlyDone.installed = {QStringLiteral("Masal Ormanı"), QStringLiteral("Renkler ve Şekiller"),
+                                 QStringLiteral("Uzay Yolculuğu")};
+    resetPartlyDone.notDownloaded = {
+        {RemoteBook {.id = QStringLiteral("tuq-111"), .title = QStringLiteral("Müzik Kutusu")},
+         {DownloadError::noUrl, QStringLiteral("Geçerli adres yok")}},
+        {RemoteBook {.id = QStringLiteral("tuq-112"), .title = QStringLiteral("Kayıp Harita")},
+         {DownloadError::invalidFile, QStringLiteral("Dosya ZUVO kitabı biçiminde değil")}}};
     const QList<PenBook> duplicates {penBook(QStringLiteral("kitap-3.BNF"), 25690112, 12, true),
                                      penBook(QStringLiteral("Masal Ormanı (kopya).bnf"), 25690112, 12, false),
                                      penBook(QStringLiteral("yedek_12.bnf"), 3565158, 12, false)};
@@ -700,6 +708,12 @@ int main(int argc, char *argv[])
              w.library = penBooks;
          },
          reset(resetResult(resetPartial)), false},
+        {"reset_partly_done", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
+         reset(resetResult(resetPartlyDone)), false},
         {"reset_crashed", 3,
          [&](World &w) {
              w.pens = {listedPen};
@@ -870,7 +884,7 @@ int main(int argc, char *argv[])
         services.freeBytes = [world](QString) { return freeSpace(world); };
         services.loadFaq = [world] { return loadFaq(world); };
         services.totalBytes = [world](QString) { return totalSpace(world); };
-        services.openUrl = [](const QUrl &) {};
+        services.openUrl = [](const QUrl &) { return true; };
         services.eject = [world](QString) { return eject(world); };
         services.scanPeriod = std::chrono::hours(1);
         auto page = std::make_unique<HomePage>(services);

@@ -7,7 +7,8 @@ keyboard (xdotool): installs a book from the catalog, installs three books
 checked on the catalog's cards in one queue, deletes one of the two
 files that carry one book number, runs a factory reset and, at the end of the
 walk, finds the ejection in the pen box's menu by keyboard, ejects the pen and
-sees the program without it. With the keyboard
+sees the program without it. Then it sets up a freshly formatted pen by a
+factory reset from the whole demo catalog, faulty books included. With the keyboard
 alone it walks every section by Tab (every control it stops at must have a
 name), searches "ilk", opens the book it finds with Enter and closes it with
 Escape, and deletes a pen book with Tab and Enter. After each step it checks
@@ -58,6 +59,16 @@ class Processes:
         process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, env=env, **kwargs)
         self.started.append((name, process))
         return process
+
+    def stop(self, process):
+        """Ends one process and forgets it."""
+        self.started = [(name, started) for name, started in self.started if started is not process]
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
     def check(self):
         for name, process in self.started:
@@ -375,6 +386,54 @@ def check_fits(args, out_dir, work, site, size, scale, taskbar):
         processes.stop_all()
 
 
+def reset_fresh_pen(args, out_dir, work, env, pyatspi, screen, processes):
+    """A freshly formatted pen set up from the whole demo catalog, whose book
+    without a file and book whose file is not a book must not hold up the others."""
+    drives = os.path.join(work, "fresh-drives")
+    pen = os.path.join(drives, "E")
+    subprocess.run([args.drives, "--fresh-pen", drives], check=True, stdout=subprocess.DEVNULL)
+    ca = os.path.join(work, "full-site-ca.pem")
+    ready = os.path.join(work, "full-site-host")
+    processes.start("the demo site with its faulty books", [args.site, "--ca-file", ca, "--ready-file", ready],
+                    os.path.join(out_dir, "full-site.log"))
+    host = wait_for("the demo site with its faulty books",
+                    lambda: os.path.exists(ready) and open(ready).read().strip(), processes)
+    program_env = dict(env, ZUVO_SITE_HOST=host, ZUVO_CA_BUNDLE=ca, ZUVO_DRIVES_DIR=drives,
+                       LOCALAPPDATA=os.path.join(work, "fresh-data"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                       QT_ACCESSIBILITY="1")
+    program_env.pop("QT_QPA_PLATFORM", None)
+    processes.start("the program on a fresh pen", [args.program], os.path.join(out_dir, "program-fresh-pen.log"),
+                    env=program_env)
+    window = Window(pyatspi, "ZUVO Vodavir", processes)
+    window.find("frame", "ZUVO Vodavir", timeout=60)
+    screen.click(*centre(window.find("push button", "Kalem & İçerik")))
+    window.find("label", "⚠️ Kurulum gerekli", timeout=30, starts=True)
+    screen.click(*centre(window.find("push button", "Fabrika Ayarlarına Dön")))
+    screen.click(*centre(window.find("push button", "Devam")))
+    ok = window.find("push button", "Tamam", timeout=180)
+    window.find("label", "Kurulum kısmen tamamlandı.", timeout=5)
+    for line in ("İndirilemeyen kitaplara kalemde dokunulmadı.", "Müzik Kutusu: Dosyası henüz hazır değil.",
+                 "Kayıp Harita: Dosya geçerli bir ZUVO kitabı değil."):
+        if not window.all("label", lambda text, line=line: line in text.split("\n")):
+            raise Failure(f"the reset's result does not say: {line}")
+    screen.shot("factory-reset-fresh-pen-partly-done")
+    screen.click(*centre(ok))
+    expected = [f"tuq-{n}.bnf" for n in range(101, 111)]
+    if book_files(pen) != expected:
+        raise Failure(f"after the reset the fresh pen holds {book_files(pen)}, not {expected}")
+    for name in expected:
+        if book_number(os.path.join(pen, "EBOOK", name)) != int(name[4:7]):
+            raise Failure(f"{name} carries another book number")
+    for folder in ("EBOOK", "LST", "MP3", "RECORD", "REMINDER"):
+        if not os.path.isdir(os.path.join(pen, folder)):
+            raise Failure(f"the fresh pen lacks {folder} after the reset")
+    # Usable: the program reads it as a pen with its books.
+    wait_for("the fresh pen's books in the list", lambda: "Denizin Altında" in pen_rows(window), processes,
+             timeout=20)
+    time.sleep(0.5)
+    screen.shot("fresh-pen-after-reset")
+
+
 def install_selected_books(window, screen, processes, pen, host, ca, titles):
     """Checks the catalog cards of `titles` by their check boxes, installs them in
     one queue with "Seçilenleri Kaleme Yükle" and checks each on the pen by SHA-256.
@@ -449,7 +508,8 @@ def run(args):
                            LOCALAPPDATA=os.path.join(work, "data"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                            QT_ACCESSIBILITY="1")
         program_env.pop("QT_QPA_PLATFORM", None)
-        processes.start("the program", [args.program], os.path.join(out_dir, "program.log"), env=program_env)
+        program = processes.start("the program", [args.program], os.path.join(out_dir, "program.log"),
+                                  env=program_env)
         window = Window(pyatspi, "ZUVO Vodavir", processes)
 
         # The dashboard with the catalog's covers.
@@ -588,9 +648,8 @@ def run(args):
         window.find("label", "Kalem başarıyla kuruldu! ✓", timeout=5)
         screen.shot("factory-reset-done")
         screen.click(*centre(ok))
-        # The farm book is there already as the user's copy, under its own name.
-        expected = sorted(["Ninniler.bnf", "Çiftlik Yedek.bnf"]
-                          + [f"tuq-{n}.bnf" for n in range(101, 111) if n != 104])
+        # The user's older copy of the farm book stays, and the maker's edition comes back beside it.
+        expected = sorted(["Ninniler.bnf", "Çiftlik Yedek.bnf"] + [f"tuq-{n}.bnf" for n in range(101, 111)])
         if book_files(pen) != expected:
             raise Failure(f"after the reset the pen holds {book_files(pen)}, not {expected}")
         for name in expected:
@@ -631,10 +690,13 @@ def run(args):
         if book_files(pen) != files_before_eject:
             raise Failure(f"the eject changed the pen's files: {book_files(pen)}")
 
+        processes.stop(program)
+        reset_fresh_pen(args, out_dir, work, env, pyatspi, screen, processes)
+
         for size, scale, taskbar in SCALED_SCREENS:
             check_fits(args, out_dir, work, (host, ca, drives), size, scale, taskbar)
         log("passed: the keyboard alone, install, a queue of three, delete between duplicates, factory reset, "
-            "eject, screen sizes")
+            "eject, a fresh pen set up from a catalog with faulty books, screen sizes")
     except Failure:
         if screen is not None:
             try:

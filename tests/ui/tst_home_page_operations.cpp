@@ -19,6 +19,7 @@
 #include "platform/support_log.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -71,6 +72,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_data;
     std::unique_ptr<HomePage> m_page;
     QList<QUrl> m_opened;
+    // Whether the fake launcher finds a program for what it is asked to open.
+    bool m_launches = true;
     int m_faqLoads = 0;
     const bookfile::Recipe m_masal = bookfile::wellFormed(12, 120000);
     const bookfile::Recipe m_renkler = bookfile::wellFormed(7, 90000);
@@ -104,7 +107,10 @@ private:
         services.downloader = std::make_shared<BookDownloader>(
             m_data->filePath(QStringLiteral("books")),
             [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s, ca);
-        services.openUrl = [this](const QUrl &url) { m_opened << url; };
+        services.openUrl = [this](const QUrl &url) {
+            m_opened << url;
+            return m_launches;
+        };
         services.loadFaq = [this]() -> QCoro::Task<FaqResult> {
             ++m_faqLoads;
             co_return FaqLoaded {{{QStringLiteral("Soru?"), QStringLiteral("Yanıt.")}}};
@@ -146,6 +152,7 @@ private slots:
         serve("/12.bnf", m_masal);
         serve("/7.bnf", m_renkler);
         m_opened.clear();
+        m_launches = true;
         m_faqLoads = 0;
     }
     void cleanup()
@@ -487,6 +494,7 @@ private slots:
         QCOMPARE(help->logButton()->text(), QStringLiteral("Destek Günlüğünü Göster"));
         QCOMPARE(help->mailLink()->text(), settings.supportEmail);
         QCOMPARE(help->websiteLink()->text(), settings.siteHost);
+        QVERIFY(!help->logFolderRow()->isVisible());
         bool version = false;
         for (QLabel *label : help->findChildren<QLabel *>())
             version = version || (label->isVisible() && label->text() == QStringLiteral("ZUVO Vodavir v0.1"));
@@ -502,6 +510,26 @@ private slots:
         state().chooseHelp();
         QTRY_COMPARE(m_faqLoads, 2);
         QVERIFY(!help->faq()->cards().first()->isOpen());
+    }
+
+    void theLogsFolderIsShownWhereNoProgramOpensIt()
+    {
+        m_launches = false;
+        openPage();
+        state().chooseHelp();
+        HelpPanel *help = m_page->screen()->help();
+        QVERIFY(!help->logFolderRow()->isVisible());
+        QTest::mouseClick(help->logButton(), Qt::LeftButton);
+        QVERIFY(help->logFolderRow()->isVisible());
+        const QString folder = platform::supportLogFolder(platform::Settings::current().dataBase);
+        QStringList texts;
+        for (QLabel *label : help->logFolderRow()->findChildren<QLabel *>())
+            texts << label->text();
+        QCOMPARE(texts, (QStringList {QStringLiteral("Destek günlüğünün klasörü:"), folder}));
+        QCOMPARE(help->copyLogFolderButton()->text(), QStringLiteral("Kopyala"));
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(help->copyLogFolderButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), folder);
     }
 };
 

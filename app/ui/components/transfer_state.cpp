@@ -112,7 +112,7 @@ bool State::refreshRate(qint64 nowMs)
 
 Outcome downloadFailed(const DownloadFailed &failed, const QString &supportEmail)
 {
-    return {downloadErrorText(failed.error, failed.detail, supportEmail),
+    return {downloadErrorText(failed.error, failed.detail, supportEmail).sentence,
             failed.error == DownloadError::cancelled ? Tone::info : Tone::error, failed.error != DownloadError::noUrl};
 }
 

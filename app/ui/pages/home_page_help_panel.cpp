@@ -10,6 +10,8 @@
 #include "ui/theme/typography.h"
 #include "version.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,6 +30,16 @@ QString manualLabel()
 QString logButtonLabel()
 {
     return QStringLiteral("Destek Günlüğünü Göster");
+}
+
+QString logFolderLead()
+{
+    return QStringLiteral("Destek günlüğünün klasörü:");
+}
+
+QString copyLabel()
+{
+    return QStringLiteral("Kopyala");
 }
 
 QUrl mailTarget(const QString &supportEmail, const QStringList &facts)
@@ -80,7 +92,7 @@ QPushButton *linkButton(IconKind icon, const QString &text)
 
 } // namespace
 
-HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUrl, FaqSection::Load loadFaq,
+HelpPanel::HelpPanel(help::Links links, std::function<bool(const QUrl &)> openUrl, FaqSection::Load loadFaq,
                      QWidget *parent)
     : QWidget(parent)
     , m_links(std::move(links))
@@ -107,6 +119,25 @@ HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUr
     buttons->addWidget(m_log);
     buttons->addStretch(1);
     m_scrollContent->addLayout(buttons);
+
+    // Where no file manager opens the folder, the parent can still find the log by its path.
+    m_logFolderRow = new QWidget;
+    auto *folderRow = new QHBoxLayout(m_logFolderRow);
+    folderRow->setContentsMargins(0, 0, 0, 0);
+    folderRow->setSpacing(8);
+    auto *lead = new QLabel(help::logFolderLead());
+    styleLabel(lead, 13, QFont::DemiBold, colors::textDark());
+    auto *path = new QLabel(m_links.logFolder);
+    path->setTextFormat(Qt::PlainText);
+    path->setWordWrap(true);
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    styleLabel(path, 13, QFont::Normal, colors::textGrey());
+    m_copyLogFolder = makeTextButton(help::copyLabel(), IconKind::ContentCopy, colors::scheme().primary);
+    folderRow->addWidget(lead);
+    folderRow->addWidget(path, 1);
+    folderRow->addWidget(m_copyLogFolder);
+    m_logFolderRow->hide();
+    m_scrollContent->addWidget(m_logFolderRow);
     m_scrollContent->addStretch(1);
     auto *scroll = makeVerticalScrollArea(scrolled);
     content->addWidget(scroll, 1);
@@ -129,17 +160,20 @@ HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUr
     content->addWidget(footer);
 
     connect(m_manual, &QPushButton::clicked, this, [this] { launchUrl(m_links.manual); });
-    connect(m_log, &QPushButton::clicked, this, [this] { launchUrl(help::logFolderTarget(m_links.logFolder)); });
+    connect(m_log, &QPushButton::clicked, this, [this] {
+        if (!launchUrl(help::logFolderTarget(m_links.logFolder)))
+            m_logFolderRow->show();
+    });
+    connect(m_copyLogFolder, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(m_links.logFolder); });
     connect(m_mail, &QPushButton::clicked, this,
             [this] { launchUrl(help::mailTarget(m_links.supportEmail, platform::programFacts())); });
     connect(m_website, &QPushButton::clicked, this, [this] { launchUrl(help::websiteTarget(m_links.siteHost)); });
 }
 
-void HelpPanel::launchUrl(const QUrl &url)
+bool HelpPanel::launchUrl(const QUrl &url)
 {
-    // Whether the launcher managed is not checked: nothing would be shown anyway.
-    if (m_openUrl)
-        m_openUrl(url);
+    return m_openUrl && m_openUrl(url);
 }
 
 void HelpPanel::showFaq()

@@ -30,6 +30,9 @@ struct Links
 
 QString manualLabel();
 QString logButtonLabel();
+// Shown with the log's folder where no program could open it.
+QString logFolderLead();
+QString copyLabel();
 // A message to support with its subject filled in and, under room for the
 // parent's words, the program's facts (version, system) as its body.
 QUrl mailTarget(const QString &supportEmail, const QStringList &facts);
@@ -46,7 +49,7 @@ class HelpPanel : public QWidget
     Q_OBJECT
 public:
     // `openUrl` is the platform's URL launcher; `loadFaq` feeds each FAQ section.
-    HelpPanel(help::Links links, std::function<void(const QUrl &)> openUrl, FaqSection::Load loadFaq,
+    HelpPanel(help::Links links, std::function<bool(const QUrl &)> openUrl, FaqSection::Load loadFaq,
               QWidget *parent = nullptr);
 
     // Makes the FAQ section (which then loads) when there is none.
@@ -59,12 +62,15 @@ public:
     QPushButton *logButton() const { return m_log; }
     QPushButton *mailLink() const { return m_mail; }
     QPushButton *websiteLink() const { return m_website; }
+    // The log folder's path with its copy button, shown once the folder could not be opened.
+    QWidget *logFolderRow() const { return m_logFolderRow; }
+    QPushButton *copyLogFolderButton() const { return m_copyLogFolder; }
 
 private:
-    void launchUrl(const QUrl &url);
+    bool launchUrl(const QUrl &url);
 
     help::Links m_links;
-    std::function<void(const QUrl &)> m_openUrl;
+    std::function<bool(const QUrl &)> m_openUrl;
     FaqSection::Load m_loadFaq;
     QVBoxLayout *m_scrollContent;
     FaqSection *m_faq = nullptr;
@@ -72,6 +78,8 @@ private:
     QPushButton *m_log;
     QPushButton *m_mail;
     QPushButton *m_website;
+    QWidget *m_logFolderRow;
+    QPushButton *m_copyLogFolder;
 };
 
 } // namespace ui

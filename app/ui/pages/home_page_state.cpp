@@ -2,6 +2,7 @@
 
 #include "device/device_detector.h"
 #include "device/ebook_signature.h"
+#include "install/failure_records.h"
 #include "platform/disk_space.h"
 #include "platform/drive_eject.h"
 #include "ui/pages/home_page_catalog_views.h"
@@ -21,7 +22,7 @@ HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> cat
     services.readLibrary = [](QString root) { return PenLibrary::read(std::move(root)); };
     services.freeBytes = [](QString root) { return DiskSpace::freeBytes(std::move(root)); };
     services.downloader = std::make_shared<BookDownloader>();
-    services.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    services.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     services.loadFaq = [source = FaqSource()] { return source.load(); };
     services.totalBytes = [](QString root) { return DiskSpace::totalBytes(std::move(root)); };
     services.ebookSignature = [](QString root) { return ::ebookSignature(std::move(root)); };
@@ -170,6 +171,8 @@ QCoro::Task<> HomePageState::loadCatalog()
     }
     if (!self)
         co_return;
+    if (const std::optional<platform::FailureRecord> failure = failureRecord(platform::Activity::catalog, snapshot))
+        platform::logFailure(*failure);
     m_snapshot = std::move(snapshot);
     ++m_snapshotGeneration;
     m_catalogLoading = false;

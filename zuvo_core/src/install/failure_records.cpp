@@ -5,8 +5,8 @@ using platform::FailureRecord;
 
 FailureRecord failureRecord(Activity activity, const RemoteBook &book, const DownloadFailed &failed)
 {
-    return {activity,      book.id, book.title, downloadErrorName(failed.error), failed.detail, failed.osCode,
-            failed.httpStatus};
+    return {activity,      book.id,       book.title,       downloadErrorName(failed.error),
+            failed.detail, failed.osCode, failed.httpStatus};
 }
 
 FailureRecord failureRecord(Activity activity, const RemoteBook &book, const PenInstallFailed &failed)
@@ -55,7 +55,8 @@ std::optional<FailureRecord> failureRecord(Activity activity, const CatalogSnaps
 std::optional<FailureRecord> failureRecord(const FaqResult &result)
 {
     if (const auto *failed = std::get_if<FaqError>(&result))
-        return FailureRecord {Activity::faq, {}, {}, QStringLiteral("faqError"), failed->message, {}, failed->httpStatus};
+        return FailureRecord {Activity::faq,     {}, {}, QStringLiteral("faqError"), failed->message, {},
+                              failed->httpStatus};
     if (const auto *offline = std::get_if<FaqOffline>(&result))
         return FailureRecord {Activity::faq, {}, {}, QStringLiteral("offline"), offline->reason, {}, {}};
     return std::nullopt;
