@@ -123,6 +123,8 @@ struct World
     bool faqHeld = false;
     std::optional<FaqResult> faq = FaqOffline {FaqSource::builtInItems(), true};
     std::optional<QString> ejectFailure;
+    // Whether a program opens the addresses of the help section.
+    bool opensUrls = true;
     Gate gate;
 };
 
@@ -747,6 +749,8 @@ int main(int argc, char *argv[])
          },
          openFirst, false},
         {"help_faq_error", 4, [](World &w) { w.faq = FaqError {QStringLiteral("HTTP 500")}; }, {}, true},
+        {"help_log_folder_not_opened", 4, [](World &w) { w.opensUrls = false; },
+         [](HomePage &page, World &) { page.screen()->help()->logButton()->click(); }, false},
         // The keyboard's focus ring on the rounded controls and on the cells.
         {"focus_sidebar", 0, [&](World &w) { w.catalog = booksOf(14); },
          [](HomePage &page, World &) { focusByKeyboard(page.screen()->sidebar()->button(1)); }, true},
@@ -884,7 +888,7 @@ int main(int argc, char *argv[])
         services.freeBytes = [world](QString) { return freeSpace(world); };
         services.loadFaq = [world] { return loadFaq(world); };
         services.totalBytes = [world](QString) { return totalSpace(world); };
-        services.openUrl = [](const QUrl &) { return true; };
+        services.openUrl = [world](const QUrl &) { return world->opensUrls; };
         services.eject = [world](QString) { return eject(world); };
         services.scanPeriod = std::chrono::hours(1);
         auto page = std::make_unique<HomePage>(services);

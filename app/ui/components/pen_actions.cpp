@@ -406,13 +406,9 @@ QCoro::Task<> ResetDialog::start()
     }
     if (crash) {
         outcome = ResetCrashed {crashText(crash)};
-        platform::logFailure({platform::Activity::reset,
-                              {},
-                              {},
-                              QStringLiteral("unexpectedError"),
-                              std::get<ResetCrashed>(*outcome).error,
-                              {},
-                              {}});
+        platform::logFailure({.activity = platform::Activity::reset,
+                              .kind = QStringLiteral("unexpectedError"),
+                              .detail = std::get<ResetCrashed>(*outcome).error});
     }
     if (!self || self->isClosed())
         co_return;

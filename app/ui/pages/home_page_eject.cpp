@@ -30,7 +30,8 @@ QCoro::Task<> HomePage::ejectPen()
     if (!self)
         co_return;
     if (failure) {
-        platform::logFailure({platform::Activity::eject, {}, {}, QStringLiteral("ejectFailed"), *failure, {}, {}});
+        platform::logFailure(
+            {.activity = platform::Activity::eject, .kind = QStringLiteral("ejectFailed"), .detail = *failure});
         showSnack(*failure);
         co_return;
     }

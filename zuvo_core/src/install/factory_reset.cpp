@@ -5,7 +5,6 @@
 #include "install/failure_records.h"
 #include "install/pen_installer.h"
 #include "platform/file_system.h"
-#include "platform/paths.h"
 
 #include <QSet>
 
@@ -72,7 +71,7 @@ QCoro::Task<FactoryResetResult> FactoryReset::run(LoadCatalog loadCatalog, Downl
     const qsizetype withFile =
         std::count_if(catalog.cbegin(), catalog.cend(), [](const RemoteBook &book) { return !book.bnfUrl.isEmpty(); });
     if (withFile == 0) {
-        platform::logFailure({Activity::reset, {}, {}, QStringLiteral("nothingToInstall"), {}, {}, {}});
+        platform::logFailure({.activity = Activity::reset, .kind = QStringLiteral("nothingToInstall")});
         co_return untouched(QStringLiteral("Yüklenecek kitap yok (dosyası hazır kitap bulunamadı)."));
     }
 

@@ -5,19 +5,30 @@ using platform::FailureRecord;
 
 FailureRecord failureRecord(Activity activity, const RemoteBook &book, const DownloadFailed &failed)
 {
-    return {activity,      book.id,       book.title,       downloadErrorName(failed.error),
-            failed.detail, failed.osCode, failed.httpStatus};
+    return {.activity = activity,
+            .bookId = book.id,
+            .title = book.title,
+            .kind = downloadErrorName(failed.error),
+            .detail = failed.detail,
+            .osCode = failed.osCode,
+            .httpStatus = failed.httpStatus};
 }
 
 FailureRecord failureRecord(Activity activity, const RemoteBook &book, const PenInstallFailed &failed)
 {
-    return {activity, book.id, book.title, penInstallErrorName(failed.error), failed.detail, failed.osCode, {}};
+    return {.activity = activity,
+            .bookId = book.id,
+            .title = book.title,
+            .kind = penInstallErrorName(failed.error),
+            .detail = failed.detail,
+            .osCode = failed.osCode};
 }
 
 std::optional<FailureRecord> failureRecord(Activity activity, const RemoteBook &book, const BookInstallResult &result)
 {
     const auto record = [&](const QString &kind, const QString &detail) {
-        return FailureRecord {activity, book.id, book.title, kind, detail, {}, {}};
+        return FailureRecord {
+            .activity = activity, .bookId = book.id, .title = book.title, .kind = kind, .detail = detail};
     };
     if (const auto *failed = std::get_if<DownloadFailed>(&result))
         return failureRecord(activity, book, *failed);
@@ -35,29 +46,39 @@ std::optional<FailureRecord> failureRecord(Activity activity, const RemoteBook &
 FailureRecord failureRecord(Activity activity, const QString &fileName, const QString &title,
                             const DeleteFailed &failed)
 {
-    return {activity, fileName, title, deleteErrorName(failed.error), failed.detail, failed.osCode, {}};
+    return {.activity = activity,
+            .bookId = fileName,
+            .title = title,
+            .kind = deleteErrorName(failed.error),
+            .detail = failed.detail,
+            .osCode = failed.osCode};
 }
 
 std::optional<FailureRecord> failureRecord(Activity activity, const CatalogSnapshot &snapshot)
 {
     const auto network = [activity](const BookListNetworkError &failed) {
-        return FailureRecord {activity, {}, {}, QStringLiteral("networkError"), failed.message, {}, failed.httpStatus};
+        return FailureRecord {.activity = activity,
+                              .kind = QStringLiteral("networkError"),
+                              .detail = failed.message,
+                              .httpStatus = failed.httpStatus};
     };
     if (snapshot.networkError)
         return network(*snapshot.networkError);
     if (const auto *failed = std::get_if<BookListNetworkError>(&snapshot.result))
         return network(*failed);
     if (const auto *failed = std::get_if<BookListFormatError>(&snapshot.result))
-        return FailureRecord {activity, {}, {}, QStringLiteral("formatError"), failed->message, {}, {}};
+        return FailureRecord {.activity = activity, .kind = QStringLiteral("formatError"), .detail = failed->message};
     return std::nullopt;
 }
 
 std::optional<FailureRecord> failureRecord(const FaqResult &result)
 {
     if (const auto *failed = std::get_if<FaqError>(&result))
-        return FailureRecord {Activity::faq,     {}, {}, QStringLiteral("faqError"), failed->message, {},
-                              failed->httpStatus};
+        return FailureRecord {.activity = Activity::faq,
+                              .kind = QStringLiteral("faqError"),
+                              .detail = failed->message,
+                              .httpStatus = failed->httpStatus};
     if (const auto *offline = std::get_if<FaqOffline>(&result))
-        return FailureRecord {Activity::faq, {}, {}, QStringLiteral("offline"), offline->reason, {}, {}};
+        return FailureRecord {.activity = Activity::faq, .kind = QStringLiteral("offline"), .detail = offline->reason};
     return std::nullopt;
 }
