@@ -123,8 +123,6 @@ struct World
     bool faqHeld = false;
     std::optional<FaqResult> faq = FaqOffline {FaqSource::builtInItems(), true};
     std::optional<QString> ejectFailure;
-    // Whether a program opens the addresses of the help section.
-    bool opensUrls = true;
     Gate gate;
 };
 
@@ -749,7 +747,7 @@ int main(int argc, char *argv[])
          },
          openFirst, false},
         {"help_faq_error", 4, [](World &w) { w.faq = FaqError {QStringLiteral("HTTP 500")}; }, {}, true},
-        {"help_log_folder_not_opened", 4, [](World &w) { w.opensUrls = false; },
+        {"help_log_folder", 4, [](World &) {},
          [](HomePage &page, World &) { page.screen()->help()->logButton()->click(); }, false},
         // The keyboard's focus ring on the rounded controls and on the cells.
         {"focus_sidebar", 0, [&](World &w) { w.catalog = booksOf(14); },
@@ -888,7 +886,7 @@ int main(int argc, char *argv[])
         services.freeBytes = [world](QString) { return freeSpace(world); };
         services.loadFaq = [world] { return loadFaq(world); };
         services.totalBytes = [world](QString) { return totalSpace(world); };
-        services.openUrl = [world](const QUrl &) { return world->opensUrls; };
+        services.openUrl = [](const QUrl &) {};
         services.eject = [world](QString) { return eject(world); };
         services.scanPeriod = std::chrono::hours(1);
         auto page = std::make_unique<HomePage>(services);

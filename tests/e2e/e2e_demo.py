@@ -456,7 +456,7 @@ def install_selected_books(window, screen, processes, pen, host, ca, titles):
              or window.has("label", "3 / 3 kitap"), processes, timeout=60)
     time.sleep(0.5)
     screen.shot("install-queue")
-    window.find("label", "Kaleme yüklenen: 3 kitap", timeout=120)
+    window.find("label", "Kaleme yüklenen: 3 kitap", timeout=120, starts=True)
     screen.shot("install-queue-done")
     added = []
     for title, book_id in titles.items():

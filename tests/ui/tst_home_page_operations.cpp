@@ -72,8 +72,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_data;
     std::unique_ptr<HomePage> m_page;
     QList<QUrl> m_opened;
-    // Whether the fake launcher finds a program for what it is asked to open.
-    bool m_launches = true;
     int m_faqLoads = 0;
     const bookfile::Recipe m_masal = bookfile::wellFormed(12, 120000);
     const bookfile::Recipe m_renkler = bookfile::wellFormed(7, 90000);
@@ -107,10 +105,7 @@ private:
         services.downloader = std::make_shared<BookDownloader>(
             m_data->filePath(QStringLiteral("books")),
             [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }, 5s, ca);
-        services.openUrl = [this](const QUrl &url) {
-            m_opened << url;
-            return m_launches;
-        };
+        services.openUrl = [this](const QUrl &url) { m_opened << url; };
         services.loadFaq = [this]() -> QCoro::Task<FaqResult> {
             ++m_faqLoads;
             co_return FaqLoaded {{{QStringLiteral("Soru?"), QStringLiteral("Yanıt.")}}};
@@ -152,7 +147,6 @@ private slots:
         serve("/12.bnf", m_masal);
         serve("/7.bnf", m_renkler);
         m_opened.clear();
-        m_launches = true;
         m_faqLoads = 0;
     }
     void cleanup()
@@ -494,7 +488,6 @@ private slots:
         QCOMPARE(help->logButton()->text(), QStringLiteral("Destek Günlüğünü Göster"));
         QCOMPARE(help->mailLink()->text(), settings.supportEmail);
         QCOMPARE(help->websiteLink()->text(), settings.siteHost);
-        QVERIFY(!help->logFolderRow()->isVisible());
         bool version = false;
         for (QLabel *label : help->findChildren<QLabel *>())
             version = version || (label->isVisible() && label->text() == QStringLiteral("ZUVO Vodavir v0.1"));
@@ -512,14 +505,15 @@ private slots:
         QVERIFY(!help->faq()->cards().first()->isOpen());
     }
 
-    void theLogsFolderIsShownWhereNoProgramOpensIt()
+    void theLogsFolderShowsItsPathToCopy()
     {
-        m_launches = false;
         openPage();
         state().chooseHelp();
         HelpPanel *help = m_page->screen()->help();
         QVERIFY(!help->logFolderRow()->isVisible());
+        // A desktop without a file manager opens nothing, and says so to no one.
         QTest::mouseClick(help->logButton(), Qt::LeftButton);
+        QCOMPARE(m_opened.size(), 1);
         QVERIFY(help->logFolderRow()->isVisible());
         const QString folder = platform::supportLogFolder(platform::Settings::current().dataBase);
         QStringList texts;

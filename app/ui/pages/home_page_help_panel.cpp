@@ -92,7 +92,7 @@ QPushButton *linkButton(IconKind icon, const QString &text)
 
 } // namespace
 
-HelpPanel::HelpPanel(help::Links links, std::function<bool(const QUrl &)> openUrl, FaqSection::Load loadFaq,
+HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUrl, FaqSection::Load loadFaq,
                      QWidget *parent)
     : QWidget(parent)
     , m_links(std::move(links))
@@ -120,7 +120,9 @@ HelpPanel::HelpPanel(help::Links links, std::function<bool(const QUrl &)> openUr
     buttons->addStretch(1);
     m_scrollContent->addLayout(buttons);
 
-    // Where no file manager opens the folder, the parent can still find the log by its path.
+    // Whether a file manager opened the folder cannot be told (the desktop's
+    // launcher starts even without one), so the path shows with it: the parent
+    // can still find the log, or paste its path into a message to support.
     m_logFolderRow = new QWidget;
     auto *folderRow = new QHBoxLayout(m_logFolderRow);
     folderRow->setContentsMargins(0, 0, 0, 0);
@@ -161,8 +163,8 @@ HelpPanel::HelpPanel(help::Links links, std::function<bool(const QUrl &)> openUr
 
     connect(m_manual, &QPushButton::clicked, this, [this] { launchUrl(m_links.manual); });
     connect(m_log, &QPushButton::clicked, this, [this] {
-        if (!launchUrl(help::logFolderTarget(m_links.logFolder)))
-            m_logFolderRow->show();
+        launchUrl(help::logFolderTarget(m_links.logFolder));
+        m_logFolderRow->show();
     });
     connect(m_copyLogFolder, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(m_links.logFolder); });
@@ -171,9 +173,11 @@ HelpPanel::HelpPanel(help::Links links, std::function<bool(const QUrl &)> openUr
     connect(m_website, &QPushButton::clicked, this, [this] { launchUrl(help::websiteTarget(m_links.siteHost)); });
 }
 
-bool HelpPanel::launchUrl(const QUrl &url)
+void HelpPanel::launchUrl(const QUrl &url)
 {
-    return m_openUrl && m_openUrl(url);
+    // Whether the launcher managed is not checked: nothing would be shown anyway.
+    if (m_openUrl)
+        m_openUrl(url);
 }
 
 void HelpPanel::showFaq()

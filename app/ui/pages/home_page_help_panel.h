@@ -30,7 +30,7 @@ struct Links
 
 QString manualLabel();
 QString logButtonLabel();
-// Shown with the log's folder where no program could open it.
+// Shown with the log's folder once it was asked for.
 QString logFolderLead();
 QString copyLabel();
 // A message to support with its subject filled in and, under room for the
@@ -49,7 +49,7 @@ class HelpPanel : public QWidget
     Q_OBJECT
 public:
     // `openUrl` is the platform's URL launcher; `loadFaq` feeds each FAQ section.
-    HelpPanel(help::Links links, std::function<bool(const QUrl &)> openUrl, FaqSection::Load loadFaq,
+    HelpPanel(help::Links links, std::function<void(const QUrl &)> openUrl, FaqSection::Load loadFaq,
               QWidget *parent = nullptr);
 
     // Makes the FAQ section (which then loads) when there is none.
@@ -62,15 +62,15 @@ public:
     QPushButton *logButton() const { return m_log; }
     QPushButton *mailLink() const { return m_mail; }
     QPushButton *websiteLink() const { return m_website; }
-    // The log folder's path with its copy button, shown once the folder could not be opened.
+    // The log folder's path with its copy button, shown once the folder was asked for.
     QWidget *logFolderRow() const { return m_logFolderRow; }
     QPushButton *copyLogFolderButton() const { return m_copyLogFolder; }
 
 private:
-    bool launchUrl(const QUrl &url);
+    void launchUrl(const QUrl &url);
 
     help::Links m_links;
-    std::function<bool(const QUrl &)> m_openUrl;
+    std::function<void(const QUrl &)> m_openUrl;
     FaqSection::Load m_loadFaq;
     QVBoxLayout *m_scrollContent;
     FaqSection *m_faq = nullptr;

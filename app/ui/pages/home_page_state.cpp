@@ -22,7 +22,7 @@ HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> cat
     services.readLibrary = [](QString root) { return PenLibrary::read(std::move(root)); };
     services.freeBytes = [](QString root) { return DiskSpace::freeBytes(std::move(root)); };
     services.downloader = std::make_shared<BookDownloader>();
-    services.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    services.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     services.loadFaq = [source = FaqSource()] { return source.load(); };
     services.totalBytes = [](QString root) { return DiskSpace::totalBytes(std::move(root)); };
     services.ebookSignature = [](QString root) { return ::ebookSignature(std::move(root)); };

@@ -36,8 +36,8 @@ struct HomePageServices
     // The one book downloader of the page (cache folder, free space, 30 s);
     // none builds it with its defaults.
     std::shared_ptr<BookDownloader> downloader;
-    // The platform's URL launcher, for the help links: false when nothing could open the address.
-    std::function<bool(const QUrl &)> openUrl;
+    // The platform's URL launcher, for the help links.
+    std::function<void(const QUrl &)> openUrl;
     // One load of the FAQ (FaqSource::load of a new source with its defaults).
     std::function<QCoro::Task<FaqResult>()> loadFaq;
     // DiskSpace::totalBytes of a pen's root; none leaves the capacity unknown.
