@@ -106,31 +106,30 @@ private slots:
 
     void aFailedInstall_data()
     {
-        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("penFull");
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("downloadEnd");
-        QTest::addRow("the site has no file") << ""
+        QTest::addRow("the site has no file") << false
                                               << "activity=install book=\"masal-1\" title=\"Masal \\\"Ormanı\\\"\" "
                                                  "kind=notFound detail=\"HTTP 404\" http=404"
                                               << "outcome=notFound";
         QTest::addRow("the pen is full")
-            << "full"
-            << "activity=install book=\"masal-1\" title=\"Masal \\\"Ormanı\\\"\" kind=diskFull detail=\""
+            << true << "activity=install book=\"masal-1\" title=\"Masal \\\"Ormanı\\\"\" kind=diskFull detail=\""
             << "outcome=done bytes=11000";
     }
     void aFailedInstall()
     {
-        QFETCH(QString, fault);
+        QFETCH(bool, penFull);
         QFETCH(QString, record);
         QFETCH(QString, downloadEnd);
         m_fixture.drives.pen('E').listed({});
-        if (!fault.isEmpty())
+        std::optional<ScopedFileFault> full;
+        if (penFull) {
             m_fixture.server->route("/masal.bnf",
                                     Response::fromFile({.content = bookfile::bytes(bookfile::wellFormed(5, 9000))}));
-        std::optional<ScopedFileFault> full;
-        if (!fault.isEmpty())
             full.emplace(
                 FileFault {.step = platform::FileStep::Write, .osCode = ENOSPC, .under = m_fixture.drives.root('E')});
+        }
         RemoteBook book;
         book.id = QStringLiteral("masal-1");
         book.title = QStringLiteral("Masal \"Ormanı\"");
@@ -145,14 +144,14 @@ private slots:
         const QStringList failures = newFailures();
         QCOMPARE(failures.size(), 1);
         QVERIFY2(failures.first().startsWith(record), qPrintable(failures.first()));
-        if (!fault.isEmpty())
+        if (penFull)
             QVERIFY2(failures.first().endsWith(QStringLiteral(" os=%1").arg(ENOSPC)), qPrintable(failures.first()));
         // Each transfer's start and end, the end with its outcome and duration.
         QCOMPARE(newLines("BookDownloader: start masal-1").size(), 1);
         const QStringList ends = newLines("BookDownloader: end masal-1 " + downloadEnd + " duration=");
         QCOMPARE(ends.size(), 1);
         QVERIFY2(ends.first().endsWith(u's'), qPrintable(ends.first()));
-        if (!fault.isEmpty()) {
+        if (penFull) {
             QCOMPARE(newLines("PenInstaller: start masal-1").size(), 1);
             QCOMPARE(newLines("PenInstaller: end masal-1 outcome=diskFull").size(), 1);
         }
