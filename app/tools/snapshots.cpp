@@ -568,6 +568,14 @@ int main(int argc, char *argv[])
     FactoryResetResult resetPartial;
     resetPartial.installed = {QStringLiteral("Masal Ormanı")};
     resetPartial.errors = {QStringLiteral("Renkler ve Şekiller: Kalemde yer yok (12 MB gerekli, 3.1 MB boş).")};
+    FactoryResetResult resetPartlyDone;
+    resetPartlyDone.installed = {QStringLiteral("Masal Ormanı"), QStringLiteral("Renkler ve Şekiller"),
+                                 QStringLiteral("Uzay Yolculuğu")};
+    resetPartlyDone.notDownloaded = {
+        {RemoteBook {.id = QStringLiteral("tuq-111"), .title = QStringLiteral("Müzik Kutusu")},
+         {DownloadError::noUrl, QStringLiteral("Geçerli adres yok")}},
+        {RemoteBook {.id = QStringLiteral("tuq-112"), .title = QStringLiteral("Kayıp Harita")},
+         {DownloadError::invalidFile, QStringLiteral("Dosya ZUVO kitabı biçiminde değil")}}};
     const QList<PenBook> duplicates {penBook(QStringLiteral("kitap-3.BNF"), 25690112, 12, true),
                                      penBook(QStringLiteral("Masal Ormanı (kopya).bnf"), 25690112, 12, false),
                                      penBook(QStringLiteral("yedek_12.bnf"), 3565158, 12, false)};
@@ -716,6 +724,12 @@ int main(int argc, char *argv[])
              w.library = penBooks;
          },
          reset(resetResult(resetPartial)), false},
+        {"reset_partly_done", 3,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+         },
+         reset(resetResult(resetPartlyDone)), false},
         {"reset_crashed", 3,
          [&](World &w) {
              w.pens = {listedPen};
@@ -749,6 +763,8 @@ int main(int argc, char *argv[])
          },
          openFirst, false},
         {"help_faq_error", 4, [](World &w) { w.faq = FaqError {QStringLiteral("HTTP 500")}; }, {}, true},
+        {"help_log_folder", 4, [](World &) {},
+         [](HomePage &page, World &) { page.screen()->help()->logButton()->click(); }, false},
         // The keyboard's focus ring on the rounded controls and on the cells.
         {"focus_sidebar", 0, [&](World &w) { w.catalog = booksOf(14); },
          [](HomePage &page, World &) { focusByKeyboard(page.screen()->sidebar()->button(1)); }, true},

@@ -9,11 +9,13 @@
 #include "wait_for_task.h"
 
 #include <QDir>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 namespace {
 
@@ -34,19 +36,19 @@ public:
     QList<PenFileInfo> files;
     QSet<QString> undeletable;
     bool writeProtected = false;
-    QMap<QString, QString> copyFailures; // by file name
+    QMap<QString, PenInstallFailed> copyFailures; // by file name
     QStringList calls;
 
-    QCoro::Task<std::optional<QString>> deleteBook(QString fileName) override
+    QCoro::Task<std::optional<DeleteFailed>> deleteBook(QString fileName) override
     {
         calls << "delete " + fileName;
         if (undeletable.contains(fileName))
-            co_return QStringLiteral("Silinemedi (kilitli).");
+            co_return DeleteFailed {DeleteError::fileSystem, QStringLiteral("kilitli"), EBUSY};
         files.removeIf([&](const PenFileInfo &file) { return file.fileName == fileName; });
         co_return std::nullopt;
     }
-    QCoro::Task<std::optional<QString>> copyBook(QString source, BnfHeader header, QString fileName,
-                                                 TransferProgress onProgress) override
+    QCoro::Task<std::optional<PenInstallFailed>> copyBook(QString source, BnfHeader header, QString fileName,
+                                                          TransferProgress onProgress) override
     {
         calls << "copy " + fileName + " from " + source;
         onProgress(0, header.size);
@@ -73,6 +75,14 @@ public:
     }
     QCoro::Task<bool> refusesWriting() override { co_return writeProtected; }
 };
+
+QStringList titlesOf(const QList<NotDownloaded> &books)
+{
+    QStringList titles;
+    for (const NotDownloaded &book : books)
+        titles << book.book.title;
+    return titles;
+}
 
 struct Run
 {
@@ -155,19 +165,61 @@ private slots:
         QVERIFY(pen->calls.isEmpty());
     }
 
-    void aFailedDownloadLeavesThePenAlone()
+    void whenNoBookDownloadsThePenIsLeftAlone()
     {
         auto pen = std::make_shared<FakePenOps>();
         pen->files = {{"tuq-1.bnf", BnfHeader {1, 3000, 5000}}};
         Script script;
-        script.catalog = BookListLoaded {{remoteBook("a", "A"), remoteBook("b", "B"), remoteBook("c", "C"),
-                                          remoteBook("d", "D"), remoteBook("e", "E")}};
-        script.downloadFailures.insert("c", DownloadFailed {DownloadError::notFound, "HTTP 404"});
+        script.catalog = BookListLoaded {{remoteBook("a", "A"), remoteBook("b", "B", ""), remoteBook("c", "C")}};
+        script.downloadFailures.insert("a", DownloadFailed {DownloadError::notFound, "HTTP 404"});
+        script.downloadFailures.insert("c", DownloadFailed {DownloadError::unreachable, "Bağlantı reddedildi"});
         const Run run = script.run(pen);
-        QCOMPARE(run.result.errors, QStringList {"C indirilemedi (notFound: HTTP 404)."});
+        QCOMPARE(run.result.errors, QStringList {"A indirilemedi (notFound: HTTP 404)."});
         QVERIFY(run.result.penUntouched);
-        QCOMPARE(script.downloaded, (QStringList {"a", "b", "c"}));
+        QVERIFY(!run.result.partlyDone());
+        QCOMPARE(titlesOf(run.result.notDownloaded), (QStringList {"A", "B", "C"}));
+        QCOMPARE(script.downloaded, (QStringList {"a", "c"}));
         QVERIFY(pen->calls.isEmpty());
+    }
+
+    void booksThatFailToDownloadDoNotHoldUpTheOthers()
+    {
+        auto pen = std::make_shared<FakePenOps>();
+        pen->files = {{"tuq-2.bnf", BnfHeader {2, 1000, 3000}},
+                      {"tuq-3.bnf", BnfHeader {3, 1000, 3000}},
+                      {"TUQ-6.BNF", BnfHeader {6, 1000, 3000}},
+                      {"tuq-9.bnf", BnfHeader {9, 1000, 3000}}};
+        Script script;
+        script.catalog =
+            BookListLoaded {{remoteBook("tuq-1", "Bir"), remoteBook("tuq-6", "Altı", ""), remoteBook("tuq-2", "İki"),
+                             remoteBook("tuq-3", "Üç"), remoteBook("tuq-4", "Dört")}};
+        script.bookIds = {{"tuq-1", 1}, {"tuq-2", 2}, {"tuq-4", 4}};
+        script.downloadFailures.insert("tuq-3", DownloadFailed {DownloadError::invalidFile, "bozuk"});
+        const Run run = script.run(pen);
+
+        QVERIFY(run.result.errors.isEmpty());
+        QVERIFY(!run.result.ok());
+        QVERIFY(run.result.partlyDone());
+        QVERIFY(!run.result.penUntouched);
+        QCOMPARE(titlesOf(run.result.notDownloaded), (QStringList {"Altı", "Üç"}));
+        QCOMPARE(run.result.notDownloaded[0].failure.error, DownloadError::noUrl);
+        QCOMPARE(run.result.notDownloaded[1].failure.error, DownloadError::invalidFile);
+        // What the pen holds of the books it cannot get again stays.
+        QCOMPARE(run.result.deleted, (QStringList {"tuq-2.bnf", "tuq-9.bnf"}));
+        QCOMPARE(run.result.installed, (QStringList {"Bir", "İki", "Dört"}));
+        QCOMPARE(run.messages(),
+                 (QStringList {
+                     "Kitap listesi alınıyor…",
+                     "Bir indiriliyor... 1/4",
+                     "İki indiriliyor... 2/4",
+                     "Üç indiriliyor... 3/4",
+                     "Dört indiriliyor... 4/4",
+                     "Eski ZUVO kitapları siliniyor…",
+                     "Klasörler hazırlanıyor…",
+                     "Bir yükleniyor... 1/3",
+                     "İki yükleniyor... 2/3",
+                     "Dört yükleniyor... 3/3",
+                 }));
     }
 
     void replacesTheMakersBooksAndKeepsTheUsersOwn()
@@ -180,11 +232,12 @@ private slots:
         Script script;
         script.catalog = BookListLoaded {{remoteBook("a", "A"), remoteBook("b", "B"), remoteBook("c", "C"),
                                           remoteBook("d", "D"), remoteBook("e", "E"), remoteBook("f", "F", "")}};
-        // B carries the number of the user's "Book 1.bnf"; E repeats C's number.
+        // B's file is the same edition as the user's "Book 1.bnf"; E's the same as C's.
         script.bookIds = {{"a", 10}, {"b", 20}, {"c", 30}, {"d", 40}, {"e", 30}};
         const Run run = script.run(pen);
 
-        QVERIFY(run.result.ok());
+        QVERIFY(run.result.errors.isEmpty());
+        QCOMPARE(titlesOf(run.result.notDownloaded), QStringList {"F"});
         QVERIFY(!run.result.penUntouched);
         QCOMPARE(run.result.deleted, (QStringList {"tuq-1.bnf", "TUQ-2.BNF"}));
         QCOMPARE(run.result.installed, (QStringList {"A", "C", "D"}));
@@ -272,7 +325,7 @@ private slots:
     void copyFailuresAreListedAndTheRestGoesOn()
     {
         auto pen = std::make_shared<FakePenOps>();
-        pen->copyFailures.insert("a.bnf", "Kalemde yer yok (5 MB gerekli, 1 MB boş).");
+        pen->copyFailures.insert("a.bnf", PenInstallFailed {PenInstallError::diskFull, "5 MB gerekli, 1 MB boş"});
         Script script;
         script.catalog = BookListLoaded {{remoteBook("a", "A"), remoteBook("  ", "Boş")}};
         script.bookIds = {{"a", 1}, {"  ", 2}};
@@ -295,7 +348,8 @@ private slots:
         const FactoryResetResult result = resetRealPen(
             pen, {{"a", "Ay", a}, {"b", "Bulut", b}, {"c", "Ceviz", c}, {"d", "Dut", std::nullopt}}, &progress);
 
-        QVERIFY2(result.ok(), qPrintable(result.errors.join('\n')));
+        QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join('\n')));
+        QCOMPARE(titlesOf(result.notDownloaded), QStringList {"Dut"});
         QCOMPARE(result.deleted, QStringList {"tuq-old.bnf"});
         QCOMPARE(result.installed, (QStringList {"Ay", "Ceviz"}));
         QCOMPARE(result.alreadyPresent, QStringList {"Bulut"});
@@ -309,6 +363,59 @@ private slots:
         QVERIFY(copied.open(QIODevice::ReadOnly));
         QCOMPARE(copied.readAll(), c);
         QVERIFY(progress.contains(ResetProgress {"Ceviz yükleniyor... 3/3", c.size(), c.size()}));
+    }
+
+    void anOlderEditionUnderAnotherNameDoesNotStandIn()
+    {
+        bookfile::Recipe older = bookfile::wellFormed(104, 40000);
+        older.fill = 0x3c;
+        const QByteArray current = bookfile::bytes(bookfile::wellFormed(104, 60000));
+        PenBuilder pen;
+        pen.book("tuq-104.bnf", bookfile::wellFormed(104, 60000)).book("Çiftlik Yedek.bnf", older);
+        const FactoryResetResult result = resetRealPen(pen, {{"tuq-104", "Çiftlikte Bir Gün", current}});
+
+        QVERIFY2(result.ok(), qPrintable(result.errors.join('\n')));
+        QCOMPARE(result.deleted, QStringList {"tuq-104.bnf"});
+        QCOMPARE(result.installed, QStringList {"Çiftlikte Bir Gün"});
+        QVERIFY(result.alreadyPresent.isEmpty());
+        QCOMPARE(contentOf(pen.bookPath("tuq-104.bnf")), current);
+        QCOMPARE(contentOf(pen.bookPath("Çiftlik Yedek.bnf")), bookfile::bytes(older));
+    }
+
+    void aRealResetGoesOnPastAMissingAndABrokenFile()
+    {
+        const QByteArray one = bookfile::bytes(bookfile::wellFormed(1, 50000));
+        const QByteArray four = bookfile::bytes(bookfile::wellFormed(4, 30000));
+        bookfile::Recipe notABook = bookfile::wellFormed(3, 20000);
+        notABook.signature = "PK\x03\x04 not a book ";
+        bookfile::Recipe oldOne = bookfile::wellFormed(1, 40000);
+        oldOne.fill = 0x11;
+        PenBuilder pen;
+        pen.book("tuq-1.bnf", oldOne)
+            .book("tuq-2.bnf", bookfile::wellFormed(2, 10000))
+            .book("tuq-3.bnf", bookfile::wellFormed(3, 20000))
+            .book("Book 1.bnf", bookfile::wellFormed(77, 5000));
+        const QByteArray twoBefore = contentOf(pen.bookPath("tuq-2.bnf"));
+        const QByteArray threeBefore = contentOf(pen.bookPath("tuq-3.bnf"));
+        const FactoryResetResult result = resetRealPen(pen,
+                                                       {{"tuq-1", "Bir", one},
+                                                        {"tuq-2", "İki", QByteArray(), false},
+                                                        {"tuq-3", "Üç", bookfile::bytes(notABook)},
+                                                        {"tuq-4", "Dört", four}});
+
+        QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join('\n')));
+        QVERIFY(result.partlyDone());
+        QCOMPARE(titlesOf(result.notDownloaded), (QStringList {"İki", "Üç"}));
+        QCOMPARE(result.notDownloaded[0].failure.error, DownloadError::notFound);
+        QCOMPARE(result.notDownloaded[1].failure.error, DownloadError::invalidFile);
+        QCOMPARE(result.deleted, QStringList {"tuq-1.bnf"});
+        QCOMPARE(result.installed, (QStringList {"Bir", "Dört"}));
+        QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList {"Book 1.bnf", "tuq-1.bnf", "tuq-2.bnf", "tuq-3.bnf", "tuq-4.bnf"}));
+        QCOMPARE(contentOf(pen.bookPath("tuq-1.bnf")), one);
+        QCOMPARE(contentOf(pen.bookPath("tuq-2.bnf")), twoBefore);
+        QCOMPARE(contentOf(pen.bookPath("tuq-3.bnf")), threeBefore);
+        QCOMPARE(contentOf(pen.bookPath("tuq-4.bnf")), four);
     }
 
     void leftoversOfInterruptedCopiesGoEvenWithNothingToCopy()
@@ -358,6 +465,8 @@ private:
         QString title;
         // None: the catalog has no file for it yet.
         std::optional<QByteArray> file;
+        // False: the catalog names the file, but the site answers 404.
+        bool onSite = true;
     };
 
     // Resets a real pen against a local site whose catalog holds `books`.
@@ -372,7 +481,8 @@ private:
             QString address;
             if (book.file) {
                 const QByteArray path = "/" + book.id.toUtf8() + ".bnf";
-                server.route(path, HttpsTestServer::Response::fromFile({.content = *book.file, .etag = "\"1\""}));
+                if (book.onSite)
+                    server.route(path, HttpsTestServer::Response::fromFile({.content = *book.file, .etag = "\"1\""}));
                 address = server.url(QString::fromUtf8(path)).toString();
             }
             catalogJson.append(QJsonObject {{"id", book.id}, {"title", book.title}, {"bnf_url", address}});

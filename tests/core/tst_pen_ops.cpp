@@ -1,3 +1,4 @@
+#include "install/error_texts.h"
 #include "install/pen_ops.h"
 #include "platform/file_system_error.h"
 
@@ -23,6 +24,11 @@ namespace {
 const QStringList penFolderNames {"EBOOK", "LST", "MP3", "RECORD", "REMINDER"};
 const TransferProgress ignoreProgress = [](qint64, std::optional<qint64>) {};
 
+std::optional<QString> deletionText(const std::optional<DeleteFailed> &failed)
+{
+    return failed ? std::optional(deleteErrorText(failed->error, failed->detail)) : std::nullopt;
+}
+
 } // namespace
 
 class PenOpsTest : public QObject
@@ -36,13 +42,14 @@ private slots:
         pen.book("a.bnf", 1, 1000, 3000).file("LST/oprfiles.lst", PenBuilder::oprFiles({"a.bnf"}));
         IoPenOps ops(pen.root());
         QCOMPARE(waitForTask(ops.deleteBook("missing.bnf")),
-                 std::optional(QStringLiteral("Dosya kalemde bulunamadı.")));
+                 std::optional(DeleteFailed {DeleteError::fileMissing, QStringLiteral("Dosya yok")}));
         QCOMPARE(waitForTask(ops.deleteBook("a.bnf")), std::nullopt);
         QVERIFY(!QFile::exists(pen.bookPath("a.bnf")));
         QVERIFY(QFile::exists(pen.root() + "/LST/oprfiles.lst"));
 
         IoPenOps gone(QStringLiteral("/nonexistent/pen"));
-        QCOMPARE(waitForTask(gone.deleteBook("a.bnf")), std::optional(QStringLiteral("Kalem bağlı değil.")));
+        QCOMPARE(waitForTask(gone.deleteBook("a.bnf")),
+                 std::optional(DeleteFailed {DeleteError::penMissing, QStringLiteral("Kalem takılı değil")}));
     }
 
     void aBookWhoseNameIsNotTextIsListedAndDeleted()
@@ -85,10 +92,10 @@ private slots:
         QVERIFY(medium->makeReadOnly());
 
         QVERIFY(waitForTask(ops.refusesWriting()));
-        QCOMPARE(waitForTask(ops.deleteBook("a.bnf")),
+        QCOMPARE(deletionText(waitForTask(ops.deleteBook("a.bnf"))),
                  std::optional(QStringLiteral("Kalem yazmaya karşı korumalı; kitap silinemez.")));
-        QCOMPARE(waitForTask(ops.copyBook(source, *BnfHeader::readBlocking(source), "12.bnf", ignoreProgress)),
-                 std::optional(QStringLiteral("Kalem yazmaya karşı korumalı; kitap yüklenemez.")));
+        QCOMPARE(waitForTask(ops.copyBook(source, *BnfHeader::readBlocking(source), "12.bnf", ignoreProgress))->error,
+                 PenInstallError::writeProtected);
         QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files), QStringList {"a.bnf"});
     }
 
@@ -115,7 +122,7 @@ private slots:
         PenBuilder pen;
         pen.book("a.bnf", 1, 1000, 3000);
         const ScopedFileFault fault({.step = step, .osCode = code, .under = pen.root()});
-        QCOMPARE(waitForTask(IoPenOps(pen.root()).deleteBook("a.bnf")), std::optional(message));
+        QCOMPARE(deletionText(waitForTask(IoPenOps(pen.root()).deleteBook("a.bnf"))), std::optional(message));
         QVERIFY(QFile::exists(pen.bookPath("a.bnf")));
     }
 
@@ -136,11 +143,11 @@ private slots:
         QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files), QStringList {"12_ab.bnf"});
 
         IoPenOps gone(QStringLiteral("/nonexistent/pen"));
-        QCOMPARE(waitForTask(gone.copyBook(source, header, "x.bnf", ignoreProgress)),
-                 std::optional(QStringLiteral("Kalem bağlı değil.")));
+        QCOMPARE(waitForTask(gone.copyBook(source, header, "x.bnf", ignoreProgress))->error,
+                 PenInstallError::penMissing);
         QTemporaryDir notAPen;
-        QCOMPARE(waitForTask(IoPenOps(notAPen.path()).copyBook(source, header, "x.bnf", ignoreProgress)),
-                 std::optional(QStringLiteral("EBOOK klasörü yok.")));
+        QCOMPARE(waitForTask(IoPenOps(notAPen.path()).copyBook(source, header, "x.bnf", ignoreProgress))->error,
+                 PenInstallError::notOidPen);
     }
 
     void copyBookOnAFullPen()
@@ -155,7 +162,7 @@ private slots:
         bookfile::write(source, bookfile::wellFormed(3, 3 * 1024 * 1024 - 2000));
         const BnfHeader header = *BnfHeader::readBlocking(source);
         QCOMPARE(waitForTask(IoPenOps(pen.root()).copyBook(source, header, "big", ignoreProgress)),
-                 std::optional(QStringLiteral("Kalemde yer yok (3.0 MB gerekli, 2.0 MB boş).")));
+                 std::optional(PenInstallFailed {PenInstallError::diskFull, "3.0 MB gerekli, 2.0 MB boş"}));
     }
 
     void createFoldersCountsWhatItMade()

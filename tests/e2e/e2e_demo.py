@@ -23,7 +23,8 @@ the focus, by the focus events a screen reader hears. Last, it opens the
 program on screens of 1366×768 at 100 %, and 1920×1080 at 100 %, 150 % and
 200 % (QT_SCALE_FACTOR), each less a taskbar, and measures the window's frame,
 title bar included: within the available area, centred where the window fits,
-maximized where it does not.
+maximized where it does not. Then it sets up a freshly formatted pen by a
+factory reset from the whole demo catalog, faulty books included.
 
 Run it inside a D-Bus session (dbus-run-session), as tests/CMakeLists.txt does.
 """
@@ -74,6 +75,16 @@ class Processes:
     def forget(self, process):
         """A process that may end now: it ends no more as a failure."""
         self.started = [(name, started) for name, started in self.started if started is not process]
+
+    def stop(self, process):
+        """Ends one process and forgets it."""
+        self.started = [(name, started) for name, started in self.started if started is not process]
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
     def check(self):
         for name, process in self.started:
@@ -460,6 +471,54 @@ def check_fits(args, out_dir, work, site, size, scale, taskbar, expect_maximized
             raise Failure(f"at {name} the window's frame ({w}x{h} at {x},{y}) is not centred in {area}")
     finally:
         processes.stop_all()
+
+
+def reset_fresh_pen(args, out_dir, work, env, pyatspi, screen, processes):
+    """A freshly formatted pen set up from the whole demo catalog, whose book
+    without a file and book whose file is not a book must not hold up the others."""
+    drives = os.path.join(work, "fresh-drives")
+    pen = os.path.join(drives, "E")
+    subprocess.run([args.drives, "--fresh-pen", drives], check=True, stdout=subprocess.DEVNULL)
+    ca = os.path.join(work, "full-site-ca.pem")
+    ready = os.path.join(work, "full-site-host")
+    processes.start("the demo site with its faulty books", [args.site, "--ca-file", ca, "--ready-file", ready],
+                    os.path.join(out_dir, "full-site.log"))
+    host = wait_for("the demo site with its faulty books",
+                    lambda: os.path.exists(ready) and open(ready).read().strip(), processes)
+    program_env = dict(env, ZUVO_SITE_HOST=host, ZUVO_CA_BUNDLE=ca, ZUVO_DRIVES_DIR=drives,
+                       LOCALAPPDATA=os.path.join(work, "fresh-data"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                       QT_ACCESSIBILITY="1")
+    program_env.pop("QT_QPA_PLATFORM", None)
+    processes.start("the program on a fresh pen", [args.program], os.path.join(out_dir, "program-fresh-pen.log"),
+                    env=program_env)
+    window = Window(pyatspi, "ZUVO Vodavir", processes)
+    window.find("frame", "ZUVO Vodavir", timeout=60)
+    screen.click(*centre(window.find("push button", "Kalem & İçerik")))
+    window.find("label", "⚠️ Kurulum gerekli", timeout=30, starts=True)
+    screen.click(*centre(window.find("push button", "Fabrika Ayarlarına Dön")))
+    screen.click(*centre(window.find("push button", "Devam")))
+    ok = window.find("push button", "Tamam", timeout=180)
+    window.find("label", "Kurulum kısmen tamamlandı.", timeout=5)
+    for line in ("İndirilemeyen kitaplara kalemde dokunulmadı.", "Müzik Kutusu: Dosyası henüz hazır değil.",
+                 "Kayıp Harita: Dosya geçerli bir ZUVO kitabı değil."):
+        if not window.all("label", lambda text, line=line: line in text.split("\n")):
+            raise Failure(f"the reset's result does not say: {line}")
+    screen.shot("factory-reset-fresh-pen-partly-done")
+    screen.click(*centre(ok))
+    expected = [f"tuq-{n}.bnf" for n in range(101, 111)]
+    if book_files(pen) != expected:
+        raise Failure(f"after the reset the fresh pen holds {book_files(pen)}, not {expected}")
+    for name in expected:
+        if book_number(os.path.join(pen, "EBOOK", name)) != int(name[4:7]):
+            raise Failure(f"{name} carries another book number")
+    for folder in ("EBOOK", "LST", "MP3", "RECORD", "REMINDER"):
+        if not os.path.isdir(os.path.join(pen, folder)):
+            raise Failure(f"the fresh pen lacks {folder} after the reset")
+    # Usable: the program reads it as a pen with its books.
+    wait_for("the fresh pen's books in the list", lambda: "Denizin Altında" in pen_rows(window), processes,
+             timeout=20)
+    time.sleep(0.5)
+    screen.shot("fresh-pen-after-reset")
 
 
 def inside(point, box):
@@ -879,9 +938,8 @@ def run(args):
         window.find("label", "Kalem başarıyla kuruldu! ✓", timeout=5)
         screen.shot("factory-reset-done")
         screen.click(*centre(ok))
-        # The farm book is there already as the user's copy, under its own name.
-        expected = sorted(["Ninniler.bnf", "Çiftlik Yedek.bnf"]
-                          + [f"tuq-{n}.bnf" for n in range(101, 111) if n != 104])
+        # The user's older copy of the farm book stays, and the maker's edition comes back beside it.
+        expected = sorted(["Ninniler.bnf", "Çiftlik Yedek.bnf"] + [f"tuq-{n}.bnf" for n in range(101, 111)])
         if book_files(pen) != expected:
             raise Failure(f"after the reset the pen holds {book_files(pen)}, not {expected}")
         for name in expected:
@@ -922,17 +980,17 @@ def run(args):
         if book_files(pen) != files_before_eject:
             raise Failure(f"the eject changed the pen's files: {book_files(pen)}")
 
-        processes.forget(program)
-        program.terminate()
-        program.wait(10)
+        processes.stop(program)
         screen.window_id = None
         stopped_transfers(args, out_dir, work, env, screen, window, processes)
+        screen.window_id = None
+        reset_fresh_pen(args, out_dir, work, env, pyatspi, screen, processes)
 
         for size, scale, taskbar, expect_maximized in SCALED_SCREENS:
             check_fits(args, out_dir, work, (host, ca, drives), size, scale, taskbar, expect_maximized)
         log("passed: the keyboard alone, a double click, Return on a dialog, install, ticks through a change of the "
             "pen, a queue of three, delete between duplicates, factory reset, eject, a queue stopped halfway, "
-            "closing during a download, screen sizes")
+            "closing during a download, a fresh pen set up from a catalog with faulty books, screen sizes")
     except Failure:
         if screen is not None:
             try:

@@ -19,6 +19,7 @@
 #include "platform/support_log.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -502,6 +503,27 @@ private slots:
         state().chooseHelp();
         QTRY_COMPARE(m_faqLoads, 2);
         QVERIFY(!help->faq()->cards().first()->isOpen());
+    }
+
+    void theLogsFolderShowsItsPathToCopy()
+    {
+        openPage();
+        state().chooseHelp();
+        HelpPanel *help = m_page->screen()->help();
+        QVERIFY(!help->logFolderRow()->isVisible());
+        // A desktop without a file manager opens nothing, and says so to no one.
+        QTest::mouseClick(help->logButton(), Qt::LeftButton);
+        QCOMPARE(m_opened.size(), 1);
+        QVERIFY(help->logFolderRow()->isVisible());
+        const QString folder = platform::supportLogFolder(platform::Settings::current().dataBase);
+        QStringList texts;
+        for (QLabel *label : help->logFolderRow()->findChildren<QLabel *>())
+            texts << label->text();
+        QCOMPARE(texts, (QStringList {QStringLiteral("Destek günlüğünün klasörü:"), folder}));
+        QCOMPARE(help->copyLogFolderButton()->text(), QStringLiteral("Kopyala"));
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(help->copyLogFolderButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), folder);
     }
 };
 

@@ -15,6 +15,7 @@ using namespace ui::pen_actions;
 Q_DECLARE_METATYPE(ResetProgress)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(FactoryResetResult)
+Q_DECLARE_METATYPE(ui::pen_actions::DoneTone)
 
 namespace {
 
@@ -260,30 +261,59 @@ private slots:
     void doneViews_data()
     {
         QTest::addColumn<FactoryResetResult>("result");
-        QTest::addColumn<bool>("success");
+        QTest::addColumn<DoneTone>("tone");
+        QTest::addColumn<QString>("heading");
         QTest::addColumn<QStringList>("lines");
+
+        const QString success = QStringLiteral("Kalem başarıyla kuruldu! ✓");
+        const QString failed = QStringLiteral("Kurulum tamamlanamadı.");
+        const QString partly = QStringLiteral("Kurulum kısmen tamamlandı.");
+        const QString untouchedBooks = QStringLiteral("İndirilemeyen kitaplara kalemde dokunulmadı.");
+        const QList<NotDownloaded> twoFailed {
+            {RemoteBook {.id = "tuq-2", .title = "Kayıp Harita"}, {DownloadError::invalidFile, "bozuk"}},
+            {RemoteBook {.id = "tuq-3", .title = "Müzik Kutusu"}, {DownloadError::http, "HTTP 503"}}};
 
         QTest::addRow("pen untouched") << resultWith({}, {}, true,
                                                      {QStringLiteral("Kitap listesi alınamadı: Zaman aşımı")})
-                                       << false
+                                       << DoneTone::failed << failed
                                        << QStringList {"Kaleme dokunulmadı.", "Kitap listesi alınamadı: Zaman aşımı"};
         QTest::addRow("installed and already there")
             << resultWith({QStringLiteral("Masal"), QStringLiteral("Renkler")}, {QStringLiteral("Sayılar")}, false, {})
-            << true << QStringList {"Yüklendi: Masal, Renkler", "Zaten vardı: Sayılar"};
+            << DoneTone::success << success << QStringList {"Yüklendi: Masal, Renkler", "Zaten vardı: Sayılar"};
         QTest::addRow("some books failed")
             << resultWith({QStringLiteral("Masal")}, {}, false, {QStringLiteral("Renkler: indirilemedi (http)")})
-            << false << QStringList {"Yüklendi: Masal", "Renkler: indirilemedi (http)"};
+            << DoneTone::failed << failed << QStringList {"Yüklendi: Masal", "Renkler: indirilemedi (http)"};
+
+        FactoryResetResult partlyDone = resultWith({QStringLiteral("Masal")}, {}, false, {});
+        partlyDone.notDownloaded = twoFailed;
+        QTest::addRow("some books not downloaded")
+            << partlyDone << DoneTone::partlyDone << partly
+            << QStringList {"Yüklendi: Masal", untouchedBooks, "Kayıp Harita: Dosya geçerli bir ZUVO kitabı değil.",
+                            "Müzik Kutusu: Sunucu yanıt vermedi (HTTP 503)."};
+        FactoryResetResult partlyFailed = partlyDone;
+        partlyFailed.errors = {QStringLiteral("Renkler: Kalemde yer yok (5 MB gerekli, 1 MB boş).")};
+        QTest::addRow("not downloaded and a copy failed")
+            << partlyFailed << DoneTone::failed << failed
+            << QStringList {"Yüklendi: Masal", "Renkler: Kalemde yer yok (5 MB gerekli, 1 MB boş).", untouchedBooks,
+                            "Kayıp Harita: Dosya geçerli bir ZUVO kitabı değil.",
+                            "Müzik Kutusu: Sunucu yanıt vermedi (HTTP 503)."};
+        FactoryResetResult noneDownloaded =
+            resultWith({}, {}, true, {QStringLiteral("Kayıp Harita indirilemedi (invalidFile: bozuk).")});
+        noneDownloaded.notDownloaded = twoFailed;
+        QTest::addRow("no book downloaded")
+            << noneDownloaded << DoneTone::failed << failed
+            << QStringList {"Kaleme dokunulmadı.", "Kayıp Harita indirilemedi (invalidFile: bozuk)."};
     }
     void doneViews()
     {
         QFETCH(FactoryResetResult, result);
-        QFETCH(bool, success);
+        QFETCH(DoneTone, tone);
+        QFETCH(QString, heading);
         QFETCH(QStringList, lines);
         const DoneView view = doneView(result);
         QCOMPARE(view.title, QStringLiteral("Fabrika Ayarları"));
-        QCOMPARE(view.success, success);
-        QCOMPARE(view.heading,
-                 success ? QStringLiteral("Kalem başarıyla kuruldu! ✓") : QStringLiteral("Kurulum tamamlanamadı."));
+        QCOMPARE(view.tone, tone);
+        QCOMPARE(view.heading, heading);
         QCOMPARE(view.lines, lines);
     }
 

@@ -1,5 +1,6 @@
 #include "ui/components/book_detail_dialog.h"
 
+#include "install/failure_records.h"
 #include "platform/settings.h"
 #include "ui/components/cover_cache.h"
 #include "ui/components/flow_layout.h"
@@ -209,6 +210,9 @@ QCoro::Task<> BookDetailDialog::start()
         cancel);
     if (!self || isClosed())
         co_return;
+    if (const std::optional<platform::FailureRecord> failure =
+            failureRecord(platform::Activity::install, m_book, result))
+        platform::logFailure(*failure);
     // The page re-reads the pen before the message shows.
     const auto *onPen = std::get_if<PenInstalled>(&result);
     if (onPen && !onPen->alreadyOnPen && !announceInstalled())

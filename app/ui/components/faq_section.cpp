@@ -1,5 +1,6 @@
 #include "ui/components/faq_section.h"
 
+#include "install/failure_records.h"
 #include "ui/components/buttons.h"
 #include "ui/components/keyboard_focus.h"
 #include "ui/components/spinner.h"
@@ -287,6 +288,8 @@ QCoro::Task<> FaqSection::loadQuestions()
     FaqResult result = co_await fetch();
     if (!self)
         co_return;
+    if (const std::optional<platform::FailureRecord> failure = failureRecord(result))
+        platform::logFailure(*failure);
     m_result = std::move(result);
     m_loading = false;
     rebuild();

@@ -1,6 +1,7 @@
 #include "ui/components/install_queue_dialog.h"
 
 #include "install/error_texts.h"
+#include "install/failure_records.h"
 #include "models/size_text.h"
 #include "platform/settings.h"
 #include "ui/components/elided_label.h"
@@ -228,6 +229,9 @@ void InstallQueueDialog::progress(qsizetype index, const BookInstallProgress &re
 
 void InstallQueueDialog::bookEnded(qsizetype index, const BookInstallResult &result)
 {
+    if (const std::optional<platform::FailureRecord> failure =
+            failureRecord(platform::Activity::queueItem, m_books.at(index), result))
+        platform::logFailure(*failure);
     m_state.bookEnded(index, result, timers()->now());
     timers()->reported(true);
 }

@@ -1,7 +1,8 @@
 #include "ui/components/pen_actions.h"
 
+#include "install/error_texts.h"
 #include "models/size_text.h"
-#include "platform/diagnostics.h"
+#include "platform/failure_log.h"
 #include "platform/file_system_error.h"
 #include "ui/components/buttons.h"
 #include "ui/components/keyboard_focus.h"
@@ -101,8 +102,15 @@ DoneView doneView(const ResetOutcome &outcome)
         return view;
     }
     const auto &result = std::get<FactoryResetResult>(outcome);
-    view.success = result.errors.isEmpty();
-    view.heading = view.success ? QStringLiteral("Kalem başarıyla kuruldu! ✓") : failedHeading;
+    if (result.ok()) {
+        view.tone = DoneTone::success;
+        view.heading = QStringLiteral("Kalem başarıyla kuruldu! ✓");
+    } else if (result.partlyDone() && result.errors.isEmpty()) {
+        view.tone = DoneTone::partlyDone;
+        view.heading = QStringLiteral("Kurulum kısmen tamamlandı.");
+    } else {
+        view.heading = failedHeading;
+    }
     if (!result.installed.isEmpty())
         view.lines << QStringLiteral("Yüklendi: ") + result.installed.join(QStringLiteral(", "));
     if (!result.alreadyPresent.isEmpty())
@@ -110,6 +118,12 @@ DoneView doneView(const ResetOutcome &outcome)
     if (result.penUntouched)
         view.lines << QStringLiteral("Kaleme dokunulmadı.");
     view.lines << result.errors;
+    if (result.partlyDone()) {
+        view.lines << QStringLiteral("İndirilemeyen kitaplara kalemde dokunulmadı.");
+        for (const NotDownloaded &book : result.notDownloaded)
+            view.lines << book.book.title + QStringLiteral(": ")
+                    + downloadErrorText(book.failure.error, book.failure.detail, QString()).brief;
+    }
     return view;
 }
 
@@ -121,10 +135,21 @@ using namespace pen_actions;
 
 const QColor confirmRed(0xE7, 0x4C, 0x3C);
 const QColor successGreen(0x2E, 0xCC, 0x71);
+const QColor partlyOrange(0xE6, 0x7E, 0x22);
 const QColor secondaryGrey(0x7A, 0x7A, 0x7A);
 const QColor bookOrange(0xFF, 0x8A, 0x65);
 
 constexpr int dialogWidth = 480;
+
+QColor headingColor(DoneTone tone)
+{
+    switch (tone) {
+    case DoneTone::success: return successGreen;
+    case DoneTone::partlyDone: return partlyOrange;
+    case DoneTone::failed: return confirmRed;
+    }
+    Q_UNREACHABLE();
+}
 
 QLabel *dialogTitle(const QString &text)
 {
@@ -381,8 +406,9 @@ QCoro::Task<> ResetDialog::start()
     }
     if (crash) {
         outcome = ResetCrashed {crashText(crash)};
-        diagnostic(QStringLiteral("ResetDialog"),
-                   QStringLiteral("kurulum hatayla bitti: ") + std::get<ResetCrashed>(*outcome).error);
+        platform::logFailure({.activity = platform::Activity::reset,
+                              .kind = QStringLiteral("unexpectedError"),
+                              .detail = std::get<ResetCrashed>(*outcome).error});
     }
     if (!self || self->isClosed())
         co_return;
@@ -418,7 +444,7 @@ void ResetDialog::rebuild()
         setAccessibleName(view.title);
         m_heading->setText(view.heading);
         QPalette palette = m_heading->palette();
-        palette.setColor(QPalette::WindowText, view.success ? successGreen : confirmRed);
+        palette.setColor(QPalette::WindowText, headingColor(view.tone));
         m_heading->setPalette(palette);
         m_lines->setText(view.lines.join(QLatin1Char('\n')));
         m_lines->setVisible(!view.lines.isEmpty());

@@ -86,11 +86,14 @@ struct RunningView
 };
 RunningView runningView(const ResetProgress &progress);
 
+// How a reset ended, as its heading's colour says.
+enum class DoneTone { success, partlyDone, failed };
+
 struct DoneView
 {
     QString title;
     QString heading;
-    bool success = false;
+    DoneTone tone = DoneTone::failed;
     QStringList lines;
 
     friend bool operator==(const DoneView &, const DoneView &) = default;

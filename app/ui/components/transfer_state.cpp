@@ -112,7 +112,7 @@ bool State::refreshRate(qint64 nowMs)
 
 Outcome downloadFailed(const DownloadFailed &failed, const QString &supportEmail)
 {
-    return {downloadErrorText(failed.error, failed.detail, supportEmail),
+    return {downloadErrorText(failed.error, failed.detail, supportEmail).sentence,
             failed.error == DownloadError::cancelled ? Tone::info : Tone::error, failed.error != DownloadError::noUrl};
 }
 
@@ -181,7 +181,7 @@ QString progressAmount(qint64 received, std::optional<qint64> total)
 {
     if (!total)
         return formatMb(received);
-    const QString amount = formatMb(received) + QStringLiteral(" / ") + formatMb(*total);
+    QString amount = formatMb(received) + QStringLiteral(" / ") + formatMb(*total);
     if (*total == 0)
         return amount;
     const auto percent = static_cast<qint64>(std::floor(double(received) / double(*total) * 100));

@@ -1,5 +1,7 @@
 #include "ui/pages/home_page.h"
 
+#include "platform/failure_log.h"
+
 #include "ui/components/pen_status_chip.h"
 #include "ui/pages/home_page_pen_panels.h"
 #include "ui/pages/home_page_screen.h"
@@ -28,6 +30,8 @@ QCoro::Task<> HomePage::ejectPen()
     if (!self)
         co_return;
     if (failure) {
+        platform::logFailure(
+            {.activity = platform::Activity::eject, .kind = QStringLiteral("ejectFailed"), .detail = *failure});
         showSnack(*failure);
         co_return;
     }

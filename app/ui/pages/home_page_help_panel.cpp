@@ -10,6 +10,8 @@
 #include "ui/theme/typography.h"
 #include "version.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,6 +30,16 @@ QString manualLabel()
 QString logButtonLabel()
 {
     return QStringLiteral("Destek Günlüğünü Göster");
+}
+
+QString logFolderLead()
+{
+    return QStringLiteral("Destek günlüğünün klasörü:");
+}
+
+QString copyLabel()
+{
+    return QStringLiteral("Kopyala");
 }
 
 QUrl mailTarget(const QString &supportEmail, const QStringList &facts)
@@ -107,6 +119,27 @@ HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUr
     buttons->addWidget(m_log);
     buttons->addStretch(1);
     m_scrollContent->addLayout(buttons);
+
+    // Whether a file manager opened the folder cannot be told (the desktop's
+    // launcher starts even without one), so the path shows with it: the parent
+    // can still find the log, or paste its path into a message to support.
+    m_logFolderRow = new QWidget;
+    auto *folderRow = new QHBoxLayout(m_logFolderRow);
+    folderRow->setContentsMargins(0, 0, 0, 0);
+    folderRow->setSpacing(8);
+    auto *lead = new QLabel(help::logFolderLead());
+    styleLabel(lead, 13, QFont::DemiBold, colors::textDark());
+    auto *path = new QLabel(m_links.logFolder);
+    path->setTextFormat(Qt::PlainText);
+    path->setWordWrap(true);
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    styleLabel(path, 13, QFont::Normal, colors::textGrey());
+    m_copyLogFolder = makeTextButton(help::copyLabel(), IconKind::ContentCopy, colors::scheme().primary);
+    folderRow->addWidget(lead);
+    folderRow->addWidget(path, 1);
+    folderRow->addWidget(m_copyLogFolder);
+    m_logFolderRow->hide();
+    m_scrollContent->addWidget(m_logFolderRow);
     m_scrollContent->addStretch(1);
     auto *scroll = makeVerticalScrollArea(scrolled);
     content->addWidget(scroll, 1);
@@ -129,7 +162,12 @@ HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUr
     content->addWidget(footer);
 
     connect(m_manual, &QPushButton::clicked, this, [this] { launchUrl(m_links.manual); });
-    connect(m_log, &QPushButton::clicked, this, [this] { launchUrl(help::logFolderTarget(m_links.logFolder)); });
+    connect(m_log, &QPushButton::clicked, this, [this] {
+        launchUrl(help::logFolderTarget(m_links.logFolder));
+        m_logFolderRow->show();
+    });
+    connect(m_copyLogFolder, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(m_links.logFolder); });
     connect(m_mail, &QPushButton::clicked, this,
             [this] { launchUrl(help::mailTarget(m_links.supportEmail, platform::programFacts())); });
     connect(m_website, &QPushButton::clicked, this, [this] { launchUrl(help::websiteTarget(m_links.siteHost)); });

@@ -30,6 +30,9 @@ struct Links
 
 QString manualLabel();
 QString logButtonLabel();
+// Shown with the log's folder once it was asked for.
+QString logFolderLead();
+QString copyLabel();
 // A message to support with its subject filled in and, under room for the
 // parent's words, the program's facts (version, system) as its body.
 QUrl mailTarget(const QString &supportEmail, const QStringList &facts);
@@ -59,6 +62,9 @@ public:
     QPushButton *logButton() const { return m_log; }
     QPushButton *mailLink() const { return m_mail; }
     QPushButton *websiteLink() const { return m_website; }
+    // The log folder's path with its copy button, shown once the folder was asked for.
+    QWidget *logFolderRow() const { return m_logFolderRow; }
+    QPushButton *copyLogFolderButton() const { return m_copyLogFolder; }
 
 private:
     void launchUrl(const QUrl &url);
@@ -72,6 +78,8 @@ private:
     QPushButton *m_log;
     QPushButton *m_mail;
     QPushButton *m_website;
+    QWidget *m_logFolderRow;
+    QPushButton *m_copyLogFolder;
 };
 
 } // namespace ui

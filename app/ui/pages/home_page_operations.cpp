@@ -1,6 +1,8 @@
 #include "ui/pages/home_page.h"
 
+#include "install/error_texts.h"
 #include "install/factory_reset.h"
+#include "install/failure_records.h"
 #include "install/pen_ops.h"
 #include "platform/settings.h"
 #include "ui/components/book_detail_dialog.h"
@@ -81,10 +83,16 @@ QCoro::Task<> HomePage::deletePenBook(PenBook book)
 
     const HomePageState::PenWork work(m_state);
     IoPenOps pen(root);
-    const std::optional<QString> failure = co_await pen.deleteBook(book.fileName());
+    const std::optional<DeleteFailed> failed = co_await pen.deleteBook(book.fileName());
     if (!self)
         co_return;
-    showSnack(failure.value_or(m_state->titleFor(book) + QStringLiteral(" kalemden silindi.")));
+    const QString title = m_state->titleFor(book);
+    if (failed) {
+        platform::logFailure(failureRecord(platform::Activity::deleteBook, book.name, title, *failed));
+        showSnack(deleteErrorText(failed->error, failed->detail));
+    } else {
+        showSnack(title + QStringLiteral(" kalemden silindi."));
+    }
     co_await m_state->loadPenBooks();
 }
 

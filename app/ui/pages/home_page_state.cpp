@@ -1,6 +1,8 @@
 #include "ui/pages/home_page_state.h"
 
 #include "device/device_detector.h"
+#include "device/ebook_signature.h"
+#include "install/failure_records.h"
 #include "platform/disk_space.h"
 #include "platform/drive_eject.h"
 #include "ui/pages/home_page_catalog_views.h"
@@ -169,6 +171,8 @@ QCoro::Task<> HomePageState::loadCatalog()
     }
     if (!self)
         co_return;
+    if (const std::optional<platform::FailureRecord> failure = failureRecord(platform::Activity::catalog, snapshot))
+        platform::logFailure(*failure);
     m_snapshot = std::move(snapshot);
     ++m_snapshotGeneration;
     m_catalogLoading = false;

@@ -42,6 +42,7 @@ QString iconResource(IconKind kind)
     case IconKind::ExpandMore: name = "expand_more"; break;
     case IconKind::Eject: name = "eject"; break;
     case IconKind::MoreVert: name = "more_vert"; break;
+    case IconKind::ContentCopy: name = "content_copy"; break;
     }
     return QStringLiteral(":/icons/material/%1.svg").arg(QLatin1String(name));
 }

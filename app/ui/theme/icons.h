@@ -38,6 +38,7 @@ enum class IconKind {
     ExpandMore,
     Eject,
     MoreVert,
+    ContentCopy,
 };
 
 QString iconResource(IconKind kind);

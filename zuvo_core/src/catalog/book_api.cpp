@@ -29,7 +29,7 @@ QCoro::Task<BookListResult> fetch(QUrl endpoint, platform::HttpsLimits limits,
     const auto &response = std::get<platform::HttpsResponse>(outcome);
     // The status decides before the body's encoding does: an error page is a network error whatever it holds.
     if (response.status != 200)
-        co_return BookListNetworkError {QStringLiteral("HTTP %1").arg(response.status)};
+        co_return BookListNetworkError {QStringLiteral("HTTP %1").arg(response.status), response.status};
     if (response.bodyOverLimit)
         co_return BookListFormatError {platform::bodyOverLimitText(BookApiClient::bodyLimit)};
     co_return co_await platform::runOffLoop([body = response.body] { return bookListFromBody(body); });

@@ -46,6 +46,8 @@ struct BookListEmpty
 struct BookListNetworkError
 {
     QString message;
+    // The status of an answer other than 200.
+    std::optional<int> httpStatus = std::nullopt;
     static const QString timeoutMessage;
 };
 // Status 200 with a body that is not a usable book list.

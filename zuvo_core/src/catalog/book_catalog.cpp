@@ -48,12 +48,12 @@ QCoro::Task<CatalogSnapshot> loadWith(BookApiClient api, QString cacheFile)
         co_await saveTo(cacheFile, {});
         co_return CatalogSnapshot {std::move(result), false, std::nullopt};
     }
-    if (std::holds_alternative<BookListNetworkError>(result)) {
+    if (const auto *failed = std::get_if<BookListNetworkError>(&result)) {
         if (std::optional<CachedCatalog> cached = co_await readCacheFrom(cacheFile)) {
             BookListResult fromCache = cached->books.isEmpty()
                 ? BookListResult(BookListEmpty {})
                 : BookListResult(BookListLoaded {std::move(cached->books)});
-            co_return CatalogSnapshot {std::move(fromCache), true, cached->savedAt};
+            co_return CatalogSnapshot {std::move(fromCache), true, cached->savedAt, *failed};
         }
     }
     // A network error without a cache, or an unusable reply: an unusable reply neither

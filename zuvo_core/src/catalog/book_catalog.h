@@ -18,6 +18,8 @@ struct CatalogSnapshot
     bool fromCache = false;
     // When the cache was written; only with fromCache, and none when the file has no readable time.
     std::optional<Instant> savedAt;
+    // Why the books came from the cache; only with fromCache.
+    std::optional<BookListNetworkError> networkError = std::nullopt;
 };
 
 // The books of the cache file and when they were saved.

@@ -33,14 +33,14 @@ QCoro::Task<void> saveTo(QString path, QList<FaqItem> items)
     co_await saveCacheFile(component, path, json);
 }
 
-QCoro::Task<FaqOffline> offlineFrom(QString path)
+QCoro::Task<FaqOffline> offlineFrom(QString path, QString reason)
 {
     FaqCacheRead read = co_await platform::runOffLoop([path] { return readFaqCache(path); });
     if (!read.error.isEmpty())
         diagnostic(component, QStringLiteral("önbellek okunamadı: ") + read.error);
     if (read.items)
-        co_return FaqOffline {std::move(*read.items), false};
-    co_return FaqOffline {FaqSource::builtInItems(), true};
+        co_return FaqOffline {std::move(*read.items), false, reason};
+    co_return FaqOffline {FaqSource::builtInItems(), true, reason};
 }
 
 QCoro::Task<FaqResult> loadWith(QUrl endpoint, QString cacheFile, platform::HttpsLimits limits,
@@ -53,11 +53,11 @@ QCoro::Task<FaqResult> loadWith(QUrl endpoint, QString cacheFile, platform::Http
         // Only failing to reach the site leads to the offline lists.
         if (failure->kind == platform::HttpsFailureKind::other)
             co_return FaqError {failure->text};
-        co_return co_await offlineFrom(cacheFile);
+        co_return co_await offlineFrom(cacheFile, failure->text);
     }
     const auto &response = std::get<platform::HttpsResponse>(outcome);
     if (response.status != 200)
-        co_return FaqError {QStringLiteral("HTTP %1").arg(response.status)};
+        co_return FaqError {QStringLiteral("HTTP %1").arg(response.status), response.status};
     if (response.bodyOverLimit)
         co_return FaqError {platform::bodyOverLimitText(FaqSource::bodyLimit)};
     std::variant<QList<FaqItem>, FaqError> parsed =

@@ -35,11 +35,15 @@ struct FaqOffline
 {
     QList<FaqItem> items;
     bool builtIn = false;
+    // The network's words for why the website could not be reached.
+    QString reason = QString();
 };
 // The website answered, but not with a usable list.
 struct FaqError
 {
     QString message;
+    // The status of an answer other than 200.
+    std::optional<int> httpStatus = std::nullopt;
 };
 using FaqResult = std::variant<FaqLoaded, FaqOffline, FaqError>;
 

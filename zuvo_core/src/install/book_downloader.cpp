@@ -2,6 +2,7 @@
 
 #include "catalog/json_text.h"
 #include "install/side_file.h"
+#include "install/transfer_log.h"
 #include "models/size_text.h"
 #include "platform/diagnostics.h"
 #include "platform/disk_space.h"
@@ -49,7 +50,8 @@ constexpr std::chrono::milliseconds gatherTime {20};
 
 DownloadFailed fileSystemFailure(const FileSystemError &error)
 {
-    return {error.isDiskFull() ? DownloadError::diskFull : DownloadError::fileSystem, error.message()};
+    return {error.isDiskFull() ? DownloadError::diskFull : DownloadError::fileSystem, error.message(), std::nullopt,
+            error.osCode()};
 }
 
 QByteArray validatorJson(const std::optional<QByteArray> &validator)
@@ -235,6 +237,16 @@ QCoro::Task<DownloadResult> BookDownloader::finish(RemoteBook book, QString part
 QCoro::Task<DownloadResult> BookDownloader::download(RemoteBook book, TransferProgress onProgress,
                                                      std::shared_ptr<CancelToken> cancel)
 {
+    const TransferLog log(QStringLiteral("BookDownloader"), book.id);
+    const DownloadResult result = co_await fetch(book, log.follow(std::move(onProgress)), std::move(cancel));
+    const auto *failed = std::get_if<DownloadFailed>(&result);
+    log.end(failed ? downloadErrorName(failed->error) : QStringLiteral("done"));
+    co_return result;
+}
+
+QCoro::Task<DownloadResult> BookDownloader::fetch(RemoteBook book, TransferProgress onProgress,
+                                                  std::shared_ptr<CancelToken> cancel)
+{
     const QUrl uri(book.bnfUrl, QUrl::StrictMode);
     if (book.bnfUrl.isEmpty() || !uri.isValid() || uri.host().isEmpty()
         || uri.scheme().toLower() != QLatin1String("https"))
@@ -342,14 +354,15 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
                 total = declared;
                 offset = 0;
             } else if (status == 404 || status == 410) {
-                outcome =
-                    DownloadResult(DownloadFailed {DownloadError::notFound, QStringLiteral("HTTP %1").arg(status)});
+                outcome = DownloadResult(
+                    DownloadFailed {DownloadError::notFound, QStringLiteral("HTTP %1").arg(status), status});
             } else if (status == 416) {
                 co_await deleteQuietly(part);
                 co_await deleteQuietly(meta);
-                outcome = Restart {DownloadFailed {DownloadError::http, QStringLiteral("HTTP 416")}};
+                outcome = Restart {DownloadFailed {DownloadError::http, QStringLiteral("HTTP 416"), 416}};
             } else {
-                outcome = DownloadResult(DownloadFailed {DownloadError::http, QStringLiteral("HTTP %1").arg(status)});
+                outcome =
+                    DownloadResult(DownloadFailed {DownloadError::http, QStringLiteral("HTTP %1").arg(status), status});
             }
 
             if (!outcome && total) {

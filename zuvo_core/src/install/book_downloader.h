@@ -30,6 +30,9 @@ struct DownloadFailed
 {
     DownloadError error;
     QString detail;
+    // The server's answer for notFound and http; the system's error code of a failed file step.
+    std::optional<int> httpStatus = std::nullopt;
+    std::optional<int> osCode = std::nullopt;
 };
 using DownloadResult = std::variant<DownloadDone, DownloadFailed>;
 
@@ -90,6 +93,9 @@ private:
     };
     using TransferOutcome = std::variant<DownloadResult, Restart>;
 
+    // download without its lines in the support log.
+    QCoro::Task<DownloadResult> fetch(RemoteBook book, TransferProgress onProgress,
+                                      std::shared_ptr<CancelToken> cancel);
     QCoro::Task<TransferOutcome> transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
                                           std::shared_ptr<CancelToken> cancel);
     // Validates a complete partial file and gives it its final name.

@@ -2,6 +2,7 @@
 
 #include "install/book_downloader.h"
 #include "install/pen_installer.h"
+#include "install/pen_ops.h"
 
 #include <QString>
 
@@ -9,16 +10,18 @@
 // each error kind, so that the dialogs, the queue and the factory reset all say
 // the same thing about the same failure.
 
-// A failed download as the book dialog says it; `supportEmail` is named where
-// writing to support is the way on.
-QString downloadErrorText(DownloadError error, const QString &detail, const QString &supportEmail);
-
-// A failed copy in the two lengths the program shows it: the dialogs' sentence,
+// A failure in the two lengths the program shows it: the dialogs' sentence,
 // which says what to do next, and the short line that the factory reset lists
 // under a book's title.
-struct PenInstallErrorText
+struct ErrorText
 {
     QString sentence;
     QString brief;
 };
-PenInstallErrorText penInstallErrorText(PenInstallError error, const QString &detail);
+
+// A failed download; `supportEmail` is named where writing to support is the way on.
+ErrorText downloadErrorText(DownloadError error, const QString &detail, const QString &supportEmail);
+// A failed copy onto the pen.
+ErrorText penInstallErrorText(PenInstallError error, const QString &detail);
+// A failed deletion from the pen, as the page and the factory reset say it.
+QString deleteErrorText(DeleteError error, const QString &detail);

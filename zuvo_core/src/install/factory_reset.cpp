@@ -2,10 +2,13 @@
 
 #include "device/pen_factory.h"
 #include "install/error_texts.h"
+#include "install/failure_records.h"
+#include "install/pen_installer.h"
 #include "platform/file_system.h"
-#include "platform/paths.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +17,8 @@ struct Downloaded
     RemoteBook book;
     DownloadDone done;
 };
+
+using platform::Activity;
 
 FactoryResetResult untouched(QString error)
 {
@@ -51,53 +56,81 @@ QCoro::Task<FactoryResetResult> FactoryReset::run(LoadCatalog loadCatalog, Downl
 {
     onProgress({QStringLiteral("Kitap listesi alınıyor…"), std::nullopt, std::nullopt});
     const CatalogSnapshot snapshot = co_await loadCatalog();
-    QList<RemoteBook> books;
+    // A catalog from the cache serves the reset, so its network failure is none of the reset's.
+    if (!snapshot.fromCache) {
+        if (const std::optional<platform::FailureRecord> failure = failureRecord(Activity::reset, snapshot))
+            platform::logFailure(*failure);
+    }
+    QList<RemoteBook> catalog;
     if (const auto *failed = std::get_if<BookListFormatError>(&snapshot.result))
         co_return untouched(QStringLiteral("Kitap listesi okunamadı: ") + failed->message);
     if (const auto *failed = std::get_if<BookListNetworkError>(&snapshot.result))
         co_return untouched(QStringLiteral("Kitap listesi alınamadı: ") + failed->message);
-    if (const auto *loaded = std::get_if<BookListLoaded>(&snapshot.result)) {
-        for (const RemoteBook &book : loaded->books) {
-            if (!book.bnfUrl.isEmpty())
-                books.append(book);
-        }
-    }
-    if (books.isEmpty())
+    if (const auto *loaded = std::get_if<BookListLoaded>(&snapshot.result))
+        catalog = loaded->books;
+    const qsizetype withFile =
+        std::count_if(catalog.cbegin(), catalog.cend(), [](const RemoteBook &book) { return !book.bnfUrl.isEmpty(); });
+    if (withFile == 0) {
+        platform::logFailure({.activity = Activity::reset, .kind = QStringLiteral("nothingToInstall")});
         co_return untouched(QStringLiteral("Yüklenecek kitap yok (dosyası hazır kitap bulunamadı)."));
-
-    // Everything is downloaded before the pen is touched.
-    QList<Downloaded> downloads;
-    for (qsizetype i = 0; i < books.size(); ++i) {
-        const RemoteBook &book = books[i];
-        const QString message = book.title + QStringLiteral(" indiriliyor... ") + position(i, books.size());
-        onProgress({message, std::nullopt, std::nullopt});
-        const DownloadResult result = co_await download(book, relay(onProgress, message));
-        if (const auto *failed = std::get_if<DownloadFailed>(&result)) {
-            co_return untouched(QStringLiteral("%1 indirilemedi (%2: %3).")
-                                    .arg(book.title, downloadErrorName(failed->error), failed->detail));
-        }
-        downloads.append({book, std::get<DownloadDone>(result)});
     }
 
+    // Everything is downloaded before the pen is touched; a book that fails does
+    // not hold up the others.
+    QList<Downloaded> downloads;
+    FactoryResetResult result;
+    std::optional<QString> firstFailure;
+    qsizetype index = 0;
+    for (const RemoteBook &book : std::as_const(catalog)) {
+        if (book.bnfUrl.isEmpty()) {
+            const DownloadFailed noFile {DownloadError::noUrl, QStringLiteral("Geçerli adres yok")};
+            platform::logFailure(failureRecord(Activity::reset, book, noFile));
+            result.notDownloaded.append({book, noFile});
+            continue;
+        }
+        const QString message = book.title + QStringLiteral(" indiriliyor... ") + position(index++, withFile);
+        onProgress({message, std::nullopt, std::nullopt});
+        const DownloadResult downloaded = co_await download(book, relay(onProgress, message));
+        if (const auto *failed = std::get_if<DownloadFailed>(&downloaded)) {
+            platform::logFailure(failureRecord(Activity::reset, book, *failed));
+            result.notDownloaded.append({book, *failed});
+            if (!firstFailure)
+                firstFailure = QStringLiteral("%1 indirilemedi (%2: %3).")
+                                   .arg(book.title, downloadErrorName(failed->error), failed->detail);
+        } else {
+            downloads.append({book, std::get<DownloadDone>(downloaded)});
+        }
+    }
+    if (downloads.isEmpty()) {
+        result.errors = {*firstFailure};
+        result.penUntouched = true;
+        co_return result;
+    }
     // Asked before the first deletion, so that such a pen stays untouched with one line saying why.
     if (co_await penOps->refusesWriting())
         co_return untouched(penInstallErrorText(PenInstallError::writeProtected, QString()).brief);
 
-    FactoryResetResult result;
+    // The maker's file of a book that could not be downloaded is all the pen
+    // would have of it: it stays.
+    QSet<QString> kept;
+    for (const NotDownloaded &book : std::as_const(result.notDownloaded))
+        kept.insert(PenInstaller::fileName(book.book.id).toLower());
     onProgress({QStringLiteral("Eski ZUVO kitapları siliniyor…"), std::nullopt, std::nullopt});
     // Interrupted copies' temporary files only take room; with every book already
     // on the pen, no installation would come to clear them.
     co_await penOps->removeLeftovers();
     for (const PenFileInfo &file : co_await penOps->listBooks()) {
         const QString shown = platform::displayName(file.fileName);
-        if (!PenFactory::isZuvoBookFile(shown))
+        if (!PenFactory::isZuvoBookFile(shown) || kept.contains(shown.toLower()))
             continue;
-        if (const std::optional<QString> failure = co_await penOps->deleteBook(file.fileName))
-            result.errors.append(shown + QStringLiteral(": ") + *failure);
-        else
+        if (const std::optional<DeleteFailed> failed = co_await penOps->deleteBook(file.fileName)) {
+            platform::logFailure(failureRecord(Activity::reset, shown, QString(), *failed));
+            result.errors.append(shown + QStringLiteral(": ") + deleteErrorText(failed->error, failed->detail));
+        } else {
             result.deleted.append(shown);
+        }
     }
-    if (!result.ok())
+    if (!result.errors.isEmpty())
         co_return result;
 
     onProgress({QStringLiteral("Klasörler hazırlanıyor…"), std::nullopt, std::nullopt});
@@ -106,28 +139,36 @@ QCoro::Task<FactoryResetResult> FactoryReset::run(LoadCatalog loadCatalog, Downl
         folders.append(folder);
     result.foldersCreated = co_await penOps->createFolders(folders);
 
-    QSet<quint32> onPen;
-    for (const PenFileInfo &file : co_await penOps->listBooks()) {
-        if (file.header)
-            onPen.insert(file.header->bookId);
-    }
+    // A download is on the pen when a file there is the same edition of it, by
+    // the installer's own test: another edition under another name, such as the
+    // user's older copy, does not stand in for the maker's file.
+    QList<std::optional<BnfHeader>> onPen;
+    for (const PenFileInfo &file : co_await penOps->listBooks())
+        onPen.append(file.header);
+    const auto holds = [&onPen](const BnfHeader &book) {
+        return std::any_of(onPen.cbegin(), onPen.cend(), [&book](const std::optional<BnfHeader> &file) {
+            return PenInstaller::holdsSameBook(file, book);
+        });
+    };
 
     for (qsizetype j = 0; j < downloads.size(); ++j) {
         const auto &[book, done] = downloads[j];
-        if (onPen.contains(done.header.bookId)) {
+        if (holds(done.header)) {
             result.alreadyPresent.append(book.title);
             continue;
         }
         const QString message = book.title + QStringLiteral(" yükleniyor... ") + position(j, downloads.size());
         onProgress({message, std::nullopt, std::nullopt});
-        const std::optional<QString> failure = co_await penOps->copyBook(
-            done.file, done.header, safeFileName(book.id) + QStringLiteral(".bnf"), relay(onProgress, message));
-        if (failure) {
-            result.errors.append(book.title + QStringLiteral(": ") + *failure);
+        const std::optional<PenInstallFailed> failed = co_await penOps->copyBook(
+            done.file, done.header, PenInstaller::fileName(book.id), relay(onProgress, message));
+        if (failed) {
+            platform::logFailure(failureRecord(Activity::reset, book, *failed));
+            result.errors.append(book.title + QStringLiteral(": ")
+                                 + penInstallErrorText(failed->error, failed->detail).brief);
             continue;
         }
         result.installed.append(book.title);
-        onPen.insert(done.header.bookId);
+        onPen.append(done.header);
     }
     co_return result;
 }

@@ -12,12 +12,20 @@
 #include <memory>
 #include <optional>
 
+// A catalog book the reset could not download, and why; the pen keeps what it
+// held of the book. A book without a file is one with the failure noUrl.
+struct NotDownloaded
+{
+    RemoteBook book;
+    DownloadFailed failure;
+};
+
 // The outcome of a factory reset.
 struct FactoryResetResult
 {
     // Titles of the catalog books copied onto the pen, in catalog order.
     QStringList installed;
-    // Titles not copied because a book with their number was on the pen already.
+    // Titles not copied because the pen held the same edition already.
     QStringList alreadyPresent;
     // File names of the maker's books deleted from EBOOK.
     QStringList deleted;
@@ -25,8 +33,12 @@ struct FactoryResetResult
     QStringList errors;
     // The reset stopped before it changed anything on the pen.
     bool penUntouched = false;
+    // In catalog order.
+    QList<NotDownloaded> notDownloaded;
 
-    bool ok() const { return errors.isEmpty(); }
+    bool ok() const { return errors.isEmpty() && notDownloaded.isEmpty(); }
+    // The reset went through with the books it could download, not all of them.
+    bool partlyDone() const { return !penUntouched && !notDownloaded.isEmpty(); }
 };
 
 // One line of progress; done and total only while a file is transferred.
@@ -41,7 +53,9 @@ struct ResetProgress
 
 // Brings a pen back to the maker's book set: every catalog book is downloaded
 // before the pen is touched, then the maker's old books are deleted, the folders
-// made and the books copied. The user's own files are never deleted.
+// made and the books copied. A book that cannot be downloaded does not hold up
+// the others, and its maker's file stays on the pen; only when no book could be
+// downloaded is the pen left alone. The user's own files are never deleted.
 class FactoryReset
 {
 public:

@@ -1,5 +1,6 @@
 #include "pen_installer.h"
 
+#include "install/transfer_log.h"
 #include "models/size_text.h"
 #include "platform/disk_space.h"
 #include "platform/drive_queries.h"
@@ -28,6 +29,11 @@ QString penInstallErrorName(PenInstallError error)
     case PenInstallError::tooLargeForPen: return QStringLiteral("tooLargeForPen");
     }
     Q_UNREACHABLE();
+}
+
+QString PenInstaller::fileName(const QString &name)
+{
+    return safeFileName(name) + QStringLiteral(".bnf");
 }
 
 bool PenInstaller::holdsSameBook(const std::optional<BnfHeader> &onPen, const BnfHeader &book)
@@ -252,6 +258,20 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
                                                     QString root, QString source, std::shared_ptr<CancelToken> cancel,
                                                     TransferProgress onVerifying)
 {
+    const TransferLog log(QStringLiteral("PenInstaller"), name);
+    const PenInstallResult result = co_await copyOnto(name, header, log.follow(std::move(onProgress)), root, source,
+                                                      std::move(cancel), std::move(onVerifying));
+    if (const auto *failed = std::get_if<PenInstallFailed>(&result))
+        log.end(penInstallErrorName(failed->error));
+    else
+        log.end(std::get<PenInstalled>(result).alreadyOnPen ? QStringLiteral("alreadyOnPen") : QStringLiteral("done"));
+    co_return result;
+}
+
+QCoro::Task<PenInstallResult> PenInstaller::copyOnto(QString name, BnfHeader header, TransferProgress onProgress,
+                                                     QString root, QString source, std::shared_ptr<CancelToken> cancel,
+                                                     TransferProgress onVerifying)
+{
     if (!co_await runOffLoop([root] { return platform::directoryExists(root); }))
         co_return PenInstallFailed {PenInstallError::penMissing, QStringLiteral("Kalem takılı değil")};
     const QString ebook = joinPath(root, QStringLiteral("EBOOK"));
@@ -267,7 +287,7 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
     if (header.size >= fatFileLimit && isFat(co_await platform::queryDriveFacts(root)))
         co_return PenInstallFailed {PenInstallError::tooLargeForPen, formatMb(header.size)};
 
-    const QString target = joinPath(ebook, safeFileName(name) + QStringLiteral(".bnf"));
+    const QString target = joinPath(ebook, fileName(name));
     const QString temporary = target + QStringLiteral(".part");
     // Registered before leftovers are cleared: this copy's temporary file is no
     // leftover, and an interrupted copy's one of this book is simply overwritten.
@@ -400,12 +420,12 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
     });
     copy = {};
     if (!co_await penStillThere(root, ebook))
-        co_return PenInstallFailed {PenInstallError::penRemoved, failure->message()};
+        co_return PenInstallFailed {PenInstallError::penRemoved, failure->message(), failure->osCode()};
     co_await deleteQuietly(temporary);
     // A pen can turn read-only midway: Linux remounts a FAT volume so on errors.
     if (failure->isWriteProtected())
         co_return PenInstallFailed {PenInstallError::writeProtected, failure->message()};
     if (failure->isDiskFull())
-        co_return PenInstallFailed {PenInstallError::diskFull, failure->message()};
-    co_return PenInstallFailed {PenInstallError::copyFailed, failure->message()};
+        co_return PenInstallFailed {PenInstallError::diskFull, failure->message(), failure->osCode()};
+    co_return PenInstallFailed {PenInstallError::copyFailed, failure->message(), failure->osCode()};
 }

@@ -34,6 +34,10 @@ struct PenInstallFailed
 {
     PenInstallError error;
     QString detail;
+    // The system's error code when a file step failed.
+    std::optional<int> osCode = std::nullopt;
+
+    friend bool operator==(const PenInstallFailed &, const PenInstallFailed &) = default;
 };
 using PenInstallResult = std::variant<PenInstalled, PenInstallFailed>;
 
@@ -49,6 +53,9 @@ public:
     // FAT32 holds a file's length in 32 bits: a book this large or larger is
     // refused on a FAT pen before anything is written.
     static constexpr qint64 fatFileLimit = (qint64(1) << 32) - 1;
+
+    // The name install gives the book `name` in EBOOK: its safe file name with ".bnf".
+    static QString fileName(const QString &name);
 
     // After the flush, the copy is read back from the pen and compared with the
     // source byte for byte; `onVerifying` reports that reading as `onProgress` the copy.
@@ -66,4 +73,10 @@ public:
     // "*.bnf.part" that no copy running in this process is writing. Nothing else
     // is touched, and a file that cannot be removed is left.
     static QCoro::Task<void> removeLeftovers(QString ebookFolder);
+
+private:
+    // install without its lines in the support log.
+    static QCoro::Task<PenInstallResult> copyOnto(QString name, BnfHeader header, TransferProgress onProgress,
+                                                  QString root, QString source, std::shared_ptr<CancelToken> cancel,
+                                                  TransferProgress onVerifying);
 };

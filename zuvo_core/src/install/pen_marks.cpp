@@ -1,7 +1,6 @@
 #include "pen_marks.h"
 
 #include "install/pen_installer.h"
-#include "platform/paths.h"
 
 #include <algorithm>
 
@@ -17,7 +16,7 @@ const QList<PenBook> *currentBooks(const std::optional<QString> &penRoot, const 
 
 QString installedName(const QString &bookId)
 {
-    return (safeFileName(bookId) + QStringLiteral(".bnf")).toLower();
+    return PenInstaller::fileName(bookId).toLower();
 }
 
 bool holdsCached(const QList<PenBook> &books, const BnfHeader &cached)

@@ -1,19 +1,22 @@
 #include "install/pen_ops.h"
 
 #include "device/pen_library.h"
-#include "install/error_texts.h"
-#include "install/pen_installer.h"
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
 #include "platform/paths.h"
 
 using platform::runOffLoop;
 
-namespace {
-
-const QString writeProtected = QStringLiteral("Kalem yazmaya karşı korumalı; kitap silinemez.");
-
-} // namespace
+QString deleteErrorName(DeleteError error)
+{
+    switch (error) {
+    case DeleteError::penMissing: return QStringLiteral("penMissing");
+    case DeleteError::fileMissing: return QStringLiteral("fileMissing");
+    case DeleteError::writeProtected: return QStringLiteral("writeProtected");
+    case DeleteError::fileSystem: return QStringLiteral("fileSystem");
+    }
+    Q_UNREACHABLE();
+}
 
 IoPenOps::IoPenOps(QString root)
     : m_root(std::move(root))
@@ -25,35 +28,34 @@ QString IoPenOps::ebookFolder() const
     return joinPath(m_root, QStringLiteral("EBOOK"));
 }
 
-QCoro::Task<std::optional<QString>> IoPenOps::deleteBook(QString fileName)
+QCoro::Task<std::optional<DeleteFailed>> IoPenOps::deleteBook(QString fileName)
 {
     const QString file = joinPath(ebookFolder(), fileName);
     const QString root = m_root;
-    co_return co_await runOffLoop([root, file]() -> std::optional<QString> {
+    co_return co_await runOffLoop([root, file]() -> std::optional<DeleteFailed> {
         try {
             if (!platform::directoryExists(root))
-                return QStringLiteral("Kalem bağlı değil.");
+                return DeleteFailed {DeleteError::penMissing, QStringLiteral("Kalem takılı değil")};
             if (!platform::fileExists(file))
-                return QStringLiteral("Dosya kalemde bulunamadı.");
+                return DeleteFailed {DeleteError::fileMissing, QStringLiteral("Dosya yok")};
             if (platform::refusesWriting(root))
-                return writeProtected;
+                return DeleteFailed {DeleteError::writeProtected, QStringLiteral("Yazmaya karşı korumalı")};
             platform::removeFile(file);
             return std::nullopt;
         } catch (const platform::FileSystemError &error) {
-            if (error.isWriteProtected())
-                return writeProtected;
-            return QStringLiteral("Silinemedi (%1).").arg(error.message());
+            return DeleteFailed {error.isWriteProtected() ? DeleteError::writeProtected : DeleteError::fileSystem,
+                                 error.message(), error.osCode()};
         }
     });
 }
 
-QCoro::Task<std::optional<QString>> IoPenOps::copyBook(QString source, BnfHeader header, QString fileName,
-                                                       TransferProgress onProgress)
+QCoro::Task<std::optional<PenInstallFailed>> IoPenOps::copyBook(QString source, BnfHeader header, QString fileName,
+                                                                TransferProgress onProgress)
 {
     const QString stem = fileName.toLower().endsWith(QLatin1String(".bnf")) ? fileName.chopped(4) : fileName;
     const PenInstallResult result = co_await PenInstaller::install(stem, header, std::move(onProgress), m_root, source);
     if (const auto *failed = std::get_if<PenInstallFailed>(&result))
-        co_return penInstallErrorText(failed->error, failed->detail).brief;
+        co_return *failed;
     co_return std::nullopt;
 }
 

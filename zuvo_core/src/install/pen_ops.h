@@ -1,5 +1,6 @@
 #pragma once
 
+#include "install/pen_installer.h"
 #include "install/transfer_progress.h"
 #include "models/bnf_file.h"
 
@@ -20,16 +21,29 @@ struct PenFileInfo
     friend bool operator==(const PenFileInfo &, const PenFileInfo &) = default;
 };
 
+enum class DeleteError { penMissing, fileMissing, writeProtected, fileSystem };
+QString deleteErrorName(DeleteError error);
+
+struct DeleteFailed
+{
+    DeleteError error;
+    QString detail;
+    // The system's error code when the deletion itself failed.
+    std::optional<int> osCode = std::nullopt;
+
+    friend bool operator==(const DeleteFailed &, const DeleteFailed &) = default;
+};
+
 // The file operations the home page and the factory reset perform on a pen.
-// deleteBook and copyBook answer none on success or a message ready to show.
+// deleteBook and copyBook answer none on success, else how they failed.
 class PenOps
 {
 public:
     virtual ~PenOps() = default;
 
-    virtual QCoro::Task<std::optional<QString>> deleteBook(QString fileName) = 0;
-    virtual QCoro::Task<std::optional<QString>> copyBook(QString source, BnfHeader header, QString fileName,
-                                                         TransferProgress onProgress) = 0;
+    virtual QCoro::Task<std::optional<DeleteFailed>> deleteBook(QString fileName) = 0;
+    virtual QCoro::Task<std::optional<PenInstallFailed>> copyBook(QString source, BnfHeader header, QString fileName,
+                                                                  TransferProgress onProgress) = 0;
     // Creates the missing folders among `names` under the root and counts them;
     // failures propagate as FileSystemError.
     virtual QCoro::Task<int> createFolders(QStringList names) = 0;
@@ -48,9 +62,9 @@ public:
 
     const QString &root() const { return m_root; }
 
-    QCoro::Task<std::optional<QString>> deleteBook(QString fileName) override;
-    QCoro::Task<std::optional<QString>> copyBook(QString source, BnfHeader header, QString fileName,
-                                                 TransferProgress onProgress) override;
+    QCoro::Task<std::optional<DeleteFailed>> deleteBook(QString fileName) override;
+    QCoro::Task<std::optional<PenInstallFailed>> copyBook(QString source, BnfHeader header, QString fileName,
+                                                          TransferProgress onProgress) override;
     QCoro::Task<int> createFolders(QStringList names) override;
     QCoro::Task<QList<PenFileInfo>> listBooks() override;
     QCoro::Task<void> removeLeftovers() override;
