@@ -639,7 +639,7 @@ def stopped_transfers(args, out_dir, work, env, screen, window, processes):
     files_before = book_files(pen)
     ca = os.path.join(work, "slow-site-ca.pem")
     ready = os.path.join(work, "slow-site-host")
-    processes.start("the slow demo site", [args.site, "--good-books-only", "--rate", "256", "--ca-file", ca,
+    processes.start("the slow demo site", [args.site, "--good-books-only", "--rate", "128", "--ca-file", ca,
                                            "--ready-file", ready], os.path.join(out_dir, "slow-site.log"))
     host = wait_for("the slow demo site", lambda: os.path.exists(ready) and open(ready).read().strip(), processes)
     data = os.path.join(work, "slow-data")
