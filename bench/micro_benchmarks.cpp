@@ -47,7 +47,8 @@ void checkFixtures(const PenBuilder &pen, const QString &catalog)
     if (ui::filterBooks(snapshot, QStringLiteral(" Masalx ")).size() != 0
         || ui::filterBooks(snapshot, QStringLiteral("m")).size() < 3000
         || ui::filterBooks(snapshot, QStringLiteral("KITAP-00042")).size() != 1
-        || ui::filterBooks(snapshot, QStringLiteral("kıtap-00042")).size() != 0)
+        || ui::filterBooks(snapshot, QStringLiteral("kıtap-00042")).size() != 1
+        || ui::filterBooks(snapshot, QStringLiteral("sarkilari")).size() < 1000)
         fixtureBroken("the search does not keep the expected books");
 }
 

@@ -21,6 +21,18 @@ dpkg-deb --extract "$deb" "$work/content"
 echo "check-package: desktop entry and AppStream data"
 desktop-file-validate "$work"/content/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$work"/content/usr/share/metainfo/*.metainfo.xml
+# What a store shows: Turkish text marked as Turkish, and no placeholder address.
+python3 - "$work"/content/usr/share/metainfo/*.metainfo.xml <<'PYTHON'
+import re, sys
+import xml.etree.ElementTree as tree
+lang = "{http://www.w3.org/XML/1998/namespace}lang"
+for element in tree.parse(sys.argv[1]).iter():
+    text = "".join(element.itertext()) if element.tag in ("p", "li", "summary", "caption") else ""
+    if re.search("[çğıİöşüÇĞÖŞÜ]", text) and element.get(lang) != "tr":
+        sys.exit(f"check-package: Turkish text without xml:lang=\"tr\" in the AppStream data: {text.strip()[:60]}")
+    if element.tag in ("url", "image") and re.search(r"\bexample\.(com|org|net)\b", element.text or ""):
+        sys.exit(f"check-package: a placeholder address in the AppStream data: {element.text}")
+PYTHON
 
 echo "check-package: install"
 "${apt[@]}" install "$deb" </dev/null >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }

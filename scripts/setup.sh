@@ -6,10 +6,13 @@ set -euo pipefail
 packages=(
     cmake ninja-build clang libclang-rt-14-dev clang-format-14 clang-tidy-14
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qcoro-qt6-dev libgl-dev
+    # Qt's own texts (its errors and standard dialogs) in Turkish.
+    qt6-translations-l10n
     openssl ca-certificates
     xvfb xauth fonts-noto-color-emoji fonts-dejavu-core fonts-open-sans
-    # The end-to-end test: input, the screen's work area, screenshots and the accessibility bus that finds the widgets.
-    xdotool x11-utils imagemagick dbus-daemon at-spi2-core python3 python3-pyatspi
+    # The end-to-end test: a window manager that draws title bars, input, the screen's work area, screenshots and
+    # the accessibility bus that finds the widgets.
+    openbox xdotool x11-utils imagemagick dbus-daemon at-spi2-core python3 python3-pyatspi
     # The Windows compile check: mingw-w64's C and C++ library headers and windres.
     mingw-w64-x86-64-dev g++-mingw-w64-x86-64-posix
     # The Debian package: icons drawn from the SVG, dependencies, its checks.

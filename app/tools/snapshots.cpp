@@ -245,10 +245,17 @@ constexpr ScreenCase screens[] = {
     {"1920x1080_at_200", QSize(960, 461), "2"},
 };
 // The states shown on those screens.
-const QStringList screenShots = {
-    "dashboard_books", "catalog_books",    "pen_content_books", "pen_books_set_up_finishing",
-    "help_faq_list",   "book_detail_idle", "reset_done",        "focus_pen_book_delete",
-    "long_drive_path"};
+const QStringList screenShots = {"dashboard_books",
+                                 "catalog_books",
+                                 "pen_content_books",
+                                 "pen_books_set_up_finishing",
+                                 "help_faq_list",
+                                 "book_detail_idle",
+                                 "reset_done",
+                                 "focus_pen_book_delete",
+                                 "long_drive_path",
+                                 "dashboard_on_pen",
+                                 "catalog_on_pen_checked"};
 
 } // namespace
 
@@ -464,6 +471,15 @@ int main(int argc, char *argv[])
                 [&](World &w) {
                     onPen(w);
                     w.totalBytes = qint64(16) << 30;
+                },
+                {}});
+    // A small pen: its sizes in megabytes, as the install's errors write them.
+    all.append({"pen_content_capacity_small",
+                3,
+                [&](World &w) {
+                    onPen(w);
+                    w.freeBytes = qint64(734003);
+                    w.totalBytes = qint64(16) << 20;
                 },
                 {}});
     all.append({"pen_content_capacity_low",
@@ -809,6 +825,19 @@ int main(int argc, char *argv[])
              model->toggleCheck(1);
              model->toggleCheck(2);
              model->toggleCheck(5);
+         },
+         true},
+        // Ticks beside the titles and "Kalemde" badges on the covers, on the same cards too.
+        {"catalog_on_pen_checked", 2,
+         [&](World &w) {
+             w.pens = {listedPen};
+             w.library = penBooks;
+             w.catalog = booksOf(14);
+         },
+         [](HomePage &page, World &) {
+             BookGridModel *model = page.screen()->catalog()->area()->grid()->gridModel();
+             model->toggleCheck(1);
+             model->toggleCheck(2);
          },
          true},
         {"queue_downloading", 2, [&](World &w) { w.catalog = booksOf(14); },

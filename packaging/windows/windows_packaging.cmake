@@ -17,9 +17,10 @@ set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION bin)
 include(InstallRequiredSystemLibraries)
 
 # Qt's plugins: windeployqt copies the platform, style, image format and icon
-# engine plugins the program needs. The TLS backend is a plugin too, and HTTPS
+# engine plugins the program needs, and Qt's Turkish translations of its own
+# texts into bin/translations. The TLS backend is a plugin too, and HTTPS
 # fails without it; the QCoro libraries are no Qt's, so windeployqt leaves them to
-# the runtime dependencies above. The install stops when either is missing.
+# the runtime dependencies above. The install stops when any of them is missing.
 get_target_property(moc_location Qt6::moc LOCATION)
 get_filename_component(qt_tools_dir "${moc_location}" DIRECTORY)
 find_program(WINDEPLOYQT_EXECUTABLE windeployqt HINTS "${qt_tools_dir}" REQUIRED)
@@ -33,12 +34,15 @@ endforeach()
 install(CODE "
     set(bin \"\${CMAKE_INSTALL_PREFIX}/bin\")
     execute_process(
-        COMMAND \"${WINDEPLOYQT_EXECUTABLE}\" --release --no-translations --no-system-d3d-compiler
+        COMMAND \"${WINDEPLOYQT_EXECUTABLE}\" --release --translations tr --no-system-d3d-compiler
                 --no-opengl-sw --no-compiler-runtime --dir \"\${bin}\" \"\${bin}/$<TARGET_FILE_NAME:zuvo_vodavir>\"
         COMMAND_ERROR_IS_FATAL ANY)
     file(GLOB tls_backends \"\${bin}/tls/*schannel*.dll\")
     if(NOT tls_backends)
         message(FATAL_ERROR \"windeployqt deployed no Schannel TLS backend into bin/tls\")
+    endif()
+    if(NOT EXISTS \"\${bin}/translations/qt_tr.qm\")
+        message(FATAL_ERROR \"windeployqt deployed no Turkish translations of Qt into bin/translations\")
     endif()
     foreach(library ${required_libraries})
         if(NOT EXISTS \"\${bin}/\${library}\")

@@ -230,6 +230,7 @@ private slots:
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.target, QByteArray("/books"));
         QCOMPARE(request.header("accept"), QByteArray("application/json"));
+        QCOMPARE(request.header("accept-encoding"), QByteArray("identity"));
         QCOMPARE(m_server.connectionCount() - connections, 2);
     }
 
@@ -268,6 +269,14 @@ private slots:
         QTest::addRow("closed without an answer") << dropped << 0 << ample << "network: Connection closed";
         QTest::addRow("redirect loop") << Server::Response::redirect("/books") << 0 << ample
                                        << "network: Too many redirects";
+        // Compressed though not asked to be: whether it would unpack to a bomb or to
+        // half a list, it is never parsed.
+        Server::Response compressed = Server::Response::text(200, "\x1f\x8b\x08 not a whole gzip stream");
+        compressed.headers.emplaceBack("Content-Encoding", "gzip");
+        QTest::addRow("compressed body") << compressed << 0 << ample << "network: Sunucunun yanıtı çözülemedi (gzip).";
+        Server::Response compressedError = compressed;
+        compressedError.status = 500;
+        QTest::addRow("compressed error page") << compressedError << 0 << ample << "network: HTTP 500";
     }
     void failures()
     {

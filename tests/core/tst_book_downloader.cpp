@@ -25,6 +25,7 @@ using File = HttpsTestServer::File;
 Q_DECLARE_METATYPE(HttpsTestServer::Response)
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
 Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(std::optional<BookDownloader::ContentRange>)
 Q_DECLARE_METATYPE(platform::FileStep)
 
 namespace {
@@ -116,6 +117,15 @@ private:
     }
 
     QString cached(const QString &name) const { return m_cache->filePath("books/" + name); }
+
+    // What an interrupted download of the book's first 1000 bytes leaves, with the validator "v".
+    void leavePart() const
+    {
+        QDir().mkpath(cached(""));
+        writeFile(cached("42.bnf.part"), m_book.left(1000));
+        writeFile(cached("42.part.json"),
+                  QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v\\\"\"}"));
+    }
 
 private slots:
     void init()
@@ -325,10 +335,7 @@ private slots:
 
     void rangeNotSatisfiableRestartsOnce()
     {
-        QVERIFY(QDir().mkpath(cached("")));
-        writeFile(cached("42.bnf.part"), m_book.left(1000));
-        writeFile(cached("42.part.json"),
-                  QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v\\\"\"}"));
+        leavePart();
         int calls = 0;
         m_server->handle("/book.bnf", [&](const HttpsTestServer::Request &) {
             return ++calls == 1 ? Response::text(416, "") : Response::fromFile({.content = m_book});
@@ -341,6 +348,76 @@ private slots:
         const DownloadFailed failed = failedWith(download(book("/always416.bnf", "7")));
         QCOMPARE(failed.error, DownloadError::http);
         QCOMPARE(failed.detail, QStringLiteral("HTTP 416"));
+    }
+
+    // The resumed part must be the one asked for, bytes 1000 on: anything else is
+    // thrown away with the part before it, and the book fetched from its start.
+    void aWrongPartStartsTheBookAgain_data()
+    {
+        QTest::addColumn<QByteArray>("contentRange");
+        QTest::addColumn<qint64>("bodyFrom");
+        QTest::addColumn<QByteArray>("contentLength");
+        QTest::addColumn<bool>("restarts");
+        const QByteArray end = QByteArray::number(m_book.size() - 1);
+        const QByteArray size = QByteArray::number(m_book.size());
+        // A broken proxy or cache sends the file's start; appended, it passed the header and the length.
+        QTest::addRow("from the file's start") << "bytes 0-" + end + '/' + size << qint64(0) << QByteArray() << true;
+        QTest::addRow("from past the offset")
+            << "bytes 2000-" + end + '/' + size << qint64(2000) << QByteArray() << true;
+        QTest::addRow("malformed") << "bytes 1000-" + end << qint64(1000) << QByteArray() << true;
+        QTest::addRow("negative total") << QByteArray("bytes 1000-" + end + "/-5") << qint64(1000) << QByteArray()
+                                        << true;
+        QTest::addRow("declared length disagrees")
+            << "bytes 1000-" + end + '/' + size << qint64(1000) << QByteArray("50") << true;
+        QTest::addRow("body runs past its part")
+            << QByteArray("bytes 1000-1999/*") << qint64(1000) << QByteArray("none") << true;
+        QTest::addRow("at the offset") << "bytes 1000-" + end + '/' + size << qint64(1000) << QByteArray() << false;
+    }
+    void aWrongPartStartsTheBookAgain()
+    {
+        QFETCH(QByteArray, contentRange);
+        QFETCH(qint64, bodyFrom);
+        QFETCH(QByteArray, contentLength);
+        QFETCH(bool, restarts);
+        leavePart();
+        Response part = Response::text(206, m_book.mid(bodyFrom), "application/octet-stream");
+        part.headers.emplaceBack("Content-Range", contentRange);
+        if (contentLength == "none")
+            part.declareLength = false;
+        else if (!contentLength.isEmpty())
+            part.headers.emplaceBack("Content-Length", contentLength);
+        const Response whole = Response::fromFile({.content = m_book, .etag = "\"v\""});
+        m_server->handle("/book.bnf", [part, whole](const HttpsTestServer::Request &request) {
+            return request.hasHeader("range") ? part : whole;
+        });
+
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+        const QList<HttpsTestServer::Request> &requests = m_server->requests();
+        QCOMPARE(requests.size(), restarts ? 2 : 1);
+        QCOMPARE(requests.first().header("range"), QByteArray("bytes=1000-"));
+        QCOMPARE(requests.last().hasHeader("range"), !restarts);
+    }
+
+    // A part that cannot be thrown away is asked for again; a second wrong answer ends the download.
+    void aSecondWrongPartFails()
+    {
+        leavePart();
+        Response fromStart = Response::text(206, m_book, "application/octet-stream");
+        fromStart.headers.emplaceBack("Content-Range",
+                                      "bytes 0-" + QByteArray::number(m_book.size() - 1) + '/'
+                                          + QByteArray::number(m_book.size()));
+        m_server->route("/book.bnf", fromStart);
+        const ScopedFileFault stuck({.step = FileStep::Remove, .osCode = EBUSY, .under = cached("")});
+
+        const DownloadFailed failed = failedWith(download(book()));
+        QCOMPARE(failed.error, DownloadError::network);
+        QCOMPARE(failed.detail, QStringLiteral("Sunucu yanlış bir bölüm gönderdi"));
+        QCOMPARE(m_server->requests().size(), 2);
+        for (const HttpsTestServer::Request &request : m_server->requests())
+            QCOMPARE(request.header("range"), QByteArray("bytes=1000-"));
+        QCOMPARE(contentOf(cached("42.bnf.part")), m_book.left(1000));
+        QVERIFY(!QFile::exists(cached("42.bnf")));
     }
 
     void statusesThatGiveNoBook_data()
@@ -434,36 +511,52 @@ private slots:
         QVERIFY(!QFile::exists(cached("42.bnf")));
     }
 
-    void totalFromContentRange_data()
+    void parseContentRange_data()
     {
+        using Range = BookDownloader::ContentRange;
         QTest::addColumn<std::optional<QByteArray>>("value");
-        QTest::addColumn<std::optional<qint64>>("total");
-        QTest::addRow("absent") << std::optional<QByteArray>() << std::optional<qint64>();
-        QTest::addRow("complete") << std::optional<QByteArray>("bytes 100-199/200") << std::optional<qint64>(200);
+        QTest::addColumn<std::optional<Range>>("range");
+        const std::optional<Range> none;
+        QTest::addRow("absent") << std::optional<QByteArray>() << none;
+        QTest::addRow("complete") << std::optional<QByteArray>("bytes 100-199/200")
+                                  << std::optional(Range {100, 199, 200});
         QTest::addRow("blanks around the total")
-            << std::optional<QByteArray>("bytes 0-1/ 300 ") << std::optional<qint64>(300);
-        QTest::addRow("unknown total") << std::optional<QByteArray>("bytes 100-199/*") << std::optional<qint64>();
-        QTest::addRow("no slash") << std::optional<QByteArray>("garbage") << std::optional<qint64>();
-        QTest::addRow("no total") << std::optional<QByteArray>("bytes 0-99/") << std::optional<qint64>();
-        QTest::addRow("leading zeros") << std::optional<QByteArray>("bytes 0-99/000200") << std::optional<qint64>(200);
-        QTest::addRow("minus sign") << std::optional<QByteArray>("bytes 0-99/-5") << std::optional<qint64>();
-        QTest::addRow("plus sign") << std::optional<QByteArray>("bytes 0-99/+5") << std::optional<qint64>();
-        QTest::addRow("blank inside") << std::optional<QByteArray>("bytes 0-99/2 00") << std::optional<qint64>();
-        QTest::addRow("hexadecimal") << std::optional<QByteArray>("bytes 0-99/0x10") << std::optional<qint64>();
-        QTest::addRow("largest taken") << std::optional<QByteArray>("bytes 0-99/4611686018427387904")
-                                       << std::optional<qint64>(BookDownloader::largestStatedLength);
-        QTest::addRow("one past the largest")
-            << std::optional<QByteArray>("bytes 0-99/4611686018427387905") << std::optional<qint64>();
-        QTest::addRow("near 2^63") << std::optional<QByteArray>("bytes 0-99/9223372036854775807")
-                                   << std::optional<qint64>();
-        QTest::addRow("past 2^63") << std::optional<QByteArray>("bytes 0-99/9223372036854775808")
-                                   << std::optional<qint64>();
+            << std::optional<QByteArray>("bytes 0-1/ 300 ") << std::optional(Range {0, 1, 300});
+        QTest::addRow("unit in capitals")
+            << std::optional<QByteArray>("Bytes 0-1/300") << std::optional(Range {0, 1, 300});
+        QTest::addRow("unknown total") << std::optional<QByteArray>("bytes 100-199/*")
+                                       << std::optional(Range {100, 199, std::nullopt});
+        QTest::addRow("leading zeros") << std::optional<QByteArray>("bytes 0-99/000200")
+                                       << std::optional(Range {0, 99, 200});
+        QTest::addRow("largest total taken") << std::optional<QByteArray>("bytes 0-99/4611686018427387904")
+                                             << std::optional(Range {0, 99, BookDownloader::largestStatedLength});
+        // Totals no file has are as good as not stated.
+        QTest::addRow("one past the largest total") << std::optional<QByteArray>("bytes 0-99/4611686018427387905")
+                                                    << std::optional(Range {0, 99, std::nullopt});
+        QTest::addRow("total near 2^63") << std::optional<QByteArray>("bytes 0-99/9223372036854775807")
+                                         << std::optional(Range {0, 99, std::nullopt});
+        QTest::addRow("total past 2^63") << std::optional<QByteArray>("bytes 0-99/9223372036854775808")
+                                         << std::optional(Range {0, 99, std::nullopt});
+        QTest::addRow("garbage") << std::optional<QByteArray>("garbage") << none;
+        QTest::addRow("another unit") << std::optional<QByteArray>("items 0-99/200") << none;
+        QTest::addRow("no total") << std::optional<QByteArray>("bytes 0-99/") << none;
+        QTest::addRow("no slash") << std::optional<QByteArray>("bytes 0-99") << none;
+        QTest::addRow("no part, as a 416 says") << std::optional<QByteArray>("bytes */200") << none;
+        QTest::addRow("no end") << std::optional<QByteArray>("bytes 100-/200") << none;
+        QTest::addRow("backwards") << std::optional<QByteArray>("bytes 199-100/200") << none;
+        QTest::addRow("end at the total") << std::optional<QByteArray>("bytes 100-200/200") << none;
+        QTest::addRow("minus sign") << std::optional<QByteArray>("bytes 0-99/-5") << none;
+        QTest::addRow("plus sign") << std::optional<QByteArray>("bytes 0-99/+5") << none;
+        QTest::addRow("negative start") << std::optional<QByteArray>("bytes -1-99/200") << none;
+        QTest::addRow("blank inside") << std::optional<QByteArray>("bytes 0-99/2 00") << none;
+        QTest::addRow("hexadecimal") << std::optional<QByteArray>("bytes 0-99/0x10") << none;
+        QTest::addRow("end past the largest") << std::optional<QByteArray>("bytes 0-4611686018427387905/*") << none;
     }
-    void totalFromContentRange()
+    void parseContentRange()
     {
         QFETCH(std::optional<QByteArray>, value);
-        QFETCH(std::optional<qint64>, total);
-        QCOMPARE(BookDownloader::totalFromContentRange(value), total);
+        QFETCH(std::optional<BookDownloader::ContentRange>, range);
+        QCOMPARE(BookDownloader::parseContentRange(value), range);
     }
 
     void absurdStatedLengthsCountAsNotStated_data()
@@ -474,7 +567,6 @@ private slots:
         QTest::addColumn<bool>("knownTotal");
         // A resumed body without a usable Content-Range total falls back to its declared length.
         QTest::addRow("206, total near 2^63") << 206 << QByteArray("9223372036854775807") << QByteArray() << true;
-        QTest::addRow("206, negative total") << 206 << QByteArray("-5") << QByteArray() << true;
         QTest::addRow("206, declared length near 2^63")
             << 206 << QByteArray("*") << QByteArray("9223372036854775807") << false;
         QTest::addRow("200, declared length near 2^63")
@@ -486,10 +578,7 @@ private slots:
         QFETCH(QByteArray, rangeTotal);
         QFETCH(QByteArray, contentLength);
         QFETCH(bool, knownTotal);
-        QVERIFY(QDir().mkpath(cached("")));
-        writeFile(cached("42.bnf.part"), m_book.left(1000));
-        writeFile(cached("42.part.json"),
-                  QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8() + "\",\"validator\":\"\\\"v\\\"\"}"));
+        leavePart();
         Response answer = Response::text(status, status == 206 ? m_book.mid(1000) : m_book, "application/octet-stream");
         if (status == 206)
             answer.headers.emplaceBack("Content-Range",
@@ -643,7 +732,7 @@ private slots:
         // Whether the part holds only the start of the book afterwards.
         QTest::addColumn<bool>("cutShort");
         QTest::addRow("disk full mid-download")
-            << FileStep::Write << ENOSPC << 2 << DownloadError::diskFull << "Dosyaya yazılamadı" << true;
+            << FileStep::Write << diskFullCode << 2 << DownloadError::diskFull << "Dosyaya yazılamadı" << true;
         // The first flush only makes the emptied part durable; the second is the finished body's.
         QTest::addRow("flush fails") << FileStep::Flush << EIO << 2 << DownloadError::fileSystem
                                      << "Dosya diske yazılamadı" << false;

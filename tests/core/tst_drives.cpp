@@ -7,6 +7,7 @@ using platform::DriveRoot;
 using platform::MountEntry;
 
 Q_DECLARE_METATYPE(std::optional<MountEntry>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -37,6 +38,38 @@ private slots:
         QCOMPARE(posix[4], (DriveRoot {QLatin1Char('E'), "/tmp/drives/E/"}));
         QCOMPARE(platform::simulatedDriveRoots("C:\\sim\\", QLatin1Char('\\'))[6],
                  (DriveRoot {QLatin1Char('G'), "C:\\sim\\G\\"}));
+    }
+
+    // A parent sees a simulated pen as Windows shows a pen; real roots stay as they are.
+    void shownRoot_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<std::optional<QString>>("simulated");
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QString>("shown");
+        const std::optional<QString> none;
+        const std::optional<QString> drives(QStringLiteral("/tmp/zuvo-demo/drives"));
+        QTest::addRow("a simulated drive") << "/tmp/zuvo-demo/drives/E/" << drives << QChar(u'/') << "E:\\";
+        QTest::addRow("the folder given with its separator")
+            << "/tmp/zuvo-demo/drives/A/" << std::optional<QString>("/tmp/zuvo-demo/drives/") << QChar(u'/') << "A:\\";
+        QTest::addRow("a simulated drive on Windows")
+            << "C:\\sim\\G\\" << std::optional<QString>("C:\\sim") << QChar(u'\\') << "G:\\";
+        QTest::addRow("a folder inside a simulated drive")
+            << "/tmp/zuvo-demo/drives/E/EBOOK/" << drives << QChar(u'/') << "/tmp/zuvo-demo/drives/E/EBOOK/";
+        QTest::addRow("a sub-folder not named by a letter")
+            << "/tmp/zuvo-demo/drives/EE/" << drives << QChar(u'/') << "/tmp/zuvo-demo/drives/EE/";
+        QTest::addRow("a Linux volume") << "/media/ayse/PEN/" << none << QChar(u'/') << "/media/ayse/PEN/";
+        QTest::addRow("a Linux volume beside simulated drives")
+            << "/media/ayse/PEN/" << drives << QChar(u'/') << "/media/ayse/PEN/";
+        QTest::addRow("a Windows drive") << "E:\\" << none << QChar(u'\\') << "E:\\";
+    }
+    void shownRoot()
+    {
+        QFETCH(QString, root);
+        QFETCH(std::optional<QString>, simulated);
+        QFETCH(QChar, separator);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::shownRoot(root, simulated, separator), shown);
     }
 
     void lettersStayWithTheirVolumes()

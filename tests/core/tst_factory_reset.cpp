@@ -5,6 +5,7 @@
 #include "file_contents.h"
 #include "https_test_server.h"
 #include "pen_builder.h"
+#include "tmpfs_mount.h"
 #include "wait_for_task.h"
 
 #include <QDir>
@@ -34,6 +35,7 @@ class FakePenOps : public PenOps
 public:
     QList<PenFileInfo> files;
     QSet<QString> undeletable;
+    bool writeProtected = false;
     QMap<QString, PenInstallFailed> copyFailures; // by file name
     QStringList calls;
 
@@ -71,6 +73,7 @@ public:
         calls << "remove leftovers";
         co_return;
     }
+    QCoro::Task<bool> refusesWriting() override { co_return writeProtected; }
 };
 
 QStringList titlesOf(const QList<NotDownloaded> &books)
@@ -286,6 +289,37 @@ private slots:
         QVERIFY(!run.result.penUntouched);
         QVERIFY(!run.messages().contains("Klasörler hazırlanıyor…"));
         QVERIFY(!pen->calls.join(' ').contains("copy"));
+    }
+
+    void aPenThatTakesNoWritingIsLeftUntouched()
+    {
+        auto pen = std::make_shared<FakePenOps>();
+        pen->files = {{"tuq-1.bnf", BnfHeader {1, 3000, 5000}}};
+        pen->writeProtected = true;
+        Script script;
+        script.catalog = BookListLoaded {{remoteBook("a", "A")}};
+        const Run run = script.run(pen);
+        QCOMPARE(run.result.errors, QStringList {"Kalem yazmaya karşı korumalı; kitap yüklenemez."});
+        QVERIFY(run.result.penUntouched);
+        QVERIFY(run.result.deleted.isEmpty());
+        QCOMPARE(run.messages(), (QStringList {"Kitap listesi alınıyor…", "A indiriliyor... 1/1"}));
+        QVERIFY(pen->calls.isEmpty());
+    }
+
+    void aReadOnlyRealPenIsLeftUntouched()
+    {
+        QString whyNot;
+        const auto medium = TmpfsMount::create(1024 * 1024, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        PenBuilder pen(medium->path());
+        pen.book("tuq-old.bnf", 999, 1000, 3000);
+        QVERIFY(medium->makeReadOnly());
+        const FactoryResetResult result =
+            resetRealPen(pen, {{"a", "Ay", bookfile::bytes(bookfile::wellFormed(101, 9000))}});
+        QCOMPARE(result.errors, QStringList {"Kalem yazmaya karşı korumalı; kitap yüklenemez."});
+        QVERIFY(result.penUntouched);
+        QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files | QDir::Hidden), QStringList {"tuq-old.bnf"});
     }
 
     void copyFailuresAreListedAndTheRestGoesOn()

@@ -35,6 +35,8 @@ Server::Response unreachable(const QString &how)
         response.stallBeforeHead = Server::indefinitely;
     else if (how == "redirect loop")
         response = Server::Response::redirect("/faq");
+    else if (how == "compressed")
+        response.headers.emplaceBack("Content-Encoding", "gzip");
     return response;
 }
 
@@ -177,6 +179,9 @@ private slots:
                                          << "";
         QTest::addRow("redirect loop, cache") << "redirect loop" << std::optional(goodCache) << "offline cache 2"
                                               << "";
+        // A body in a coding not asked for is as good as none.
+        QTest::addRow("compressed, cache") << "compressed" << std::optional(goodCache) << "offline cache 2"
+                                           << "";
         QTest::addRow("cache of invalid json") << "dropped" << std::optional(QByteArray("[{")) << "offline built-in 3"
                                                << "";
         QTest::addRow("cache of blank items")

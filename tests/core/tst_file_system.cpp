@@ -65,21 +65,80 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(FileSystemError, fileLength(dir.path()));
     }
 
-    void diskFullCodes_data()
+    void codesOfThisSystem_data()
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("full");
-        QTest::addRow("ENOSPC") << 28 << true;
-        QTest::addRow("ERROR_HANDLE_DISK_FULL") << 39 << true;
-        QTest::addRow("ERROR_DISK_FULL") << 112 << true;
-        QTest::addRow("not found") << 2 << false;
-        QTest::addRow("access denied") << 5 << false;
+        QTest::addColumn<bool>("writeProtected");
+#ifdef Q_OS_WIN
+        QTest::addRow("ERROR_HANDLE_DISK_FULL") << 39 << true << false;
+        QTest::addRow("ERROR_DISK_FULL") << 112 << true << false;
+        QTest::addRow("ERROR_WRITE_PROTECT") << 19 << false << true;
+        // ENOSPC's number: ERROR_OUT_OF_PAPER here.
+        QTest::addRow("28") << 28 << false << false;
+        QTest::addRow("access denied") << 5 << false << false;
+#else
+        QTest::addRow("ENOSPC") << ENOSPC << true << false;
+        QTest::addRow("EDQUOT") << EDQUOT << true << false;
+        QTest::addRow("EROFS") << EROFS << false << true;
+        // Windows' disk-full numbers: ENOTEMPTY and EHOSTDOWN on Linux.
+        QTest::addRow("39") << 39 << false << false;
+        QTest::addRow("112") << 112 << false << false;
+        QTest::addRow("EACCES") << EACCES << false << false;
+#endif
+        QTest::addRow("not found") << 2 << false << false;
     }
-    void diskFullCodes()
+    void codesOfThisSystem()
     {
         QFETCH(int, code);
         QFETCH(bool, full);
-        QCOMPARE(FileSystemError(QString(), QString(), code, QString()).isDiskFull(), full);
+        QFETCH(bool, writeProtected);
+        const FileSystemError error(QString(), QString(), code, QString());
+        QCOMPARE(error.isDiskFull(), full);
+        QCOMPARE(error.isWriteProtected(), writeProtected);
+    }
+
+    void aReadOnlyMediumRefusesWriting()
+    {
+        QString whyNot;
+        const auto medium = TmpfsMount::create(64 * 1024, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        QVERIFY(!refusesWriting(medium->path()));
+        QVERIFY(medium->makeReadOnly());
+        QVERIFY(refusesWriting(medium->path()));
+        try {
+            NativeFile::open(medium->path() + QStringLiteral("/new"), NativeFile::Mode::Truncate);
+            QFAIL("a file was made on a read-only medium");
+        } catch (const FileSystemError &error) {
+            QVERIFY2(error.isWriteProtected(), qPrintable(error.toString()));
+        }
+    }
+
+    void refusesWritingAnswersForTheFolder_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("refuses");
+        QTest::addRow("writable") << 0 << false;
+        QTest::addRow("write-protected") << writeProtectedCode << true;
+#ifndef Q_OS_WIN
+        QTest::addRow("closed to this user") << EACCES << true;
+        QTest::addRow("not permitted") << EPERM << true;
+#endif
+        // A folder that cannot be asked is not taken for a protected one.
+        QTest::addRow("cannot be asked") << EIO << false;
+    }
+    void refusesWritingAnswersForTheFolder()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, refuses);
+        QTemporaryDir dir;
+        {
+            const ScopedFileFault fault({.step = FileStep::WriteAccess, .osCode = code, .under = dir.path()});
+            QCOMPARE(refusesWriting(dir.path()), refuses);
+        }
+        QVERIFY(!refusesWriting(dir.path()));
+        QVERIFY(!refusesWriting(dir.filePath(QStringLiteral("gone"))));
     }
 
     void aRealFullDiskIsReportedAsFull()
@@ -288,7 +347,7 @@ private slots:
             NativeFile::open(folder + QStringLiteral("/x"), NativeFile::Mode::Append)->write("x");
         };
         {
-            const ScopedFileFault full({.step = FileStep::Write, .osCode = ENOSPC, .under = inside, .nth = 3});
+            const ScopedFileFault full({.step = FileStep::Write, .osCode = diskFullCode, .under = inside, .nth = 3});
             writeInto(inside);
             writeInto(inside + QStringLiteral("/EBOOK"));
             writeInto(besideWithSamePrefix);

@@ -1,10 +1,13 @@
 #include "install/pen_installer.h"
+#include "models/size_text.h"
+#include "platform/disk_space.h"
 #include "platform/file_system.h"
 
 #include "book_file.h"
 #include "file_contents.h"
 #include "pen_builder.h"
 #include "scoped_file_fault.h"
+#include "simulated_drives.h"
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
 
@@ -62,6 +65,8 @@ class PenInstallerTest : public QObject
     Q_OBJECT
 
 private:
+    // Every pen here reads as FAT32, as one that was set up does.
+    SimulatedDrives m_drives;
     QTemporaryDir m_downloads;
 
     // A source book in the download folder with its header as the downloader gives it.
@@ -69,6 +74,17 @@ private:
     {
         const QString path = m_downloads.filePath(name);
         bookfile::write(path, recipe);
+        return {path, *BnfHeader::readBlocking(path)};
+    }
+
+    // A book of `size` bytes that takes no room: its header, and a hole after it.
+    std::pair<QString, BnfHeader> sparseSource(qint64 size)
+    {
+        const QString path = m_downloads.filePath(QStringLiteral("sparse.bnf"));
+        writeFile(path, bookfile::bytes(bookfile::wellFormed(9, quint32(size - 2000)), 0, 280));
+        QFile file(path);
+        if (!file.resize(size))
+            qFatal("cannot make a sparse file of %lld bytes", size);
         return {path, *BnfHeader::readBlocking(path)};
     }
 
@@ -348,6 +364,93 @@ private slots:
         QCOMPARE(ebookFiles(pen.root()), (QStringList {"1.bnf", "2.bnf"}));
     }
 
+    // A write-protected pen, or one that Linux remounted read-only after an error.
+    void aPenThatTakesNoWritingIsLeftAsItWas_data()
+    {
+        QTest::addColumn<FileStep>("step");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<QString>("detail");
+        QTest::addRow("asked before copying")
+            << FileStep::WriteAccess << writeProtectedCode << 1 << "Yazmaya karşı korumalı";
+#ifndef Q_OS_WIN
+        QTest::addRow("its root closed to writing") << FileStep::WriteAccess << EACCES << 1 << "Yazmaya karşı korumalı";
+#endif
+        QTest::addRow("read-only at the first write") << FileStep::Open << writeProtectedCode << 1 << "Dosya açılamadı";
+        QTest::addRow("read-only midway") << FileStep::Write << writeProtectedCode << 3 << "Dosyaya yazılamadı";
+    }
+    void aPenThatTakesNoWritingIsLeftAsItWas()
+    {
+        QFETCH(FileStep, step);
+        QFETCH(int, code);
+        QFETCH(int, nth);
+        QFETCH(QString, detail);
+        const auto [path, header] = source(QStringLiteral("7.bnf"), bookfile::wellFormed(7, 400000)); // seven pieces
+        PenBuilder pen;
+        pen.book("7.bnf", 99, 1000, 3000);
+        const QMap<QString, QByteArray> before = penTree(pen.root());
+
+        const ScopedFileFault fault({.step = step, .osCode = code, .under = pen.root(), .nth = nth});
+        const PenInstallFailed failed = failedWith(install("7", header, pen.root(), path));
+        QCOMPARE(failed.error, PenInstallError::writeProtected);
+        QCOMPARE(failed.detail, detail);
+        QCOMPARE(penTree(pen.root()), before);
+    }
+
+    void aReadOnlyPenIsWriteProtected()
+    {
+        QString whyNot;
+        const auto medium = TmpfsMount::create(1024 * 1024, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        PenBuilder pen(medium->path());
+        pen.book("7.bnf", 99, 1000, 3000);
+        const auto [path, header] = source(QStringLiteral("7.bnf"), bookfile::wellFormed(7, 4000));
+        QVERIFY(medium->makeReadOnly());
+        const QMap<QString, QByteArray> before = penTree(pen.root());
+
+        QCOMPARE(failedWith(install("7", header, pen.root(), path)).error, PenInstallError::writeProtected);
+        QCOMPARE(penTree(pen.root()), before);
+        // A book it holds already is there all the same.
+        QCOMPARE(std::get<PenInstalled>(
+                     install("99", *BnfHeader::readBlocking(pen.bookPath("7.bnf")), pen.root(), pen.bookPath("7.bnf")))
+                     .alreadyOnPen,
+                 true);
+    }
+
+    // FAT32 holds files up to 4 GiB - 1 byte; the copy of a larger book would
+    // fail gigabytes into it. The sources are sparse: only their headers take room.
+    void aBookTooLargeForFatIsRefusedBeforeWriting_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("4 GiB - 1") << PenInstaller::fatFileLimit << true;
+        QTest::addRow("4 GiB + 1999, the largest header") << (qint64(1) << 32) + 1999 << true;
+        QTest::addRow("4 GiB - 2") << PenInstaller::fatFileLimit - 1 << false;
+    }
+    void aBookTooLargeForFatIsRefusedBeforeWriting()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        const auto [path, header] = sparseSource(size);
+        QCOMPARE(header.size, size);
+        PenBuilder pen(m_drives.drive(u'E'));
+        pen.book("other.bnf", 5, 1000, 3000);
+        const QMap<QString, QByteArray> before = penTree(pen.root());
+
+        // A book that FAT can hold gets as far as the copy, which fails at once
+        // (or before it, on a disk without four free gigabytes).
+        const ScopedFileFault stop({.step = FileStep::Open, .osCode = EIO, .under = pen.root()});
+        const PenInstallFailed failed = failedWith(install("9", header, pen.root(), path));
+        QCOMPARE(failed.error == PenInstallError::tooLargeForPen, refused);
+        if (refused)
+            QCOMPARE(failed.detail, formatMb(size));
+        else
+            QVERIFY(failed.error == PenInstallError::diskFull || stop.failures() == 1);
+        QCOMPARE(penTree(pen.root()), before);
+        m_drives.clear();
+    }
+
     void aFailedCopyLeavesThePenAsItWas_data()
     {
         QTest::addColumn<FileStep>("step");
@@ -356,14 +459,14 @@ private slots:
         QTest::addColumn<PenInstallError>("error");
         QTest::addColumn<QString>("detail");
         QTest::addRow("disk full mid-copy")
-            << FileStep::Write << ENOSPC << 3 << PenInstallError::diskFull << "Dosyaya yazılamadı";
+            << FileStep::Write << diskFullCode << 3 << PenInstallError::diskFull << "Dosyaya yazılamadı";
         QTest::addRow("temporary file refused")
             << FileStep::Open << EACCES << 1 << PenInstallError::copyFailed << "Dosya açılamadı";
         QTest::addRow("flush fails") << FileStep::Flush << EIO << 1 << PenInstallError::copyFailed
                                      << "Dosya diske yazılamadı";
         // Delayed allocation on a USB stick reports a full disk only at the flush.
         QTest::addRow("disk full at the flush")
-            << FileStep::Flush << ENOSPC << 1 << PenInstallError::diskFull << "Dosya diske yazılamadı";
+            << FileStep::Flush << diskFullCode << 1 << PenInstallError::diskFull << "Dosya diske yazılamadı";
         QTest::addRow("close fails") << FileStep::Close << EIO << 1 << PenInstallError::copyFailed
                                      << "Dosya kapatılamadı";
         QTest::addRow("copy unreadable for verification")
@@ -448,6 +551,22 @@ private slots:
         QCOMPARE(failed.error, PenInstallError::diskFull);
         QCOMPARE(failed.detail, QStringLiteral("9.5 MB gerekli, 10 MB boş"));
         QVERIFY(ebookFiles(pen.root()).isEmpty());
+    }
+
+    // Some drivers report a volume's size as 0, and its free space with it.
+    void aPenThatReportsNoSizeHasUnknownSpace()
+    {
+        QString whyNot;
+        // A tmpfs of size 0 has no limit, and reports 0 blocks of which 0 are free.
+        const auto medium = TmpfsMount::create(0, &whyNot);
+        if (!medium)
+            QSKIP(qPrintable(whyNot));
+        PenBuilder pen(medium->path());
+        QCOMPARE(waitForTask(DiskSpace::totalBytes(pen.root())), std::nullopt);
+        QCOMPARE(waitForTask(DiskSpace::freeBytes(pen.root())), std::nullopt);
+        const auto [path, header] = source(QStringLiteral("4.bnf"), bookfile::wellFormed(4, 90000));
+        QCOMPARE(std::get<PenInstalled>(install("4", header, pen.root(), path)).alreadyOnPen, false);
+        QCOMPARE(contentOf(pen.bookPath("4.bnf")), contentOf(path));
     }
 
     void leftoversMakeRoomOnANearlyFullPen_data()

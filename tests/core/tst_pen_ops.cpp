@@ -4,6 +4,7 @@
 
 #include "file_contents.h"
 #include "pen_builder.h"
+#include "scoped_file_fault.h"
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
 
@@ -15,10 +16,18 @@
 #include <algorithm>
 #include <cerrno>
 
+using platform::FileStep;
+Q_DECLARE_METATYPE(platform::FileStep)
+
 namespace {
 
 const QStringList penFolderNames {"EBOOK", "LST", "MP3", "RECORD", "REMINDER"};
 const TransferProgress ignoreProgress = [](qint64, std::optional<qint64>) {};
+
+std::optional<QString> deletionText(const std::optional<DeleteFailed> &failed)
+{
+    return failed ? std::optional(deleteErrorText(failed->error, failed->detail)) : std::nullopt;
+}
 
 } // namespace
 
@@ -67,7 +76,7 @@ private slots:
 #endif
     }
 
-    void deleteOnAReadOnlyPenExplainsWhy()
+    void aReadOnlyPenSaysItIsWriteProtected()
     {
         QString whyNot;
         const auto medium = TmpfsMount::create(1 << 20, &whyNot);
@@ -75,13 +84,45 @@ private slots:
             QSKIP(qPrintable(whyNot));
         PenBuilder pen(medium->path());
         pen.book("a.bnf", 1, 1000, 3000);
+        QTemporaryDir downloads;
+        const QString source = downloads.filePath("12.bnf");
+        bookfile::write(source, bookfile::wellFormed(12, 5000));
+        IoPenOps ops(pen.root());
+        QVERIFY(!waitForTask(ops.refusesWriting()));
         QVERIFY(medium->makeReadOnly());
-        const std::optional<DeleteFailed> failed = waitForTask(IoPenOps(pen.root()).deleteBook("a.bnf"));
-        QVERIFY(failed);
-        QCOMPARE(failed->error, DeleteError::fileSystem);
-        QCOMPARE(failed->osCode, std::optional(EROFS));
-        const QString message = deleteErrorText(failed->error, failed->detail);
-        QVERIFY2(message.startsWith("Silinemedi (") && message.endsWith(")."), qPrintable(message));
+
+        QVERIFY(waitForTask(ops.refusesWriting()));
+        QCOMPARE(deletionText(waitForTask(ops.deleteBook("a.bnf"))),
+                 std::optional(QStringLiteral("Kalem yazmaya karşı korumalı; kitap silinemez.")));
+        QCOMPARE(waitForTask(ops.copyBook(source, *BnfHeader::readBlocking(source), "12.bnf", ignoreProgress))->error,
+                 PenInstallError::writeProtected);
+        QCOMPARE(QDir(pen.ebook()).entryList(QDir::Files), QStringList {"a.bnf"});
+    }
+
+    void aFailedDeletionSaysWhy_data()
+    {
+        QTest::addColumn<FileStep>("step");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QString protectedPen = QStringLiteral("Kalem yazmaya karşı korumalı; kitap silinemez.");
+        QTest::addRow("pen write-protected") << FileStep::WriteAccess << writeProtectedCode << protectedPen;
+#ifndef Q_OS_WIN
+        QTest::addRow("pen's root closed to writing") << FileStep::WriteAccess << EACCES << protectedPen;
+#endif
+        // Linux remounts a damaged FAT volume read-only at any moment.
+        QTest::addRow("turned read-only") << FileStep::Remove << writeProtectedCode << protectedPen;
+        // One file that will not go, on a pen that takes writing.
+        QTest::addRow("file refused") << FileStep::Remove << EBUSY << "Silinemedi (Dosya silinemedi).";
+    }
+    void aFailedDeletionSaysWhy()
+    {
+        QFETCH(FileStep, step);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        PenBuilder pen;
+        pen.book("a.bnf", 1, 1000, 3000);
+        const ScopedFileFault fault({.step = step, .osCode = code, .under = pen.root()});
+        QCOMPARE(deletionText(waitForTask(IoPenOps(pen.root()).deleteBook("a.bnf"))), std::optional(message));
         QVERIFY(QFile::exists(pen.bookPath("a.bnf")));
     }
 

@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <limits>
+#include <optional>
+
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
@@ -65,37 +68,43 @@ private slots:
 
     void text_data()
     {
-        QTest::addColumn<double>("rate");
+        QTest::addColumn<std::optional<double>>("rate");
         QTest::addColumn<qint64>("done");
         QTest::addColumn<qint64>("total");
         QTest::addColumn<QString>("expected");
 
-        // -1 stands for none.
-        QTest::addRow("the usual line") << 2.4 * MiB << 2 * MiB << qint64(30.8 * MiB)
+        // A total of -1 stands for none.
+        QTest::addRow("the usual line") << std::optional(2.4 * MiB) << 2 * MiB << qint64(30.8 * MiB)
                                         << QStringLiteral("2.4 MB/sn • yaklaşık 12 sn kaldı");
         QTest::addRow("a partial second counts as a whole one")
-            << double(MiB) << qint64(0) << MiB + 1 << QStringLiteral("1.0 MB/sn • yaklaşık 2 sn kaldı");
+            << std::optional(double(MiB)) << qint64(0) << MiB + 1 << QStringLiteral("1.0 MB/sn • yaklaşık 2 sn kaldı");
         QTest::addRow("large rates without decimals, as other sizes")
-            << 12.0 * MiB << qint64(0) << 120 * MiB << QStringLiteral("12 MB/sn • yaklaşık 10 sn kaldı");
+            << std::optional(12.0 * MiB) << qint64(0) << 120 * MiB << QStringLiteral("12 MB/sn • yaklaşık 10 sn kaldı");
         QTest::addRow("a minute or more in minutes, rounded up")
-            << 0.5 * MiB << qint64(0) << 45 * MiB << QStringLiteral("0.5 MB/sn • yaklaşık 2 dk kaldı");
+            << std::optional(0.5 * MiB) << qint64(0) << 45 * MiB << QStringLiteral("0.5 MB/sn • yaklaşık 2 dk kaldı");
         QTest::addRow("exactly a minute")
-            << double(MiB) << qint64(0) << 60 * MiB << QStringLiteral("1.0 MB/sn • yaklaşık 1 dk kaldı");
-        QTest::addRow("stalled: no time left to promise") << 0.0 << MiB << 2 * MiB << QStringLiteral("0.0 MB/sn");
-        QTest::addRow("finished") << double(MiB) << 2 * MiB << 2 * MiB << QStringLiteral("1.0 MB/sn");
-        QTest::addRow("unknown total: nothing") << double(MiB) << MiB << qint64(-1) << QString();
-        QTest::addRow("unknown rate: nothing") << -1.0 << MiB << 2 * MiB << QString();
+            << std::optional(double(MiB)) << qint64(0) << 60 * MiB << QStringLiteral("1.0 MB/sn • yaklaşık 1 dk kaldı");
+        QTest::addRow("a crawl: no time left to promise")
+            << std::optional(0.5) << MiB << 2 * MiB << QStringLiteral("0.0 MB/sn");
+        QTest::addRow("finished") << std::optional(double(MiB)) << 2 * MiB << 2 * MiB << QStringLiteral("1.0 MB/sn");
+        QTest::addRow("unknown total: nothing") << std::optional(double(MiB)) << MiB << qint64(-1) << QString();
+        QTest::addRow("unknown rate: nothing") << std::optional<double>() << MiB << 2 * MiB << QString();
+        // No rate to show, as for an unknown one; cast to an integer they were undefined.
+        QTest::addRow("stalled: nothing") << std::optional(0.0) << MiB << 2 * MiB << QString();
+        QTest::addRow("negative: nothing") << std::optional(-double(MiB)) << MiB << 2 * MiB << QString();
+        QTest::addRow("not a number: nothing")
+            << std::optional(std::numeric_limits<double>::quiet_NaN()) << MiB << 2 * MiB << QString();
+        QTest::addRow("infinite: nothing")
+            << std::optional(std::numeric_limits<double>::infinity()) << MiB << 2 * MiB << QString();
     }
     void text()
     {
-        QFETCH(double, rate);
+        QFETCH(std::optional<double>, rate);
         QFETCH(qint64, done);
         QFETCH(qint64, total);
         QFETCH(QString, expected);
 
-        QCOMPARE(rateText(rate < 0 ? std::nullopt : std::optional<double>(rate), done,
-                          total < 0 ? std::nullopt : std::optional<qint64>(total)),
-                 expected);
+        QCOMPARE(rateText(rate, done, total < 0 ? std::nullopt : std::optional<qint64>(total)), expected);
     }
 };
 

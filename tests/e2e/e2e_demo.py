@@ -1,23 +1,30 @@
 #!/usr/bin/python3
 """End-to-end test of the program in a real window.
 
-Runs the program as its own process under Xvfb against the demo site and the
-demo's simulated drives, and drives it as a user does, with the mouse and the
-keyboard (xdotool): installs a book from the catalog, installs three books
-checked on the catalog's cards in one queue, deletes one of the two
-files that carry one book number, runs a factory reset and, at the end of the
-walk, finds the ejection in the pen box's menu by keyboard, ejects the pen and
-sees the program without it. Then it sets up a freshly formatted pen by a
-factory reset from the whole demo catalog, faulty books included. With the keyboard
-alone it walks every section by Tab (every control it stops at must have a
-name), searches "ilk", opens the book it finds with Enter and closes it with
-Escape, and deletes a pen book with Tab and Enter. After each step it checks
-the simulated pen's files and takes a screenshot. Widgets are found by what the
-accessibility interface (AT-SPI) says of them: their role, their name and where
-they are on the screen; the focus, by the focus events a screen reader hears.
-Last, it opens the program on screens of 1366×768 at 100 %, 1920×1080 at 150 %
-and at 200 % (QT_SCALE_FACTOR), each less a taskbar, and checks that the window
-fits the screen's available area.
+Runs the program as its own process under Xvfb, with a window manager that
+draws title bars (openbox), against the demo site and the demo's simulated
+drives, and drives it as a user does, with the mouse and the keyboard
+(xdotool): a double click on a card opens its book without installing it;
+Return straight after the book dialog opens installs the book; three books
+ticked on the catalog's cards keep their ticks and the grid its place while the
+pen's EBOOK folder changes from outside, and go onto the pen in one queue; one
+of the two files that carry one book number is deleted; a factory reset runs;
+and, at the end of the walk, the ejection is found in the pen box's menu by
+keyboard and the pen ejected. With the keyboard alone it walks every section by
+Tab (every control it stops at must have a name), searches "ilk" and "sekil",
+opens the book it finds with Enter and closes it with Escape, and deletes a pen
+book with Tab and Enter after Return straight on the question kept it. After
+each step it checks the simulated pen's files and takes a screenshot. Against a
+slow site it then stops a queue halfway, and closes the window while a book
+downloads: "Vazgeç" keeps the download going, "Çık" ends the program with no
+partial file on the pen. Widgets are found by what the accessibility interface
+(AT-SPI) says of them: their role, their name and where they are on the screen;
+the focus, by the focus events a screen reader hears. Last, it opens the
+program on screens of 1366×768 at 100 %, and 1920×1080 at 100 %, 150 % and
+200 % (QT_SCALE_FACTOR), each less a taskbar, and measures the window's frame,
+title bar included: within the available area, centred where the window fits,
+maximized where it does not. Then it sets up a freshly formatted pen by a
+factory reset from the whole demo catalog, faulty books included.
 
 Run it inside a D-Bus session (dbus-run-session), as tests/CMakeLists.txt does.
 """
@@ -25,6 +32,7 @@ Run it inside a D-Bus session (dbus-run-session), as tests/CMakeLists.txt does.
 import argparse
 import hashlib
 import os
+import re
 import shutil
 import signal
 import ssl
@@ -35,9 +43,13 @@ import tempfile
 import time
 import urllib.request
 
-SCREEN = (1280, 800)
-# Screens the window must fit: size, scale and the height of a taskbar at the bottom.
-SCALED_SCREENS = [((1366, 768), "1", 40), ((1920, 1080), "1.5", 72), ((1920, 1080), "2", 96)]
+# Room for the window's 1280×800 content and its frame, which the pictures leave out.
+SCREEN = (1440, 900)
+# Screens the window must fit: size, scale, the height of a taskbar at the bottom
+# and whether the window opens maximized there.
+SCALED_SCREENS = [((1366, 768), "1", 40, True), ((1920, 1080), "1", 40, False), ((1920, 1080), "1.5", 72, True),
+                  ((1920, 1080), "2", 96, True)]
+BOOKS_PATH = "/wp-content/uploads/zuvo/books/"
 
 
 class Failure(Exception):
@@ -59,6 +71,10 @@ class Processes:
         process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, env=env, **kwargs)
         self.started.append((name, process))
         return process
+
+    def forget(self, process):
+        """A process that may end now: it ends no more as a failure."""
+        self.started = [(name, started) for name, started in self.started if started is not process]
 
     def stop(self, process):
         """Ends one process and forgets it."""
@@ -105,6 +121,8 @@ class Screen:
         self.env = dict(os.environ, DISPLAY=display)
         self.out_dir = out_dir
         self.count = 0
+        # The program's window, which the pictures show without its frame; the whole screen until it is known.
+        self.window_id = None
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.env, check=True)
@@ -113,6 +131,11 @@ class Screen:
         self.xdotool("mousemove", "--sync", str(x), str(y))
         time.sleep(0.15)
         self.xdotool("click", "1")
+
+    def double_click(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.15)
+        self.xdotool("click", "--repeat", "2", "--delay", "120", "1")
 
     def key(self, *keys):
         self.xdotool("key", "--delay", "80", *keys)
@@ -123,7 +146,7 @@ class Screen:
     def shot(self, name):
         self.count += 1
         path = os.path.join(self.out_dir, f"{self.count:02d}-{name}.png")
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+        subprocess.run(["import", "-window", self.window_id or "root", path], env=self.env, check=True)
         log("screenshot " + path)
         return path
 
@@ -186,6 +209,16 @@ class Window:
     def find(self, role, name, timeout=30.0, starts=False):
         match = (lambda text: text.startswith(name)) if starts else (lambda text: text == name)
         return wait_for(f"{role} {name!r}", lambda: (self.all(role, match) or [None])[0], self.processes, timeout)[1]
+
+    def in_dialog(self, role, name, timeout=30.0):
+        """A widget of the dialog on top: the page's own widgets under it still say they are shown."""
+        def found():
+            dialogs = self.all("dialog", lambda text: True)
+            if not dialogs:
+                return None
+            return (self.all(role, lambda text: text == name, root=dialogs[-1][0]) or [None])[0]
+
+        return wait_for(f"{role} {name!r} in the dialog", found, self.processes, timeout)[1]
 
     def has(self, role, name, starts=False):
         match = (lambda text: text.startswith(name)) if starts else (lambda text: text == name)
@@ -343,45 +376,99 @@ def start_x(processes, out_dir, size=SCREEN, name="xvfb"):
     return ":" + number.decode().strip()
 
 
-def check_fits(args, out_dir, work, site, size, scale, taskbar):
+def start_window_manager(processes, env, work, name, taskbar=0):
+    """Openbox, which draws title bars and frames as a desktop's window manager
+    does, keeping `taskbar` pixels at the bottom of the screen free as a taskbar
+    keeps them (the work area it announces)."""
+    with open("/etc/xdg/openbox/rc.xml") as file:
+        config = file.read()
+    config = re.sub(r"<margins>.*?</margins>",
+                    f"<margins><top>0</top><bottom>{taskbar}</bottom><left>0</left><right>0</right></margins>",
+                    config, count=1, flags=re.S)
+    path = os.path.join(work, f"openbox-{name}.xml")
+    with open(path, "w") as file:
+        file.write(config)
+    processes.start("openbox", ["openbox", "--config-file", path], os.path.join(work, f"openbox-{name}.log"),
+                    env=env)
+
+    wait_for("the window manager", lambda: "window id" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout,
+        processes, timeout=30)
+
+
+def work_area(env):
+    """The available area the window manager announces: x, y, width, height."""
+    root = subprocess.run(["xprop", "-root", "_NET_WORKAREA"], env=env, check=True, capture_output=True,
+                          text=True).stdout
+    return tuple(int(n) for n in root.split("=")[1].split(",")[:4])
+
+
+def program_window(env, timeout=60):
+    """The id of the program's window once it is shown."""
+    try:
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^ZUVO Vodavir$"],
+                               env=env, check=True, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program's window did not show")
+    return found.stdout.split()[0]
+
+
+def window_frame(env, window_id):
+    """The window's frame on the screen, title bar and borders included: x, y, width, height."""
+    info = subprocess.run(["xwininfo", "-id", window_id], env=env, check=True, capture_output=True,
+                          text=True).stdout
+    x, y, w, h = (int(re.search(pattern + r":\s+(-?\d+)", info)[1]) for pattern in
+                  ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    extents = subprocess.run(["xprop", "-id", window_id, "_NET_FRAME_EXTENTS"], env=env, check=True,
+                             capture_output=True, text=True).stdout
+    if "=" not in extents:
+        raise Failure(f"the window manager gave the window no frame: {extents.strip()}")
+    left, right, top, bottom = (int(n) for n in extents.split("=")[1].split(","))
+    return x - left, y - top, w + left + right, h + top + bottom
+
+
+def maximized(env, window_id):
+    state = subprocess.run(["xprop", "-id", window_id, "_NET_WM_STATE"], env=env, check=True, capture_output=True,
+                           text=True).stdout
+    return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+
+
+def check_fits(args, out_dir, work, site, size, scale, taskbar, expect_maximized):
     """Opens the program on a screen of `size` at `scale` whose bottom a taskbar
-    takes; the window must lie within the rest, centred."""
+    takes; the window's frame, title bar included, must lie within the rest:
+    maximized where the window does not fit, centred where it does."""
     name = f"{size[0]}x{size[1]}-at-{scale}"
     processes = Processes()
     try:
         display = start_x(processes, out_dir, size, "xvfb-" + name)
         env = dict(os.environ, DISPLAY=display)
-        area = (0, 0, size[0], size[1] - taskbar)
-        # The work area as a desktop's window manager announces it.
-        subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
-                        ",".join(str(n) for n in area)], env=env, check=True)
+        start_window_manager(processes, env, work, name, taskbar)
+        area = work_area(env)
+        if area != (0, 0, size[0], size[1] - taskbar):
+            raise Failure(f"the window manager announces the work area {area} at {name}")
         host, ca, drives = site
         program_env = dict(env, ZUVO_SITE_HOST=host, ZUVO_CA_BUNDLE=ca, ZUVO_DRIVES_DIR=drives,
                            LOCALAPPDATA=os.path.join(work, "data-" + name), QT_SCALE_FACTOR=scale)
         program_env.pop("QT_QPA_PLATFORM", None)
         processes.start("the program at " + name, [args.program], os.path.join(out_dir, f"program-{name}.log"),
                         env=program_env)
-        try:
-            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^ZUVO Vodavir$"],
-                                   env=env, check=True, capture_output=True, text=True, timeout=60)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"no window at {name}")
-        window_id = found.stdout.split()[0]
-        time.sleep(1.5)
+        window_id = program_window(env)
+        # The window manager's frame comes after the window shows, and the program places the window by it.
+        time.sleep(2.0)
         processes.check()
-        shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window_id], env=env, check=True,
-                               capture_output=True, text=True).stdout
-        values = dict(line.split("=", 1) for line in shell.split())
-        x, y, w, h = (int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+        x, y, w, h = window_frame(env, window_id)
         subprocess.run(["import", "-window", "root", os.path.join(out_dir, f"screen-{name}.png")], env=env,
                        check=True)
-        log(f"the window at {name}: {w}x{h} at {x},{y} in the work area {area}")
+        log(f"the window's frame at {name}: {w}x{h} at {x},{y} in the work area {area}, "
+            f"{'maximized' if maximized(env, window_id) else 'not maximized'}")
         left, top = x - area[0], y - area[1]
         right, bottom = area[0] + area[2] - (x + w), area[1] + area[3] - (y + h)
         if min(left, top, right, bottom) < 0:
-            raise Failure(f"at {name} the window ({w}x{h} at {x},{y}) leaves the work area {area}")
-        if abs(left - right) > 2 or abs(top - bottom) > 2:
-            raise Failure(f"at {name} the window ({w}x{h} at {x},{y}) is not centred in {area}")
+            raise Failure(f"at {name} the window's frame ({w}x{h} at {x},{y}) leaves the work area {area}")
+        if maximized(env, window_id) != expect_maximized:
+            raise Failure(f"at {name} the window is {'' if expect_maximized else 'not '}expected maximized")
+        if not expect_maximized and (abs(left - right) > 2 or abs(top - bottom) > 2):
+            raise Failure(f"at {name} the window's frame ({w}x{h} at {x},{y}) is not centred in {area}")
     finally:
         processes.stop_all()
 
@@ -434,36 +521,102 @@ def reset_fresh_pen(args, out_dir, work, env, pyatspi, screen, processes):
     screen.shot("fresh-pen-after-reset")
 
 
-def install_selected_books(window, screen, processes, pen, host, ca, titles):
-    """Checks the catalog cards of `titles` by their check boxes, installs them in
-    one queue with "Seçilenleri Kaleme Yükle" and checks each on the pen by SHA-256.
-    Returns the file names the queue added."""
+def inside(point, box):
+    x, y, w, h = box
+    return x <= point[0] < x + w and y <= point[1] < y + h
+
+
+def tick_point(cell, grid):
+    """Where a catalog card's tick box is: at the right end of its title and
+    facts, below the cover. The cards of later columns start a few pixels
+    further into their cells and end nearer to their right edge."""
+    x, y, w, h = cell
+    column = round((x - grid[0]) / w)
+    card_right = x + w - (12 - 4 * column)
+    card_bottom = y + h - 16
+    return card_right - 21, card_bottom - 27
+
+
+def catalog_cells(window, node, titles):
+    """The boxes of the catalog grid's cards of these titles; None while one is missing."""
+    boxes = {}
+    for title in titles:
+        found = window.all("table cell", lambda text: text == title, showing=False, root=node)
+        if not found:
+            return None
+        boxes[title] = found[0][1]
+    return boxes
+
+
+def ticked(window, node):
+    """The titles of the catalog's ticked cards, as a screen reader hears them."""
+    return sorted(cell.name for cell, _ in window.all("table cell", lambda text: bool(text), showing=False, root=node)
+                  if cell.getState().contains(window.pyatspi.STATE_CHECKED))
+
+
+def tick_cards(window, screen, processes, node, grid, titles):
+    """Scrolls the catalog's grid down, at least one step of the wheel, until the
+    tick boxes of every card of `titles` are in view, and ticks them. Returns the
+    cards' boxes."""
+    # Under the catalog's grid: the dashboard's cells bear the same titles.
+    wait_for("the catalog's cards", lambda: catalog_cells(window, node, titles), processes, timeout=20)
+    time.sleep(1.0)
+    screen.xdotool("mousemove", "--sync", str(grid[0] + grid[2] // 2), str(grid[1] + grid[3] // 2))
+    for _ in range(8):
+        screen.xdotool("click", "5")
+        time.sleep(0.4)
+        boxes = catalog_cells(window, node, titles)
+        if all(inside(tick_point(box, grid), grid) for box in boxes.values()):
+            break
+    else:
+        raise Failure(f"the tick boxes of {titles} never came into view together")
+    for title in titles:
+        screen.click(*tick_point(boxes[title], grid))
+    wait_for("the ticks", lambda: ticked(window, node) == sorted(titles), processes, timeout=10)
+    return boxes
+
+
+def install_selected_books(window, screen, processes, pen, host, ca, titles, outside_book):
+    """Ticks the catalog cards of `titles` by their tick boxes, a little down the
+    grid; copies `outside_book` onto the pen from outside, whose card then wears
+    "Kalemde" while the ticks and the grid's place stay; installs the ticked books
+    in one queue with "Seçilenleri Kaleme Yükle" and checks each on the pen by
+    SHA-256. Returns the file names the queue added."""
     screen.click(*centre(window.find("push button", "Katalog")))
     node, grid = wait_for("the catalog's grid", lambda: (window.all("table", lambda text: text == "Katalog")
                                                           or [None])[0], processes)
-    time.sleep(1.0)
-    for title in titles:
-        # Under the catalog's grid: the dashboard's cells bear the same titles.
-        x, y, w, _ = wait_for(f"the catalog's card {title!r}", lambda: (window.all(
-            "table cell", lambda text: text == title, root=node) or [None])[0], processes, timeout=20)[1]
-        # The check box lies in the card's top-left corner; the cards of later
-        # columns start a few pixels further into their cells.
-        column = round((x - grid[0]) / w)
-        screen.click(x + column * 4 + 23, y + 23)
+    boxes = tick_cards(window, screen, processes, node, grid, titles)
+    screen.shot("catalog-ticked")
+
+    # The pen changes from outside: a book copied onto it by other means.
+    title, book_id = outside_book
+    served = fetch(f"https://{host}{BOOKS_PATH}{book_id}.bnf", ca)
+    with open(os.path.join(pen, "EBOOK", book_id + ".bnf"), "wb") as file:
+        file.write(served)
+    wait_for(f"the Kalemde mark of {title} in the catalog", lambda: [
+        cell.description for cell, _ in window.all("table cell", lambda text: text == title, showing=False, root=node)
+    ] == ["Kalemde"], processes, timeout=20)
+    time.sleep(0.5)
+    if ticked(window, node) != sorted(titles):
+        raise Failure(f"after the pen changed the ticked cards are {ticked(window, node)}, not {sorted(titles)}")
+    if catalog_cells(window, node, titles) != boxes:
+        raise Failure(f"the catalog's grid moved when the pen changed: {boxes} became "
+                      f"{catalog_cells(window, node, titles)}")
+    screen.shot("catalog-ticked-after-pen-change")
     screen.click(*centre(window.find("push button", "Seçilenleri Kaleme Yükle", timeout=10)))
     # The picture shows the queue under way, at its second or third book.
     wait_for("the queue at a later book", lambda: window.has("label", "2 / 3 kitap")
              or window.has("label", "3 / 3 kitap"), processes, timeout=60)
     time.sleep(0.5)
     screen.shot("install-queue")
-    window.find("label", "Kaleme yüklenen: 3 kitap", timeout=120, starts=True)
+    window.find("label", "Kaleme yüklenen: 3 kitap", starts=True, timeout=120)
     screen.shot("install-queue-done")
     added = []
     for title, book_id in titles.items():
         path = os.path.join(pen, "EBOOK", book_id + ".bnf")
         if not os.path.exists(path):
             raise Failure(f"{title} is not on the pen after the queue")
-        served = fetch(f"https://{host}/wp-content/uploads/zuvo/books/{book_id}.bnf", ca)
+        served = fetch(f"https://{host}{BOOKS_PATH}{book_id}.bnf", ca)
         with open(path, "rb") as file:
             if sha256(file.read()) != sha256(served):
                 raise Failure(f"{title} on the pen differs from the served book")
@@ -472,6 +625,93 @@ def install_selected_books(window, screen, processes, pen, host, ca, titles):
     wait_for("the queue dialog to close", lambda: not window.has("label", "Kaleme yüklenen", starts=True), processes,
              timeout=10)
     return added
+
+
+def stopped_transfers(args, out_dir, work, env, screen, window, processes):
+    """Against a slow site, with a pen of its own: a queue of three stopped
+    during its second book says what was done and names every book under its
+    outcome; closing the window while a book downloads asks first, "Vazgeç" lets
+    the download go on, "Çık" ends the program with nothing half-written on the
+    pen and the download's part kept for a resume."""
+    drives = os.path.join(work, "slow-drives")
+    pen = os.path.join(drives, "E")
+    subprocess.run([args.drives, drives], check=True, stdout=subprocess.DEVNULL)
+    files_before = book_files(pen)
+    ca = os.path.join(work, "slow-site-ca.pem")
+    ready = os.path.join(work, "slow-site-host")
+    processes.start("the slow demo site", [args.site, "--good-books-only", "--rate", "256", "--ca-file", ca,
+                                           "--ready-file", ready], os.path.join(out_dir, "slow-site.log"))
+    host = wait_for("the slow demo site", lambda: os.path.exists(ready) and open(ready).read().strip(), processes)
+    data = os.path.join(work, "slow-data")
+    program_env = dict(env, ZUVO_SITE_HOST=host, ZUVO_CA_BUNDLE=ca, ZUVO_DRIVES_DIR=drives, LOCALAPPDATA=data,
+                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    program_env.pop("QT_QPA_PLATFORM", None)
+    program = processes.start("the program against the slow site", [args.program],
+                              os.path.join(out_dir, "program-slow.log"), env=program_env)
+    window.find("table cell", "Orman Dostları", timeout=60)
+    screen.window_id = program_window(screen.env)
+
+    # A queue stopped during its second book.
+    screen.click(*centre(window.find("push button", "Katalog")))
+    node, grid = wait_for("the catalog's grid", lambda: (window.all("table", lambda text: text == "Katalog")
+                                                          or [None])[0], processes)
+    tick_cards(window, screen, processes, node, grid, ["Denizin Altında", "İlk İngilizce Kelimelerim", "Sayılarla Oyun"])
+    screen.click(*centre(window.find("push button", "Seçilenleri Kaleme Yükle", timeout=10)))
+    first = os.path.join(pen, "EBOOK", "tuq-102.bnf")
+    wait_for("the queue's first book on the pen", lambda: os.path.exists(first), processes, timeout=120)
+    window.find("label", "2 / 3 kitap", timeout=20)
+    screen.click(*centre(window.find("push button", "Durdur")))
+    done = window.find("push button", "Tamam", timeout=60)
+    window.find("label", "1 / 3 kitap yüklendi", timeout=5)
+    summary = [node.name for node, _ in window.all("label", lambda text: text.startswith("Kaleme yüklenen:"))]
+    expected = ("Kaleme yüklenen: 1 kitap\n• Denizin Altında\nDurdurulduğu için yüklenmedi: 2 kitap\n"
+                "• İlk İngilizce Kelimelerim\n• Sayılarla Oyun")
+    if summary != [expected]:
+        raise Failure(f"the stopped queue's summary reads {summary}")
+    screen.shot("install-queue-stopped")
+    if book_files(pen) != sorted(files_before + ["tuq-102.bnf"]):
+        raise Failure(f"after the stopped queue the pen holds {book_files(pen)}")
+    if any(name.endswith(".part") for name in os.listdir(os.path.join(pen, "EBOOK"))):
+        raise Failure("the stopped queue left a partial file on the pen")
+    screen.click(*centre(done))
+    wait_for("the queue dialog to close", lambda: not window.has("push button", "Tamam"), processes, timeout=10)
+
+    # Closing the window while a book downloads.
+    screen.click(*centre(window.find("push button", "Kitap Yükle")))
+    screen.click(*centre(window.find("push button", "Katalog")))
+    boxes = wait_for("the catalog's cards", lambda: catalog_cells(window, node, ["Uzay Yolculuğu"]), processes,
+                     timeout=20)
+    screen.click(*centre(boxes["Uzay Yolculuğu"], within=grid))
+    window.find("push button", "Kaleme Yükle", timeout=10)
+    screen.key("Return")
+    window.find("label", "İndiriliyor", timeout=20)
+    time.sleep(1.0)
+    screen.key("alt+F4")
+    window.find("label", "Kaleme yükleme sürüyor. Yine de çıkılsın mı?", timeout=10)
+    screen.shot("quit-during-download")
+    screen.click(*centre(window.in_dialog("push button", "Vazgeç")))
+    wait_for("the question to go", lambda: not window.has("label", "Kaleme yükleme sürüyor. Yine de çıkılsın mı?"),
+             processes, timeout=10)
+    time.sleep(1.0)
+    if program.poll() is not None or not window.has("label", "İndiriliyor"):
+        raise Failure("Vazgeç did not leave the download running")
+    screen.key("alt+F4")
+    window.find("label", "Kaleme yükleme sürüyor. Yine de çıkılsın mı?", timeout=10)
+    processes.forget(program)
+    screen.click(*centre(window.in_dialog("push button", "Çık")))
+    try:
+        status = program.wait(30)
+    except subprocess.TimeoutExpired:
+        raise Failure("Çık did not end the program")
+    if status != 0:
+        raise Failure(f"the program ended with status {status} after Çık")
+    if book_files(pen) != sorted(files_before + ["tuq-102.bnf"]) or any(
+            name.endswith(".part") for name in os.listdir(os.path.join(pen, "EBOOK"))):
+        raise Failure(f"quitting during the download changed the pen: {os.listdir(os.path.join(pen, 'EBOOK'))}")
+    parts = [name for folder, _, names in os.walk(data) for name in names if name == "tuq-106.bnf.part"]
+    if not parts:
+        raise Failure("quitting during the download did not keep its part for a resume")
+    screen.window_id = None
 
 
 def run(args):
@@ -488,6 +728,7 @@ def run(args):
         runtime = os.path.join(work, "runtime")
         os.mkdir(runtime, 0o700)
         env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime)
+        start_window_manager(processes, env, work, "main")
         processes.start("the accessibility bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                         os.path.join(out_dir, "at-spi.log"), env=env)
         os.environ["DISPLAY"] = display
@@ -514,6 +755,7 @@ def run(args):
 
         # The dashboard with the catalog's covers.
         window.find("frame", "ZUVO Vodavir", timeout=60)
+        screen.window_id = program_window(env)
         window.find("table cell", "Orman Dostları", timeout=60)
         site_log = os.path.join(out_dir, "site.log")
         wait_for("the first covers", lambda: open(site_log).read().count("/covers/") >= 8, processes)
@@ -523,7 +765,7 @@ def run(args):
         # The keyboard alone: the window takes the keyboard as a window manager
         # would give it, without a click.
         focus = Focus(pyatspi, screen, processes)
-        screen.xdotool("search", "--sync", "--name", "ZUVO Vodavir", "windowfocus", "--sync")
+        screen.xdotool("windowactivate", "--sync", screen.window_id)
         focus.pump(0.5)
         stops = focus.walk()
         log(f"the dashboard's Tab stops: {stops}")
@@ -553,16 +795,52 @@ def run(args):
         focus.press("shift+Tab")
         screen.key("ctrl+a", "BackSpace")
         window.find("table cell", "Orman Dostları", timeout=10)
+        # A keyboard without Turkish letters.
+        screen.type("sekil")
+        wait_for("the search without Turkish letters to find its book",
+                 lambda: [node.name for node, _ in window.all("table cell", lambda text: bool(text))]
+                 == ["Renkler ve Şekiller"], processes, timeout=10)
+        screen.shot("search-sekil")
+        screen.key("ctrl+a", "BackSpace")
+        window.find("table cell", "Orman Dostları", timeout=10)
+
+        # A double click on a card opens its book once; its second click never
+        # presses "Kaleme Yükle", not even where the button shows up under the
+        # pointer. Where the button shows up: the dialog of a book already on the pen.
+        wait_for("the marks of the books on the pen", lambda: on_pen_mark(window, "Orman Dostları") == "Kalemde",
+                 processes, timeout=20)
+        grid_node, grid = window.all("table", lambda text: text == "Aktüel")[0]
+        screen.click(*centre(window.find("table cell", "Orman Dostları"), within=grid))
+        button = centre(window.find("push button", "Kaleme Yükle", timeout=10))
+        screen.key("Escape")
+        wait_for("the dialog to close", lambda: not window.has("push button", "Kaleme Yükle"), processes, timeout=10)
+        under = [(cell.name, box) for cell, box in window.all("table cell", lambda text: bool(text), root=grid_node)
+                 if inside(button, box) and inside(button, grid)]
+        if not under:
+            raise Failure(f"no card of the dashboard lies under the point {button} of the dialog's Kaleme Yükle")
+        downloads = open(site_log).read().count(BOOKS_PATH)
+        files = book_files(pen)
+        screen.double_click(*button)
+        window.find("push button", "Kaleme Yükle", timeout=10)
+        window.find("label", under[0][0], timeout=10)
+        time.sleep(2.0)
+        if (window.has("label", "İndiriliyor") or window.has("label", "Kaleme kopyalanıyor")
+                or open(site_log).read().count(BOOKS_PATH) != downloads):
+            raise Failure(f"the double click on {under[0][0]!r} also started its download")
+        if book_files(pen) != files:
+            raise Failure(f"the double click changed the pen's files: {book_files(pen)}")
+        screen.shot("double-click-opens-the-book")
+        screen.key("Escape")
+        wait_for("the dialog to close", lambda: not window.has("push button", "Kaleme Yükle"), processes, timeout=10)
 
         # Install a book the pen does not have: its card is not marked yet, the
         # books the demo pen holds are.
         if on_pen_mark(window, "Uzay Yolculuğu") != "":
             raise Failure(f"the book not on the pen is marked {on_pen_mark(window, 'Uzay Yolculuğu')!r}")
-        wait_for("the marks of the books on the pen", lambda: on_pen_mark(window, "Orman Dostları") == "Kalemde",
-                 processes, timeout=20)
-        grid = window.find("table", "Aktüel")
+        # Return straight after the dialog opens presses its main action.
         screen.click(*centre(window.find("table cell", "Uzay Yolculuğu"), within=grid))
-        screen.click(*centre(window.find("push button", "Kaleme Yükle")))
+        window.find("push button", "Kaleme Yükle")
+        screen.key("Return")
         window.find("label", "İndiriliyor", timeout=20)
         time.sleep(0.4)
         screen.shot("book-detail-downloading")
@@ -584,11 +862,12 @@ def run(args):
                  processes, timeout=20)
         screen.shot("dashboard-on-pen")
 
-        # Three books the pen lacks, chosen on the catalog's cards, in one queue.
+        # Three books the pen lacks, chosen on the catalog's cards, in one queue;
+        # meanwhile a fourth comes onto the pen from outside.
         queued = install_selected_books(window, screen, processes, pen, host, ca,
                                         {"Denizin Altında": "tuq-102", "İlk İngilizce Kelimelerim": "tuq-105",
-                                         "Sayılarla Oyun": "tuq-107"})
-        files_before = files_before + queued
+                                         "Sayılarla Oyun": "tuq-107"}, ("Dinozorlar Çağı", "tuq-108"))
+        files_before = files_before + queued + ["tuq-108.bnf"]
         if book_files(pen) != sorted(files_before + ["tuq-106.bnf"]):
             raise Failure(f"after the queue the pen holds {book_files(pen)}")
 
@@ -610,6 +889,17 @@ def run(args):
         if stop != ("push button", "Sil", "tuq-099"):
             raise Failure(f"Tab from the row tuq-099 went to {stop}, not its Sil")
         screen.shot("pen-delete-by-keyboard")
+        # Return straight after the question opens keeps the book: the safe answer is the default.
+        focus.press("Return")
+        window.find("label", "Bu kitap kalemden silinecek. Emin misin?", starts=True, timeout=10)
+        focus.press("Return")
+        wait_for("the question to go", lambda: not window.has("label", "Bu kitap kalemden silinecek. Emin misin?",
+                                                               starts=True), processes, timeout=10)
+        time.sleep(0.5)
+        if "tuq-099.bnf" not in book_files(pen):
+            raise Failure("Return straight on the question deleted the book")
+        if focus.seen[-1] != ("push button", "Sil", "tuq-099"):
+            raise Failure(f"after the question the focus is on {focus.seen[-1]}, not the row's Sil")
         focus.press("Return")
         window.find("label", "Bu kitap kalemden silinecek. Emin misin?", starts=True, timeout=10)
         focus.tab_to("push button", "Sil", limit=3)
@@ -629,7 +919,7 @@ def run(args):
         window.find("push button", "Çiftlik Yedek.bnf", starts=True)
         screen.shot("choose-duplicate")
         screen.click(*centre(choice))
-        screen.click(*centre(window.find("push button", "Sil")))
+        screen.click(*centre(window.in_dialog("push button", "Sil")))
         wait_for("the chosen file to go", lambda: "tuq-104.bnf" not in book_files(pen), processes)
         expected = sorted(set(files_before + ["tuq-106.bnf"]) - {"tuq-104.bnf", "tuq-099.bnf"})
         wait_for("the farm book's row to go", lambda: "Çiftlikte Bir Gün" not in pen_rows(window), processes)
@@ -691,12 +981,16 @@ def run(args):
             raise Failure(f"the eject changed the pen's files: {book_files(pen)}")
 
         processes.stop(program)
+        screen.window_id = None
+        stopped_transfers(args, out_dir, work, env, screen, window, processes)
+        screen.window_id = None
         reset_fresh_pen(args, out_dir, work, env, pyatspi, screen, processes)
 
-        for size, scale, taskbar in SCALED_SCREENS:
-            check_fits(args, out_dir, work, (host, ca, drives), size, scale, taskbar)
-        log("passed: the keyboard alone, install, a queue of three, delete between duplicates, factory reset, "
-            "eject, a fresh pen set up from a catalog with faulty books, screen sizes")
+        for size, scale, taskbar, expect_maximized in SCALED_SCREENS:
+            check_fits(args, out_dir, work, (host, ca, drives), size, scale, taskbar, expect_maximized)
+        log("passed: the keyboard alone, a double click, Return on a dialog, install, ticks through a change of the "
+            "pen, a queue of three, delete between duplicates, factory reset, eject, a queue stopped halfway, "
+            "closing during a download, a fresh pen set up from a catalog with faulty books, screen sizes")
     except Failure:
         if screen is not None:
             try:
@@ -718,7 +1012,7 @@ def main():
     parser.add_argument("--drives", required=True)
     parser.add_argument("--out", required=True, help="folder for the screenshots and the logs")
     args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "import", "xprop"):
+    for tool in ("Xvfb", "openbox", "xdotool", "import", "xprop", "xwininfo"):
         if shutil.which(tool) is None:
             print(f"e2e: {tool} is missing; scripts/setup.sh installs it", file=sys.stderr)
             return 1

@@ -7,6 +7,9 @@
 QByteArray contentOf(const QString &path);
 // Writes a fixture file, making its folders; a fixture that cannot be written stops the test run.
 void writeFile(const QString &path, const QByteArray &content);
+// Sets a file's modification time to a whole second after the epoch, as FAT's
+// clock leaves it; a file whose time cannot be set stops the test run.
+void setModified(const QString &path, qint64 secondsSinceEpoch);
 
 #ifndef Q_OS_WIN
 // A file named by the system's own bytes, which need not be valid UTF-8 (as on a

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -12,7 +13,7 @@
 struct FileFault
 {
     platform::FileStep step;
-    // errno on POSIX, a Windows error code on Windows; 28 (ENOSPC) is a full disk on both.
+    // errno on POSIX, a Windows error code on Windows (see diskFullCode below).
     int osCode;
     // The path itself and everything below it; empty: every path.
     QString under;
@@ -27,12 +28,22 @@ struct FileFault
     bool damagesMiddleByte = false;
 };
 
+// The codes of a full disk and of a write-protected medium on this system: the
+// same numbers mean other things on the other system.
+#ifdef Q_OS_WIN
+inline constexpr int diskFullCode = 112; // ERROR_DISK_FULL
+inline constexpr int writeProtectedCode = 19; // ERROR_WRITE_PROTECT
+#else
+inline constexpr int diskFullCode = ENOSPC;
+inline constexpr int writeProtectedCode = EROFS;
+#endif
+
 // Injects a FileFault into the platform layer's file calls while it lives, so that
 // full disks, failing flushes and renames and vanishing drives are tested on any
 // machine without root. One at a time.
 //
 //     // The third write into the pen's book folder finds the disk full, and so does every later one.
-//     const ScopedFileFault full({.step = FileStep::Write, .osCode = ENOSPC, .under = pen.ebook(), .nth = 3});
+//     const ScopedFileFault full({.step = FileStep::Write, .osCode = diskFullCode, .under = pen.ebook(), .nth = 3});
 class ScopedFileFault
 {
 public:

@@ -317,8 +317,8 @@ private slots:
                                         << qint64(-1) << QStringLiteral("1.0 MB/sn • yaklaşık 9 sn kaldı");
         QTest::addRow("hidden while the total is unknown")
             << std::optional<qint64>() << "0:0 1000:1048576 2000:2097152" << qint64(-1) << QString();
-        QTest::addRow("a stall shows between reports")
-            << std::optional<qint64>(10 * MiB) << "0:0 1000:1048576" << qint64(4000) << QStringLiteral("0.0 MB/sn");
+        QTest::addRow("a stall hides the rate between reports")
+            << std::optional<qint64>(10 * MiB) << "0:0 1000:1048576" << qint64(4000) << QString();
         QTest::addRow("a refresh soon after a redraw waits for the next")
             << std::optional<qint64>(10 * MiB) << "0:0 1000:1048576" << qint64(1050)
             << QStringLiteral("1.0 MB/sn • yaklaşık 9 sn kaldı");

@@ -71,11 +71,13 @@ private:
     QHash<QString, int> m_requests;
 };
 
-QList<ui::BookCardView> cards(int count, const std::function<std::optional<QString>(int)> &cover)
+// Cards of the books numbered `first` on.
+QList<ui::BookCardView> cards(int count, const std::function<std::optional<QString>(int)> &cover, int first = 0)
 {
     QList<ui::BookCardView> result;
-    for (int i = 0; i < count; ++i)
-        result.append({QStringLiteral("Kitap %1").arg(i), QStringLiteral("TR"), cover(i)});
+    for (int i = first; i < first + count; ++i)
+        result.append(
+            {QStringLiteral("kitap-%1").arg(i), QStringLiteral("Kitap %1").arg(i), QStringLiteral("TR"), cover(i)});
     return result;
 }
 
@@ -130,14 +132,15 @@ private slots:
         QTest::addRow("dashboard") << ui::BookCardStyle::Dashboard;
         QTest::addRow("catalog") << ui::BookCardStyle::Catalog;
     }
-    // The badge sits on the cover's corner of the books on the pen only, and a
-    // screen reader hears it with the card.
+    // The badge sits in the cover's bottom-right corner of the books on the pen
+    // only, and a screen reader hears it with the card.
     void onPenBadge()
     {
         QFETCH(ui::BookCardStyle, style);
         QNetworkAccessManager network;
         ui::CoverCache covers(&network);
         ui::BookGrid grid(style, &covers);
+        grid.gridModel()->setCheckable(style == ui::BookCardStyle::Catalog);
         grid.resize(900, 600);
         QList<ui::BookCardView> shown = cards(3, [](int) { return std::nullopt; });
         shown[1].onPen = true;
@@ -148,18 +151,18 @@ private slots:
         const QImage image = grid.viewport()->grab().toImage();
         const auto greenIn = [&](int column) {
             const QRectF card = ui::BookCardDelegate::cardRect(grid.visualRect(grid.model()->index(0, column)), column);
-            // The corner where the badge goes: 8 pixels in, a capsule 22 high.
-            const QRect corner = card.toAlignedRect().adjusted(8, 8, 0, 0);
+            const QRect badge =
+                ui::BookCardDelegate::onPenBadgeRect(ui::BookCardDelegate::coverRect(card, style)).toAlignedRect();
             int green = 0;
-            for (int y = corner.top(); y < corner.top() + 22; ++y)
-                for (int x = corner.left(); x < corner.left() + 60; ++x)
+            for (int y = badge.top(); y <= badge.bottom(); ++y)
+                for (int x = badge.left(); x <= badge.right(); ++x)
                     if (image.pixelColor(x * image.devicePixelRatio(), y * image.devicePixelRatio())
                         == QColor(0x2E, 0xCC, 0x71))
                         ++green;
             return green;
         };
         QCOMPARE(greenIn(0), 0);
-        QVERIFY2(greenIn(1) > 300, "no badge on the book on the pen");
+        QVERIFY2(greenIn(1) > 600, "no badge on the book on the pen");
         QCOMPARE(greenIn(2), 0);
 
         QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&grid);
@@ -173,6 +176,35 @@ private slots:
         shown[1].onPen = false;
         grid.setCards(shown);
         QCOMPARE(table->tableInterface()->cellAt(0, 1)->text(QAccessible::Description), QString());
+    }
+
+    // At every card size the badge stays on the cover, below the top where a
+    // cover's title stands, and the catalog's check box off the cover; neither
+    // touches the other.
+    void badgeAndCheckApart_data()
+    {
+        QTest::addColumn<ui::BookCardStyle>("style");
+        QTest::addColumn<qreal>("cardWidth");
+        for (qreal width : {120.0, 160.0, 230.0, 400.0}) {
+            QTest::addRow("dashboard, %d px", int(width)) << ui::BookCardStyle::Dashboard << width;
+            QTest::addRow("catalog, %d px", int(width)) << ui::BookCardStyle::Catalog << width;
+        }
+    }
+    void badgeAndCheckApart()
+    {
+        QFETCH(ui::BookCardStyle, style);
+        QFETCH(qreal, cardWidth);
+        const QRectF card(16, 40, cardWidth, cardWidth / ui::BookGrid::aspect);
+        const QRectF cover = ui::BookCardDelegate::coverRect(card, style);
+        const QRectF badge = ui::BookCardDelegate::onPenBadgeRect(cover);
+        QVERIFY(cover.contains(badge));
+        QVERIFY2(badge.top() > cover.center().y(), "the badge reaches up to the cover's title");
+        if (style == ui::BookCardStyle::Catalog) {
+            const QRectF check = ui::BookCardDelegate::checkRect(card);
+            QVERIFY(card.contains(check));
+            QVERIFY(!check.intersects(cover));
+            QVERIFY(!check.adjusted(-6, -6, 6, 6).intersects(badge));
+        }
     }
 
     void clickOpensTheCardsBook()
@@ -209,8 +241,15 @@ private slots:
         QTest::addRow("a click on the check") << "check:3" << QList<int> {3} << QList<int>();
         QTest::addRow("a click just beside the check still hits it") << "nearCheck:3" << QList<int> {3} << QList<int>();
         QTest::addRow("a click on the cover opens") << "middle:3" << QList<int>() << QList<int> {3};
-        QTest::addRow("new cards clear the checks") << "check:3 check:4 newCards" << QList<int>() << QList<int>();
         QTest::addRow("the same cards keep them") << "check:3 sameCards" << QList<int> {3} << QList<int>();
+        // A check belongs to its book: new marks or covers keep it, and so does
+        // a list where the book has moved.
+        QTest::addRow("new marks keep them") << "check:3 check:6 marks" << QList<int> {3, 6} << QList<int>();
+        QTest::addRow("the books moved on keep theirs")
+            << "check:3 check:6 firstGone" << QList<int> {2, 5} << QList<int>();
+        QTest::addRow("a book gone takes its check along")
+            << "check:0 check:6 firstGone" << QList<int> {5} << QList<int>();
+        QTest::addRow("other books clear them") << "check:3 check:4 otherBooks" << QList<int>() << QList<int>();
     }
     void checksOnCatalogCards()
     {
@@ -257,11 +296,22 @@ private slots:
                 ++toggles;
             } else if (name == QLatin1String("middle")) {
                 QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell(card)).center());
-            } else if (name == QLatin1String("newCards")) {
-                grid.setCards(cards(8, [](int i) { return QStringLiteral("http://127.0.0.1:9/%1.png").arg(i); }));
-                ++toggles;
             } else if (name == QLatin1String("sameCards")) {
                 grid.setCards(cards(8, [](int) { return std::nullopt; }));
+            } else if (name == QLatin1String("marks")) {
+                QList<ui::BookCardView> marked = cards(8, [](int) { return std::nullopt; });
+                marked[3].onPen = marked[5].onPen = true;
+                grid.setCards(marked);
+            } else if (name == QLatin1String("firstGone")) {
+                // A checked book that leaves changes the checks once.
+                const bool firstChecked = grid.gridModel()->checkedCards().contains(0);
+                grid.setCards(cards(
+                    7, [](int) { return std::nullopt; }, 1));
+                toggles += firstChecked ? 1 : 0;
+            } else if (name == QLatin1String("otherBooks")) {
+                grid.setCards(cards(
+                    8, [](int) { return std::nullopt; }, 20));
+                ++toggles;
             }
         }
         QCOMPARE(grid.gridModel()->checkedCards(), checked);
@@ -273,7 +323,7 @@ private slots:
 
         // The check is drawn, and screen readers read its state.
         const QImage shown = grid.viewport()->grab().toImage();
-        for (int card = 0; card < 8; ++card) {
+        for (int card = 0; card < grid.gridModel()->cards().size(); ++card) {
             const QPoint inside = (checkBox(card).topLeft() + QPointF(6, 6)).toPoint();
             const QColor pixel = shown.pixelColor(inside * shown.devicePixelRatio());
             // Green inside a checked box (away from its mark), near white (perhaps under the hover tint) in an empty
@@ -335,6 +385,35 @@ private slots:
         const int position = grid.verticalScrollBar()->value();
         grid.setCards(all);
         QCOMPARE(grid.verticalScrollBar()->value(), position);
+    }
+
+    // The grid stays where the user scrolled to when the "Kalemde" marks change
+    // and when the catalog comes again with a book more.
+    void scrollPositionOutlivesNewCards()
+    {
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        ui::BookGrid grid(ui::BookCardStyle::Catalog, &covers);
+        grid.gridModel()->setCheckable(true);
+        grid.resize(800, 500);
+        QList<ui::BookCardView> shown = cards(400, [](int) { return std::nullopt; });
+        grid.setCards(shown);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+        const int position = grid.verticalScrollBar()->value();
+        QVERIFY(position > 0);
+        grid.gridModel()->toggleCheck(201);
+
+        shown[200].onPen = true;
+        grid.setCards(shown);
+        QCOMPARE(grid.verticalScrollBar()->value(), position);
+
+        shown.append(cards(
+            1, [](int) { return std::nullopt; }, 400));
+        grid.setCards(shown);
+        QCOMPARE(grid.verticalScrollBar()->value(), position);
+        QCOMPARE(grid.gridModel()->checkedCards(), QList<int> {201});
     }
 
     // Memory stays bounded however many covers are shown: the least recently

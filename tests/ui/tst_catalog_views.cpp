@@ -94,13 +94,14 @@ private slots:
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("ids");
-        const QStringList all {"a", "b", "masal-3", "d", "e", "ilk", "isik", "kitap-00042", "cicek", "nfd"};
+        const QStringList all {"a",           "b",     "masal-3", "d",  "e",  "ilk", "isik",
+                               "kitap-00042", "cicek", "nfd",     "t1", "t2", "t3",  "t4"};
         QTest::addRow("empty passes all") << "" << all;
         QTest::addRow("blanks only pass all") << "   " << all;
         QTest::addRow("trimmed, any case, title then id, catalog order")
             << "  Masal " << QStringList {"a", "masal-3", "d"};
-        QTest::addRow("capital I is a dotted i") << "il" << QStringList {"e", "ilk"};
-        QTest::addRow("capital I is also a dotless ı") << "ıl" << QStringList {"e"};
+        QTest::addRow("capital I is a dotted i") << "il" << QStringList {"e", "ilk", "t1"};
+        QTest::addRow("capital I is also a dotless ı") << "ıl" << QStringList {"e", "ilk", "t1"};
         QTest::addRow("nothing matches") << "zzz" << QStringList {};
         // Turkish capitals: İ↔i and I↔ı, and the dot that lower-casing İ leaves is no letter.
         QTest::addRow("ilk finds İlk") << "ilk" << QStringList {"ilk"};
@@ -113,22 +114,35 @@ private slots:
         QTest::addRow("ış finds Işık") << "ış" << QStringList {"isik"};
         QTest::addRow("IŞIK finds Işık") << "IŞIK" << QStringList {"isik"};
         QTest::addRow("ışık finds Işık") << "ışık" << QStringList {"isik"};
-        QTest::addRow("ş is not s") << "ıs" << QStringList {};
-        QTest::addRow("ı is not i") << "ılk" << QStringList {};
         QTest::addRow("Latin capitals in an id") << "KITAP-00042" << QStringList {"kitap-00042"};
         QTest::addRow("Latin small letters in an id") << "kitap" << QStringList {"kitap-00042"};
-        QTest::addRow("dotless ı in an id") << "kıtap" << QStringList {};
-        QTest::addRow("other letters keep their marks") << "cicek dag" << QStringList {};
         QTest::addRow("ç and ğ in capitals") << "ÇİÇEK DAĞI" << QStringList {"cicek"};
+        // A keyboard without Turkish letters: each one written plainly, in the
+        // query and in the title, whichever side has it.
+        QTest::addRow("sekil finds Şekiller") << "sekil" << QStringList {"t1"};
+        QTest::addRow("ciftlik finds Çiftlikte") << "ciftlik" << QStringList {"t2"};
+        QTest::addRow("dostlari finds Dostları") << "dostlari" << QStringList {"t3"};
+        QTest::addRow("muzik finds Müzik") << "muzik" << QStringList {"t4"};
+        QTest::addRow("cicek dag finds Çiçek Dağı") << "cicek dag" << QStringList {"cicek"};
+        QTest::addRow("ıs finds Işık: ş is s") << "ıs" << QStringList {"isik"};
+        QTest::addRow("ılk finds İlk: ı is i") << "ılk" << QStringList {"ilk"};
+        QTest::addRow("dotless ı in an id") << "kıtap" << QStringList {"kitap-00042"};
+        QTest::addRow("Turkish letters still find Şekiller") << "Şekil" << QStringList {"t1"};
+        QTest::addRow("MÜZİK in capitals") << "MÜZİK" << QStringList {"t4"};
+        QTest::addRow("Ö in the query") << "ÖRMAN DOSTLARI" << QStringList {"t3"};
+        QTest::addRow("both sides folded") << "muzık kutüsü" << QStringList {"t4"};
+        QTest::addRow("letters beyond Turkish keep their marks") << "dinozorlär" << QStringList {};
     }
     void search()
     {
         QFETCH(QString, search);
         QFETCH(QStringList, ids);
-        const std::optional snapshot = loaded(
-            {book("a", "Masal Ormanı"), book("b", "Renkler"), book("masal-3", "Hayvanlar"), book("d", "Uzay MASALLARI"),
-             book("e", "ILIK SU"), book("ilk", "İlk İngilizce Kelimelerim"), book("isik", "Işık"),
-             book("kitap-00042", "Dinozorlar"), book("cicek", "Çiçek Dağı"), book("nfd", "I\u0307kinci Bahar")});
+        const std::optional snapshot =
+            loaded({book("a", "Masal Ormanı"), book("b", "Renkler"), book("masal-3", "Hayvanlar"),
+                    book("d", "Uzay MASALLARI"), book("e", "ILIK SU"), book("ilk", "İlk İngilizce Kelimelerim"),
+                    book("isik", "Işık"), book("kitap-00042", "Dinozorlar"), book("cicek", "Çiçek Dağı"),
+                    book("nfd", "I\u0307kinci Bahar"), book("t1", "Renkler ve Şekiller"),
+                    book("t2", "Çiftlikte Bir Gün"), book("t3", "Orman Dostları"), book("t4", "Müzik Kutusu")});
         QStringList got;
         for (const RemoteBook &b : filterBooks(snapshot, search))
             got << b.id;
@@ -181,7 +195,7 @@ private slots:
         const auto cards = std::get<QList<BookCardView>>(view.body);
         QCOMPARE(cards.size(), 2);
         QCOMPARE(cards[0],
-                 (BookCardView {"Masal", "3-6 yaş • TR • 12 MB", QStringLiteral("https://zuvo.example/c.png")}));
+                 (BookCardView {"3", "Masal", "3-6 yaş • TR • 12 MB", QStringLiteral("https://zuvo.example/c.png")}));
         QCOMPARE(cards[1].facts, QString());
         QVERIFY(!catalogView(snapshot, true, support).refreshEnabled);
         QVERIFY(!catalogView(std::nullopt, true, support).refreshEnabled);

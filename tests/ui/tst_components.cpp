@@ -129,8 +129,9 @@ private slots:
 
     // A dialog opened by a click on a card lies where the pointer is: the second
     // click of a double click must not press the button beneath it, while a
-    // click of the user's own, once the double-click time has passed, does.
-    // Time stamps are the events' own, as the window system gives them.
+    // click of the user's own, once the double-click time has passed or away
+    // from where the first click was, does. Time stamps are the events' own, as
+    // the window system gives them.
     void aClickThatBeganBeforeTheDialogNeverActsInIt_data()
     {
         QTest::addColumn<QString>("gesture");
@@ -138,6 +139,7 @@ private slots:
 
         QTest::addRow("the second click of the double click that opened it") << "double" << false;
         QTest::addRow("a click of its own after the double-click time") << "later" << true;
+        QTest::addRow("a quick click of its own away from the first") << "elsewhere" << true;
         QTest::addRow("the release of the press that opened it") << "held" << false;
     }
     void aClickThatBeganBeforeTheDialogNeverActsInIt()
@@ -161,10 +163,12 @@ private slots:
             dialog->open();
         };
         int goClicks = 0;
-        const auto send = [](QWidget *target, QEvent::Type type, ulong timestamp) {
-            const QPointF at(target->rect().center());
+        // An event at `at` in the window (the target's centre when none).
+        const auto send = [&window](QWidget *target, QEvent::Type type, ulong timestamp,
+                                    std::optional<QPoint> at = std::nullopt) {
+            const QPointF local = at ? QPointF(target->mapFrom(&window, *at)) : QPointF(target->rect().center());
             const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QMouseEvent event(type, local, target->mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
             event.setTimestamp(timestamp);
             QApplication::sendEvent(target, &event);
         };
@@ -177,16 +181,20 @@ private slots:
             connect(go, &QPushButton::clicked, [&goClicks] { ++goClicks; });
             send(go, QEvent::MouseButtonRelease, 1080);
         } else {
+            // The card opens in the middle of the window, under a click there.
+            const QPoint first = gesture == QLatin1String("elsewhere") ? QPoint(40, 30) : window.rect().center();
             connect(opener, &QPushButton::clicked, openDialog);
-            send(opener, QEvent::MouseButtonPress, 1000);
-            send(opener, QEvent::MouseButtonRelease, 1060);
+            send(opener, QEvent::MouseButtonPress, 1000, first);
+            send(opener, QEvent::MouseButtonRelease, 1060, first);
             QVERIFY(dialog && dialog->isVisible());
+            const QPoint second = window.rect().center();
+            QVERIFY(QRect(go->mapTo(&window, QPoint()), go->size()).contains(second));
             connect(go, &QPushButton::clicked, [&goClicks] { ++goClicks; });
-            const ulong second = gesture == QLatin1String("double") ? 1120 : 1000 + interval + 200;
-            send(go, QEvent::MouseButtonPress, second);
+            const ulong at = gesture == QLatin1String("later") ? 1000 + interval + 200 : 1120;
+            send(go, QEvent::MouseButtonPress, at, second);
             if (gesture == QLatin1String("double"))
-                send(go, QEvent::MouseButtonDblClick, second);
-            send(go, QEvent::MouseButtonRelease, second + 60);
+                send(go, QEvent::MouseButtonDblClick, at, second);
+            send(go, QEvent::MouseButtonRelease, at + 60, second);
         }
         QCOMPARE(goClicks, pressed ? 1 : 0);
         // The dialog takes clicks of the user's own afterwards.

@@ -12,10 +12,12 @@
 
 #include "book_file.h"
 #include "device/ebook_signature.h"
+#include "file_contents.h"
 #include "pen_book.h"
 #include "pen_builder.h"
 
 #include <QCoroSignal>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -379,9 +381,14 @@ private slots:
         p.open();
         QTRY_VERIFY(p.screen().dashboard()->area()->showsContent());
         QLineEdit *field = p.screen().dashboard()->header()->searchField();
+        // The books of a new search show from the first.
+        QScrollBar *scroll = p.screen().dashboard()->area()->grid()->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 0);
+        scroll->setValue(scroll->maximum());
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("masal 1"));
         QCOMPARE(p.state().search(), QStringLiteral("masal 1"));
+        QCOMPARE(scroll->value(), 0);
         QStringList titles;
         for (const BookCardView &card : p.screen().dashboard()->area()->grid()->gridModel()->cards())
             titles << card.title;
@@ -539,9 +546,15 @@ private slots:
     void marksFollowThePenWithoutRereadingIt()
     {
         PenBuilder drive;
+        // Books written long enough ago for the listing to be taken at its word.
+        const auto settled = [&drive](const QString &name) {
+            setModified(drive.bookPath(name), QDateTime::currentSecsSinceEpoch() - 60);
+        };
         drive.book("tuq-101.bnf", bookfile::wellFormed(101, 3000));
+        settled("tuq-101.bnf");
         // A copy of the cached download of tuq-107 under a name of the user's own.
         drive.book("Hayvanlar (kopya).bnf", bookfile::wellFormed(107, 4000));
+        settled("Hayvanlar (kopya).bnf");
         PenBuilder otherDrive;
         QTemporaryDir cache;
         bookfile::write(cache.filePath("tuq-107.bnf"), bookfile::wellFormed(107, 4000));
@@ -590,6 +603,7 @@ private slots:
 
         // A book copied onto the pen by other means.
         drive.book("TUQ-106.BNF", bookfile::wellFormed(106, 900));
+        settled("TUQ-106.BNF");
         p.tick();
         QTRY_COMPARE(reads, 2);
         QTRY_COMPARE(badges(), (QList<bool> {true, true, true}));
@@ -613,6 +627,40 @@ private slots:
         QTRY_VERIFY(!p.state().library());
         QCOMPARE(p.state().booksOnPen(), QSet<QString> {});
         QCOMPARE(reads, 4);
+    }
+
+    // FAT keeps modification times in steps of two seconds: a book replaced by
+    // another of the same size within them leaves EBOOK's listing as it was.
+    void aBookReplacedWithinFatsClockIsSeen()
+    {
+        PenBuilder drive;
+        // The next whole second, as Windows rounds FAT times up: within two
+        // seconds of every listing the test makes, however loaded the machine.
+        const qint64 second = QDateTime::currentSecsSinceEpoch() + 1;
+        drive.book("Masal.bnf", bookfile::wellFormed(101, 3000));
+        setModified(drive.bookPath("Masal.bnf"), second);
+        Page p;
+        p.world->pens = {pen(drive.root())};
+        HomePageServices s = services(p.world, std::chrono::hours(1));
+        s.readLibrary = [](QString root) { return PenLibrary::read(std::move(root)); };
+        s.ebookSignature = [](QString root) { return ebookSignature(std::move(root)); };
+        p.page = std::make_unique<HomePage>(std::move(s));
+        p.page->start();
+        const auto bookIds = [&p] {
+            QList<std::optional<quint32>> ids;
+            if (const auto *loaded =
+                    p.state().library() ? std::get_if<PenLibraryLoaded>(&*p.state().library()) : nullptr) {
+                for (const PenBook &book : loaded->books)
+                    ids << book.bookId;
+            }
+            return ids;
+        };
+        QTRY_COMPARE(bookIds(), QList<std::optional<quint32>> {101});
+
+        drive.book("Masal.bnf", bookfile::wellFormed(102, 3000));
+        setModified(drive.bookPath("Masal.bnf"), second);
+        p.tick();
+        QTRY_COMPARE(bookIds(), QList<std::optional<quint32>> {102});
     }
 };
 

@@ -114,7 +114,7 @@ private slots:
         auto *grid = new ui::BookGrid(ui::BookCardStyle::Dashboard, &covers);
         QList<ui::BookCardView> cards;
         for (int i = 0; i < 10; ++i)
-            cards.append({QStringLiteral("Kitap %1").arg(i), QString(), std::nullopt});
+            cards.append({QStringLiteral("k%1").arg(i), QStringLiteral("Kitap %1").arg(i), QString(), std::nullopt});
         grid->setCards(cards);
         Window window(grid);
         QVERIFY(QTest::qWaitForWindowActive(&window.widget));

@@ -5,6 +5,7 @@
 #include "ui/theme/colors.h"
 
 #include "pen_book.h"
+#include "simulated_drives.h"
 
 #include <QTest>
 
@@ -228,6 +229,16 @@ private slots:
         QCOMPARE(view.lines, QStringList {"Kalemi USB ile bağlayın."});
     }
 
+    // A simulated pen shows as Windows shows a pen, whatever folder holds it.
+    void simulatedDriveByItsLetter()
+    {
+        const std::optional device = pen(m_drives.root(QLatin1Char('E')));
+        QCOMPARE(penChipView(false, device, libraryOf(Library::Books)).statusLine, QStringLiteral("P-17 • E:\\"));
+        QCOMPARE(penStatusCard(device, std::nullopt).lines[1], QStringLiteral("Sürücü: E:\\"));
+        const std::optional unset = pen(m_drives.root(QLatin1Char('F')), QStringLiteral("FORMAT-PEN"));
+        QCOMPARE(penChipView(false, unset, std::nullopt).statusLine, QStringLiteral("⚠️ Kurulum gerekli • F:\\"));
+    }
+
     void capacity_data()
     {
         QTest::addColumn<std::optional<qint64>>("free");
@@ -239,6 +250,7 @@ private slots:
         QTest::addColumn<double>("used");
 
         constexpr qint64 gib = qint64(1) << 30;
+        constexpr qint64 mib = qint64(1) << 20;
         const qint64 total = 3973060608; // 3.7 GB
         QTest::addRow("a pen with room") << std::optional<qint64>(total - 3435973837) << std::optional<qint64>(total)
                                          << std::optional<qint64>(14) << "3.2 GB / 3.7 GB dolu • 14 kitap" << false
@@ -246,7 +258,7 @@ private slots:
         QTest::addRow("books not counted") << std::optional<qint64>(gib) << std::optional<qint64>(4 * gib)
                                            << std::optional<qint64>() << "3.0 GB / 4.0 GB dolu" << false << 0.75;
         QTest::addRow("an empty pen") << std::optional<qint64>(4 * gib) << std::optional<qint64>(4 * gib)
-                                      << std::optional<qint64>(0) << "0.0 GB / 4.0 GB dolu • 0 kitap" << false << 0.0;
+                                      << std::optional<qint64>(0) << "0.0 MB / 4.0 GB dolu • 0 kitap" << false << 0.0;
         QTest::addRow("exactly a tenth free")
             << std::optional<qint64>(gib) << std::optional<qint64>(10 * gib) << std::optional<qint64>(3)
             << "9.0 GB / 10.0 GB dolu • 3 kitap" << false << 0.9;
@@ -255,19 +267,33 @@ private slots:
             << "9.0 GB / 10.0 GB dolu • 3 kitap" << true << double(9 * gib + 1) / double(10 * gib);
         QTest::addRow("a full pen") << std::optional<qint64>(0) << std::optional<qint64>(gib)
                                     << std::optional<qint64>(1) << "1.0 GB / 1.0 GB dolu • 1 kitap" << true << 1.0;
-        QTest::addRow("a tiny drive, under a tenth")
-            << std::optional<qint64>(0) << std::optional<qint64>(9) << std::optional<qint64>(1)
-            << "0.0 GB / 0.0 GB dolu • 1 kitap" << true << 1.0;
+        // Below 1 GB in the program's megabytes, as the install's errors write them.
+        QTest::addRow("a small pen, under a tenth")
+            << std::optional<qint64>(734003) << std::optional<qint64>(16 * mib) << std::optional<qint64>(1)
+            << "15 MB / 16 MB dolu • 1 kitap" << true << double(16 * mib - 734003) / double(16 * mib);
+        QTest::addRow("both under 1 GB") << std::optional<qint64>(384 * mib) << std::optional<qint64>(512 * mib)
+                                         << std::optional<qint64>(3) << "128 MB / 512 MB dolu • 3 kitap" << false
+                                         << 0.25;
+        QTest::addRow("the used part under 1 GB")
+            << std::optional<qint64>(2 * gib - 300 * mib) << std::optional<qint64>(2 * gib) << std::optional<qint64>(2)
+            << "300 MB / 2.0 GB dolu • 2 kitap" << false << double(300 * mib) / double(2 * gib);
+        QTest::addRow("a byte under 1 GB")
+            << std::optional<qint64>(1) << std::optional<qint64>(gib) << std::optional<qint64>()
+            << "1024 MB / 1.0 GB dolu" << true << double(gib - 1) / double(gib);
+        QTest::addRow("a tiny drive") << std::optional<qint64>(0) << std::optional<qint64>(9)
+                                      << std::optional<qint64>(1) << "0.0 MB / 0.0 MB dolu • 1 kitap" << true << 1.0;
         // The free figure is this user's; more than the size is never shown as negative use.
         QTest::addRow("free above the size")
             << std::optional<qint64>(5 * gib) << std::optional<qint64>(4 * gib) << std::optional<qint64>(2)
-            << "0.0 GB / 4.0 GB dolu • 2 kitap" << false << 0.0;
+            << "0.0 MB / 4.0 GB dolu • 2 kitap" << false << 0.0;
         QTest::addRow("free unknown") << std::optional<qint64>() << std::optional<qint64>(4 * gib)
                                       << std::optional<qint64>(2) << QString() << false << 0.0;
         QTest::addRow("size unknown") << std::optional<qint64>(gib) << std::optional<qint64>()
                                       << std::optional<qint64>(2) << QString() << false << 0.0;
         QTest::addRow("size zero") << std::optional<qint64>(0) << std::optional<qint64>(0) << std::optional<qint64>(0)
                                    << QString() << false << 0.0;
+        QTest::addRow("size zero, some free") << std::optional<qint64>(gib) << std::optional<qint64>(0)
+                                              << std::optional<qint64>(2) << QString() << false << 0.0;
     }
 
     void capacity()
@@ -282,16 +308,19 @@ private slots:
         const std::optional<CapacityView> view =
             capacityView(free, total, books ? std::optional<qsizetype>(*books) : std::nullopt);
         QCOMPARE(view.has_value(), !text.isEmpty());
+
+        // The status card shows it under the free space, in the warning colour
+        // when low; without it the bar and its line go.
+        PenStatusCard card;
+        constexpr qint64 gib = qint64(1) << 30;
+        card.setView(penStatusCard(pen("E:\\"), gib, capacityView(gib, 4 * gib, 1)));
+        card.setView(penStatusCard(pen("E:\\"), free, view));
+        QCOMPARE(card.capacity()->isHidden(), !view);
         if (!view)
             return;
         QCOMPARE(view->text, text);
         QCOMPARE(view->low, low);
         QVERIFY(qAbs(view->used - used) < 1e-9);
-
-        // The status card shows it under the free space, in the warning colour when low.
-        PenStatusCard card;
-        card.setView(penStatusCard(pen("E:\\"), free, view));
-        QVERIFY(!card.capacity()->isHidden());
         QCOMPARE(card.capacity()->text(), text);
         QCOMPARE(card.capacity()->barColor(), low ? colors::orange() : colors::green());
     }
@@ -360,6 +389,10 @@ private slots:
         QCOMPARE(noticeIn(PenSection::PenContent), penContent);
         QCOMPARE(noticeIn(PenSection::PenBooks), penBooks);
     }
+
+private:
+    // ZUVO_DRIVES_DIR is read once per process: set before any view asks.
+    SimulatedDrives m_drives;
 };
 
 QTEST_MAIN(PenViewsTest)

@@ -1,6 +1,5 @@
 #include "ui/components/transfer_timers.h"
 
-#include "install/transfer_rate.h"
 #include "ui/components/book_detail_dialog.h"
 
 #include <QTest>
@@ -50,7 +49,7 @@ private slots:
         QVERIFY(!state.heldBack);
     }
 
-    // No report comes while a transfer hangs; the rate line must still fall to it.
+    // No report comes while a transfer hangs; the rate line must still fall away.
     void aStalledTransferShowsItsRateFalling()
     {
         Running transfer;
@@ -67,8 +66,8 @@ private slots:
         QVERIFY2(moving.contains(QStringLiteral("kaldı")), qPrintable(moving));
         timers.start();
 
-        const QString stalled = rateText(0.0, MiB, total);
-        QVERIFY(QTest::qWaitFor([&] { return state.rateLine == stalled; }, 15000));
+        // A transfer that stands still has no rate to show.
+        QVERIFY(QTest::qWaitFor([&] { return state.rateLine.isEmpty(); }, 15000));
         QVERIFY(redraws > 0);
 
         // Once stopped, nothing is redrawn any more.

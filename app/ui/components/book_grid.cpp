@@ -24,18 +24,29 @@ namespace ui {
 
 // --- model ---------------------------------------------------------------
 
-bool BookGridModel::setCards(const QList<BookCardView> &cards)
+BookGridModel::Change BookGridModel::setCards(const QList<BookCardView> &cards)
 {
     if (cards == m_cards)
-        return false;
-    const bool hadChecks = !checkedCards().isEmpty();
+        return Change::None;
+    const bool sameBooks =
+        std::equal(cards.begin(), cards.end(), m_cards.begin(), m_cards.end(),
+                   [](const BookCardView &a, const BookCardView &b) { return a.bookId == b.bookId; });
+    if (sameBooks) {
+        m_cards = cards;
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columns - 1));
+        return Change::Cards;
+    }
+    QSet<QString> shown;
+    for (const BookCardView &card : cards)
+        shown.insert(card.bookId);
+    const qsizetype checksBefore = m_checked.size();
+    m_checked.intersect(shown);
     beginResetModel();
     m_cards = cards;
-    m_checked = QList<bool>(cards.size(), false);
     endResetModel();
-    if (hadChecks)
+    if (m_checked.size() != checksBefore)
         emit checksChanged();
-    return true;
+    return Change::Books;
 }
 
 QString BookGridModel::onPenBadge()
@@ -50,9 +61,11 @@ void BookGridModel::setCheckable(bool checkable)
 
 void BookGridModel::toggleCheck(int cardIndex)
 {
-    if (!m_checkable || cardIndex < 0 || cardIndex >= m_checked.size())
+    if (!m_checkable || cardIndex < 0 || cardIndex >= m_cards.size())
         return;
-    m_checked[cardIndex] = !m_checked[cardIndex];
+    const QString &id = m_cards.at(cardIndex).bookId;
+    if (!m_checked.remove(id))
+        m_checked.insert(id);
     const QModelIndex cell = index(cardIndex / columns, cardIndex % columns);
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
     emit checksChanged();
@@ -60,9 +73,9 @@ void BookGridModel::toggleCheck(int cardIndex)
 
 void BookGridModel::clearChecks()
 {
-    if (checkedCards().isEmpty())
+    if (m_checked.isEmpty())
         return;
-    m_checked.fill(false);
+    m_checked.clear();
     emit dataChanged(index(0, 0), index(rowCount() - 1, columns - 1), {Qt::CheckStateRole});
     emit checksChanged();
 }
@@ -70,8 +83,8 @@ void BookGridModel::clearChecks()
 QList<int> BookGridModel::checkedCards() const
 {
     QList<int> checked;
-    for (qsizetype i = 0; i < m_checked.size(); ++i) {
-        if (m_checked[i])
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        if (m_checked.contains(m_cards.at(i).bookId))
             checked << int(i);
     }
     return checked;
@@ -110,7 +123,8 @@ QVariant BookGridModel::data(const QModelIndex &index, int role) const
     case CardIndexRole: return i;
     case OnPenRole: return card.onPen;
     case Qt::AccessibleDescriptionRole: return card.onPen ? onPenBadge() : QString();
-    case Qt::CheckStateRole: return m_checkable ? QVariant(m_checked.at(i) ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case Qt::CheckStateRole:
+        return m_checkable ? QVariant(m_checked.contains(card.bookId) ? Qt::Checked : Qt::Unchecked) : QVariant();
     default: return {};
     }
 }
@@ -129,6 +143,32 @@ namespace {
 constexpr qreal cardRadius = 16;
 constexpr int titlePixels = 14;
 constexpr int factsPixels = 12;
+constexpr qreal textInset = 8;
+constexpr qreal checkSize = 26;
+
+QFont titleFont()
+{
+    return uiFont(titlePixels, QFont::ExtraBold);
+}
+
+QFont factsFont()
+{
+    return uiFont(factsPixels);
+}
+
+// The height of a catalog card's text below its cover: title and facts with their spacing.
+qreal catalogTextHeight()
+{
+    return textInset + QFontMetricsF(titleFont()).height() + 2 + QFontMetricsF(factsFont()).height() + textInset;
+}
+
+QFont badgeFont()
+{
+    return uiFont(11, QFont::ExtraBold);
+}
+
+constexpr qreal badgeHeight = 22;
+constexpr qreal badgeIcon = 14;
 
 QPainterPath roundedTop(const QRectF &r, qreal radius)
 {
@@ -184,9 +224,24 @@ QRectF BookCardDelegate::cardRect(const QRect &cell, int column)
     return QRectF(QPointF(left, cell.top()), QPointF(right, cell.bottom() + 1 - BookGrid::gap));
 }
 
+QRectF BookCardDelegate::coverRect(const QRectF &card, BookCardStyle style)
+{
+    if (style == BookCardStyle::Dashboard)
+        return QRectF(card.left(), card.top(), card.width(), card.height() - 8 - QFontMetricsF(titleFont()).height());
+    return QRectF(card.left() + 1, card.top() + 1, card.width() - 2, card.height() - 1 - catalogTextHeight());
+}
+
 QRectF BookCardDelegate::checkRect(const QRectF &card)
 {
-    return QRectF(card.left() + 10, card.top() + 10, 26, 26);
+    const qreal middle = card.bottom() - catalogTextHeight() / 2;
+    return QRectF(card.right() - textInset - checkSize, middle - checkSize / 2, checkSize, checkSize);
+}
+
+QRectF BookCardDelegate::onPenBadgeRect(const QRectF &coverArea)
+{
+    const qreal width =
+        6 + badgeIcon + 4 + QFontMetricsF(badgeFont()).horizontalAdvance(BookGridModel::onPenBadge()) + 9;
+    return QRectF(coverArea.right() - 8 - width, coverArea.bottom() - 8 - badgeHeight, width, badgeHeight);
 }
 
 void BookCardDelegate::paintCheck(QPainter *painter, const QRectF &box, bool checked)
@@ -232,25 +287,20 @@ void BookCardDelegate::paintOnPenBadge(QPainter *painter, const QRectF &coverAre
 {
     // A small green capsule with a tick, in the card's own type, light enough
     // to leave the cover readable.
-    const QFont font = uiFont(11, QFont::ExtraBold);
-    const QFontMetricsF metrics(font);
-    const qreal height = 22;
-    const qreal icon = 14;
-    const QString text = BookGridModel::onPenBadge();
-    const QRectF badge(coverArea.left() + 8, coverArea.top() + 8, 6 + icon + 4 + metrics.horizontalAdvance(text) + 9,
-                       height);
+    const QRectF badge = onPenBadgeRect(coverArea);
     painter->save();
     // A white rim keeps the capsule apart from a green cover.
     painter->setPen(QPen(Qt::white, 1.5));
     painter->setBrush(colors::green());
-    painter->drawRoundedRect(badge, height / 2, height / 2);
+    painter->drawRoundedRect(badge, badgeHeight / 2, badgeHeight / 2);
     painter->drawPixmap(
-        QPointF(badge.left() + 6, badge.center().y() - icon / 2),
-        iconPixmap(IconKind::CheckCircle, Qt::white, int(icon), painter->device()->devicePixelRatioF()));
-    painter->setFont(font);
+        QPointF(badge.left() + 6, badge.center().y() - badgeIcon / 2),
+        iconPixmap(IconKind::CheckCircle, Qt::white, int(badgeIcon), painter->device()->devicePixelRatioF()));
+    painter->setFont(badgeFont());
     painter->setPen(Qt::white);
-    painter->drawText(QRectF(badge.left() + 6 + icon + 4, badge.top(), badge.width() - 6 - icon - 4, height),
-                      Qt::AlignLeft | Qt::AlignVCenter, text);
+    const qreal textLeft = badge.left() + 6 + badgeIcon + 4;
+    painter->drawText(QRectF(textLeft, badge.top(), badge.right() - textLeft, badgeHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter, BookGridModel::onPenBadge());
     painter->restore();
 }
 
@@ -263,55 +313,48 @@ void BookCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF card = cardRect(option.rect, index.column());
     const QString title = index.data(Qt::DisplayRole).toString();
-    const QFont titleFont = uiFont(titlePixels, QFont::ExtraBold);
-    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF titleMetrics(titleFont());
+    const QVariant check = index.data(Qt::CheckStateRole);
+    const QRectF coverArea = coverRect(card, m_style);
 
     QPainterPath shape;
-    QRectF coverArea;
     QPainterPath coverShape;
     if (m_style == BookCardStyle::Dashboard) {
-        const qreal titleHeight = titleMetrics.height();
-        coverArea = QRectF(card.left(), card.top(), card.width(), card.height() - 8 - titleHeight);
         coverShape.addRoundedRect(coverArea, cardRadius, cardRadius);
         shape = coverShape;
-        painter->fillPath(coverShape, colors::warmSurface());
-        painter->save();
-        painter->setClipPath(coverShape);
-        paintCover(painter, coverArea, index);
-        painter->restore();
-        if (index.data(BookGridModel::OnPenRole).toBool())
-            paintOnPenBadge(painter, coverArea);
-        painter->setFont(titleFont);
-        painter->setPen(colors::textDark());
-        const QRectF titleRect(card.left() + 2, coverArea.bottom() + 8, card.width() - 4, titleHeight);
-        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          titleMetrics.elidedText(title, Qt::ElideRight, titleRect.width()));
     } else {
-        const QFont factsFont = uiFont(factsPixels);
-        const QFontMetricsF factsMetrics(factsFont);
-        const qreal textHeight = 8 + titleMetrics.height() + 2 + factsMetrics.height() + 8;
         paintSoftShadow(*painter, card, cardRadius, colors::withOpacity(Qt::black, 0.06), 8, QPointF(0, 4));
         shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
         painter->fillPath(shape, Qt::white);
-        coverArea = QRectF(card.left() + 1, card.top() + 1, card.width() - 2, card.height() - 1 - textHeight);
         coverShape = roundedTop(coverArea, cardRadius - 1);
-        painter->fillPath(coverShape, colors::warmSurface());
-        painter->save();
-        painter->setClipPath(coverShape);
-        paintCover(painter, coverArea, index);
-        painter->restore();
-        if (index.data(BookGridModel::OnPenRole).toBool())
-            paintOnPenBadge(painter, coverArea);
+    }
+    painter->fillPath(coverShape, colors::warmSurface());
+    painter->save();
+    painter->setClipPath(coverShape);
+    paintCover(painter, coverArea, index);
+    painter->restore();
+    if (index.data(BookGridModel::OnPenRole).toBool())
+        paintOnPenBadge(painter, coverArea);
+
+    painter->setFont(titleFont());
+    painter->setPen(colors::textDark());
+    if (m_style == BookCardStyle::Dashboard) {
+        const QRectF titleRect(card.left() + 2, coverArea.bottom() + 8, card.width() - 4, titleMetrics.height());
+        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(title, Qt::ElideRight, titleRect.width()));
+    } else {
         painter->setPen(QPen(colors::warmBorder(), 1));
         painter->drawPath(shape);
-
-        const QRectF textRect(card.left() + 8, coverArea.bottom() + 8, card.width() - 16, textHeight - 16);
-        painter->setFont(titleFont);
+        // The title and facts make room for the check box at their right.
+        const qreal right = check.isValid() ? checkRect(card).left() - textInset : card.right() - textInset;
+        const QRectF textRect(card.left() + textInset, coverArea.bottom() + textInset, right - card.left() - textInset,
+                              catalogTextHeight() - 2 * textInset);
+        const QFontMetricsF factsMetrics(factsFont());
         painter->setPen(colors::textDark());
         painter->drawText(QRectF(textRect.left(), textRect.top(), textRect.width(), titleMetrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter,
                           titleMetrics.elidedText(title, Qt::ElideRight, textRect.width()));
-        painter->setFont(factsFont);
+        painter->setFont(factsFont());
         painter->setPen(colors::textGrey());
         const QString facts = index.data(BookGridModel::FactsRole).toString();
         painter->drawText(QRectF(textRect.left(), textRect.top() + titleMetrics.height() + 2, textRect.width(),
@@ -320,7 +363,6 @@ void BookCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
                           factsMetrics.elidedText(facts, Qt::ElideRight, textRect.width()));
     }
 
-    const QVariant check = index.data(Qt::CheckStateRole);
     if (check.isValid())
         paintCheck(painter, checkRect(card), check.value<Qt::CheckState>() == Qt::Checked);
 
@@ -441,10 +483,16 @@ void BookGrid::updateSpinner()
 
 void BookGrid::setCards(const QList<BookCardView> &cards)
 {
-    if (!m_model->setCards(cards))
+    // Marks that change or a catalog shown again keep the place the user scrolled to.
+    const int position = verticalScrollBar()->value();
+    const BookGridModel::Change change = m_model->setCards(cards);
+    if (change == BookGridModel::Change::None)
         return;
-    updateCellHeight();
-    scrollToTop();
+    if (change == BookGridModel::Change::Books) {
+        updateCellHeight();
+        updateGeometries();
+        verticalScrollBar()->setValue(position);
+    }
     updateSpinner();
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -13,6 +14,8 @@ class QVariantAnimation;
 namespace ui {
 
 class CoverCache;
+
+enum class BookCardStyle { Dashboard, Catalog };
 
 // Book cards laid out four to a row; the cell (row, column) holds card
 // row * 4 + column.
@@ -27,9 +30,18 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Returns false (and changes nothing) when the cards are those shown;
-    // new cards clear the checks.
-    bool setCards(const QList<BookCardView> &cards);
+    // What a new list of cards changed.
+    enum class Change {
+        // The cards are those shown.
+        None,
+        // The same books in the same order, drawn anew (their "Kalemde" marks,
+        // covers or facts): the cells stay.
+        Cards,
+        // Other books or another order: the cells are made anew.
+        Books,
+    };
+    // A check stays with its book while the book is among the cards.
+    Change setCards(const QList<BookCardView> &cards);
     const QList<BookCardView> &cards() const { return m_cards; }
     // The card at an index, or -1 for an empty cell of the last row.
     int cardIndex(const QModelIndex &index) const;
@@ -53,14 +65,13 @@ signals:
 private:
     QList<BookCardView> m_cards;
     bool m_checkable = false;
-    QList<bool> m_checked;
+    // The ids of the checked books.
+    QSet<QString> m_checked;
 };
-
-enum class BookCardStyle { Dashboard, Catalog };
 
 // Paints one card: cover area with the network cover (spinner while it loads,
 // placeholder when there is none), the title and, in the catalog, the facts;
-// a book on the pen wears a badge over its cover's corner.
+// a book on the pen wears a badge in its cover's bottom-right corner.
 class BookCardDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -70,8 +81,14 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // The card's rectangle inside its cell (the gaps lie outside it).
     static QRectF cardRect(const QRect &cell, int column);
-    // The check box in the card's top-left corner.
+    // The cover area: the card above its title (and, in the catalog, its facts).
+    static QRectF coverRect(const QRectF &card, BookCardStyle style);
+    // The check box of a catalog card, at the right end of its title and facts:
+    // off the cover, whose own title it would hide.
     static QRectF checkRect(const QRectF &card);
+    // The "Kalemde" badge, in the cover's bottom-right corner, away from the
+    // cover's title at its top and from the check box below it.
+    static QRectF onPenBadgeRect(const QRectF &coverArea);
 
     void setSpinnerPhase(qreal phase) { m_spinnerPhase = phase; }
     void setRipple(const QPersistentModelIndex &index, QPointF centre, qreal progress);
@@ -98,7 +115,7 @@ class BookGrid : public QTableView
 public:
     BookGrid(BookCardStyle style, CoverCache *covers, QWidget *parent = nullptr);
 
-    // Shows the cards; the same cards again change nothing, not even the scroll position.
+    // Shows the cards where the user scrolled to; the same cards again change nothing.
     void setCards(const QList<BookCardView> &cards);
     BookGridModel *gridModel() const { return m_model; }
     // The cell size the layout gives at the current width.

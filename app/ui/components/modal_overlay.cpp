@@ -50,10 +50,10 @@ private:
     int m_radius;
 };
 
-// The time stamp of the last pointer press anywhere in the program, so that a
-// dialog can tell the second click of the double click that opened it from a
-// click of its own. Time stamps come with the events, so a slow machine that
-// delivers them late changes nothing.
+// The last pointer press anywhere in the program, so that a dialog can tell the
+// second click of the double click that opened it from a click of its own.
+// Time stamps come with the events, so a slow machine that delivers them late
+// changes nothing.
 class PressClock : public QObject
 {
 public:
@@ -66,7 +66,7 @@ public:
         }();
         return *clock;
     }
-    std::optional<quint64> lastPress() const { return m_lastPress; }
+    std::optional<ModalOverlay::Press> lastPress() const { return m_lastPress; }
     // Whether a button is held down now.
     bool held() const { return m_held; }
 
@@ -74,7 +74,8 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-            m_lastPress = static_cast<QMouseEvent *>(event)->timestamp();
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            m_lastPress = ModalOverlay::Press {mouse->timestamp(), mouse->globalPosition()};
             m_held = true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
             m_held = static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
@@ -83,7 +84,7 @@ protected:
     }
 
 private:
-    std::optional<quint64> m_lastPress;
+    std::optional<ModalOverlay::Press> m_lastPress;
     bool m_held = false;
 };
 
@@ -167,11 +168,15 @@ bool ModalOverlay::belongsToAnEarlierClick(const QEvent *event)
     // The double-click event that follows a press being ignored is part of it.
     if (m_ignoringPress)
         return true;
-    // The first press after opening, within the double-click interval of one
-    // made before, is the second half of that double click. Decided once.
-    const quint64 interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    m_ignoringPress = m_pressBeforeOpening && mouse->timestamp() >= *m_pressBeforeOpening
-        && mouse->timestamp() - *m_pressBeforeOpening < interval;
+    // The first press after opening, within the double-click interval and
+    // distance of one made before, is the second half of that double click; a
+    // quick click elsewhere is the user's own. Decided once.
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    const quint64 interval = quint64(hints->mouseDoubleClickInterval());
+    const QPointF moved = m_pressBeforeOpening ? mouse->globalPosition() - m_pressBeforeOpening->at : QPointF();
+    m_ignoringPress = m_pressBeforeOpening && mouse->timestamp() >= m_pressBeforeOpening->time
+        && mouse->timestamp() - m_pressBeforeOpening->time < interval
+        && qAbs(moved.x()) <= hints->mouseDoubleClickDistance() && qAbs(moved.y()) <= hints->mouseDoubleClickDistance();
     m_pressBeforeOpening.reset();
     return m_ignoringPress;
 }

@@ -50,6 +50,13 @@ public:
     // The two ways of asking a dialog to close without one of its buttons.
     enum class Dismissal { escape, outsideClick };
 
+    // A pointer press: the event's own time stamp (ms) and where on the screen.
+    struct Press
+    {
+        quint64 time;
+        QPointF at;
+    };
+
 signals:
     void closed();
 
@@ -83,9 +90,9 @@ private:
     QPointer<QWidget> m_previousFocus;
     QPointer<QAbstractButton> m_defaultButton;
     bool m_closed = false;
-    // When the pointer was last pressed before the dialog opened (the event's
-    // own time stamp, in ms), and whether a press is still held or being ignored.
-    std::optional<quint64> m_pressBeforeOpening;
+    // Where and when the pointer was last pressed before the dialog opened,
+    // and whether a press is still held or being ignored.
+    std::optional<Press> m_pressBeforeOpening;
     bool m_ignoringPress = false;
 };
 

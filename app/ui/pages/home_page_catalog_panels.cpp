@@ -99,6 +99,8 @@ DashboardPanel::DashboardPanel(CoverCache *covers, QWidget *parent)
 
     m_area->grid()->setAccessibleName(QStringLiteral("Aktüel"));
     connect(m_header, &HeaderRow::searchChanged, this, &DashboardPanel::searchChanged);
+    // The books of another search are read from the first.
+    connect(m_header, &HeaderRow::searchChanged, m_area->grid(), &BookGrid::scrollToTop);
     connect(m_area->message(), &CatalogMessage::actionTriggered, this, &DashboardPanel::retry);
     connect(m_area->grid(), &BookGrid::cardActivated, this, &DashboardPanel::openBook);
 }

@@ -60,68 +60,64 @@ std::optional<CatalogMessageModel> catalogStatus(const std::optional<CatalogSnap
 
 namespace {
 
-// Lower-cases `text` after mapping İ to i and, the Turkish way, I to ı. The
-// locale-independent fold also drops combining dots above, which lower-casing
-// leaves after an i and decomposed text carries after an I.
-QString fold(const QString &text, bool turkish)
+// A combining dot above, which decomposed text carries after an I, goes too.
+QString searchFold(const QString &text)
 {
-    // Each step copies only a text that it changes.
-    QString folded = text;
-    folded.replace(QChar(0x0130), u'i');
-    if (turkish)
-        folded.replace(u'I', QChar(0x0131));
-    folded = std::move(folded).toLower();
-    if (!turkish)
-        folded.remove(QChar(0x0307));
+    // One pass and one copy: the filter folds every title at every keystroke.
+    QString folded(text.size(), Qt::Uninitialized);
+    QChar *out = folded.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *out++ = u >= u'A' && u <= u'Z' ? QChar(u + (u'a' - u'A')) : c;
+            continue;
+        }
+        switch (u) {
+        case u'ç':
+        case u'Ç': *out++ = u'c'; break;
+        case u'ğ':
+        case u'Ğ': *out++ = u'g'; break;
+        case u'ı':
+        case u'İ': *out++ = u'i'; break;
+        case u'ö':
+        case u'Ö': *out++ = u'o'; break;
+        case u'ş':
+        case u'Ş': *out++ = u's'; break;
+        case u'ü':
+        case u'Ü': *out++ = u'u'; break;
+        case 0x0307: break;
+        default: *out++ = c.toLower();
+        }
+    }
+    folded.truncate(out - folded.constData());
     return folded;
 }
 
-bool foundIn(const QString &text, const SearchKey &key)
-{
-    if (fold(text, false).contains(key.plain))
-        return true;
-    // The Turkish fold differs only where a capital I stands, in the text or in the key.
-    if (key.turkish == key.plain && !text.contains(u'I'))
-        return false;
-    return fold(text, true).contains(key.turkish);
-}
-
 } // namespace
-
-SearchKey searchKey(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    return {fold(trimmed, false), fold(trimmed, true)};
-}
-
-bool matchesSearch(const RemoteBook &book, const SearchKey &key)
-{
-    return key.plain.isEmpty() || foundIn(book.title, key) || foundIn(book.id, key);
-}
 
 QList<RemoteBook> filterBooks(const std::optional<CatalogSnapshot> &snapshot, const QString &search)
 {
     const QList<RemoteBook> *books = loadedBooks(snapshot);
     if (!books)
         return {};
-    const SearchKey key = searchKey(search);
-    if (key.plain.isEmpty())
+    const QString key = searchFold(search.trimmed());
+    if (key.isEmpty())
         return *books;
     QList<RemoteBook> passing;
     for (const RemoteBook &book : *books)
-        if (matchesSearch(book, key))
+        if (searchFold(book.title).contains(key) || searchFold(book.id).contains(key))
             passing.append(book);
     return passing;
 }
 
 BookCardView dashboardCard(const RemoteBook &book)
 {
-    return {book.title, QString(), book.coverUrl};
+    return {book.id, book.title, QString(), book.coverUrl};
 }
 
 BookCardView catalogCard(const RemoteBook &book)
 {
-    return {book.title, texts::catalogFacts(book.age, book.language, book.sizeMb), book.coverUrl};
+    return {book.id, book.title, texts::catalogFacts(book.age, book.language, book.sizeMb), book.coverUrl};
 }
 
 std::optional<QString> offlineNote(const std::optional<CatalogSnapshot> &snapshot)

@@ -19,20 +19,11 @@ namespace ui {
 std::optional<CatalogMessageModel> catalogStatus(const std::optional<CatalogSnapshot> &snapshot, bool loading,
                                                  const QString &supportEmail);
 
-// The search text as the filter uses it, trimmed and folded two ways: without
-// the Turkish mapping (İ and I become i, combining dots above go) and with it
-// (İ becomes i, I becomes ı). Other letters are only lower-cased.
-struct SearchKey
-{
-    QString plain;
-    QString turkish;
-};
-SearchKey searchKey(const QString &text);
-// Whether a book passes a search key: its title, else its id, folded the same
-// way, contains the key under either fold.
-bool matchesSearch(const RemoteBook &book, const SearchKey &key);
-// The loaded books that pass the search text, in catalog order; none while the
-// catalog holds no loaded list.
+// The loaded books that pass the search text, in catalog order: those whose
+// title, else id, contains the trimmed text, both compared in lower case with
+// the Turkish letters a keyboard without them lacks written plainly (ç→c, ğ→g,
+// ı→i, İ→i, ö→o, ş→s, ü→u), so that "sekil" finds "Şekiller" and both İ/i and
+// I/ı meet. None while the catalog holds no loaded list.
 QList<RemoteBook> filterBooks(const std::optional<CatalogSnapshot> &snapshot, const QString &search);
 
 BookCardView dashboardCard(const RemoteBook &book);

@@ -1,5 +1,6 @@
 #include "ui/pages/home_page_pen_views.h"
 
+#include "platform/drive_list.h"
 #include "ui/pages/home_page_texts.h"
 
 #include <algorithm>
@@ -23,13 +24,14 @@ PenChipView penChipView(bool checking, const std::optional<DetectedZuvoDevice> &
         view.statusLine = QStringLiteral("Kontrol ediliyor…");
         view.tone = PenStatusTone::Checking;
     } else if (setupFinishing(device, library)) {
-        view.statusLine = QStringLiteral("Kurulum tamamlandı") + texts::factSeparator() + device->root;
+        view.statusLine =
+            QStringLiteral("Kurulum tamamlandı") + texts::factSeparator() + platform::shownRoot(device->root);
         view.tone = PenStatusTone::Connected;
     } else if (device && device->needsSetup()) {
-        view.statusLine = QStringLiteral("⚠️ Kurulum gerekli • ") + device->root;
+        view.statusLine = QStringLiteral("⚠️ Kurulum gerekli • ") + platform::shownRoot(device->root);
         view.tone = PenStatusTone::NeedsSetup;
     } else if (device) {
-        view.statusLine = device->info.deviceId + texts::factSeparator() + device->root;
+        view.statusLine = device->info.deviceId + texts::factSeparator() + platform::shownRoot(device->root);
         view.tone = PenStatusTone::Connected;
     } else {
         view.statusLine = QStringLiteral("Bağlı değil");
@@ -123,7 +125,8 @@ std::optional<CapacityView> capacityView(std::optional<qint64> freeBytes, std::o
     const qint64 used = *totalBytes - free;
     CapacityView view;
     view.used = double(used) / double(*totalBytes);
-    view.text = texts::gbText(used) + QStringLiteral(" / ") + texts::gbText(*totalBytes) + QStringLiteral(" dolu");
+    view.text =
+        texts::capacitySize(used) + QStringLiteral(" / ") + texts::capacitySize(*totalBytes) + QStringLiteral(" dolu");
     if (books)
         view.text += texts::factSeparator() + QString::number(*books) + QStringLiteral(" kitap");
     // Under a tenth free: free < total / 10, rounded up so that it cannot overflow.
@@ -140,7 +143,7 @@ PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device,
         view.capacity = std::move(capacity);
         view.heading = QStringLiteral("Kalem Bağlı");
         view.lines = {texts::infoLine(QStringLiteral("Model"), device->info.model),
-                      texts::infoLine(QStringLiteral("Sürücü"), device->root),
+                      texts::infoLine(QStringLiteral("Sürücü"), platform::shownRoot(device->root)),
                       texts::infoLine(QStringLiteral("Boş alan"), texts::freeSpaceText(freeBytes))};
     } else {
         view.heading = QStringLiteral("Kalem Bağlı Değil");

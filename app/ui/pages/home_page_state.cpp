@@ -142,7 +142,7 @@ QCoro::Task<> HomePageState::followEbook()
     const QPointer<HomePageState> self(this);
     const QString root = m_device->root;
     const auto signatureOf = m_services.ebookSignature;
-    std::optional<QByteArray> now;
+    std::optional<EbookSignature> now;
     try {
         now = co_await signatureOf(root);
     } catch (const std::exception &) {
@@ -151,7 +151,7 @@ QCoro::Task<> HomePageState::followEbook()
     }
     if (!self || !m_device || m_device->root != root || m_penReadsRunning > 0 || m_libraryRoot != root)
         co_return;
-    if (now != m_librarySignature)
+    if (!stillShows(m_librarySignature, now))
         loadPenBooks(true);
 }
 
@@ -227,7 +227,7 @@ QCoro::Task<> HomePageState::loadPenBooks(bool quiet)
     PenLibraryResult library = PenLibraryMissing {};
     std::optional<qint64> free;
     std::optional<qint64> total;
-    std::optional<QByteArray> signature;
+    std::optional<EbookSignature> signature;
     try {
         // Taken first: a change while the books are read shows at the next scan.
         if (signatureOf)

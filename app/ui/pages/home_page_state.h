@@ -2,6 +2,7 @@
 
 #include "catalog/book_catalog.h"
 #include "catalog/faq_api.h"
+#include "device/ebook_signature.h"
 #include "device/pen_library.h"
 #include "install/book_downloader.h"
 #include "install/pen_marks.h"
@@ -44,7 +45,7 @@ struct HomePageServices
     std::function<QCoro::Task<std::optional<qint64>>(QString root)> totalBytes;
     // ebookSignature of a pen's root, asked at every scan so that the library
     // is read again only when EBOOK changed; none reads it only on a pen change.
-    std::function<QCoro::Task<std::optional<QByteArray>>(QString root)> ebookSignature;
+    std::function<QCoro::Task<std::optional<EbookSignature>>(QString root)> ebookSignature;
     // platform::ejectDrive: none when the pen at a root may be pulled out, else why not.
     std::function<QCoro::Task<std::optional<QString>>(QString root)> eject;
 
@@ -155,7 +156,7 @@ private:
     std::optional<qint64> m_totalBytes;
     // The pen the library was read from, and how its EBOOK folder looked then.
     QString m_libraryRoot;
-    std::optional<QByteArray> m_librarySignature;
+    std::optional<EbookSignature> m_librarySignature;
     int m_penReadsRunning = 0;
     QHash<QString, BnfHeader> m_cachedHeaders;
     QSet<QString> m_booksOnPen;

@@ -162,6 +162,12 @@ QString gbText(qint64 freeBytes)
     return QStringLiteral("%1%2.%3 GB").arg(negative && !zero ? QStringLiteral("-") : QString()).arg(whole).arg(tenths);
 }
 
+QString capacitySize(qint64 bytes)
+{
+    constexpr qint64 gibibyte = qint64(1) << 30;
+    return bytes < gibibyte ? formatMb(bytes) : gbText(bytes);
+}
+
 QString freeSpaceText(std::optional<qint64> freeBytes)
 {
     return freeBytes ? gbText(*freeBytes) : QStringLiteral("bilinmiyor");

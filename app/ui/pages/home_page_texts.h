@@ -39,6 +39,9 @@ QString penBookFacts(const QString &fileName, qint64 sizeBytes, std::optional<qu
 
 // Free bytes as gigabytes with one decimal (halves away from zero) and " GB".
 QString gbText(qint64 freeBytes);
+// A size on the capacity line: `gbText` from 1 GB on, the program's megabytes
+// (`formatMb`) below, where tenths of a gigabyte would read "0.0 GB".
+QString capacitySize(qint64 bytes);
 // `gbText`, or "bilinmiyor" when the free space is unknown.
 QString freeSpaceText(std::optional<qint64> freeBytes);
 // "label: value".

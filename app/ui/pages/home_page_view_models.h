@@ -16,6 +16,8 @@ namespace ui {
 // One cell of a catalog grid.
 struct BookCardView
 {
+    // The catalog book's id: a card's check belongs to its book.
+    QString bookId;
     QString title;
     // The catalog card's facts line (the dashboard card has none).
     QString facts;

@@ -40,6 +40,7 @@ QString downloadErrorName(DownloadError error)
 namespace {
 
 const QString stopped = QStringLiteral("Durduruldu");
+const DownloadFailed wrongPart {DownloadError::network, QStringLiteral("Sunucu yanlış bir bölüm gönderdi")};
 
 // The network hands the body over in pieces of tens of kilobytes, and each piece
 // written costs a trip off the event loop: a piece gathers what arrives within a
@@ -65,6 +66,20 @@ std::optional<qint64> statedLength(std::optional<qint64> length)
     if (length && *length >= 0 && *length <= BookDownloader::largestStatedLength)
         return length;
     return std::nullopt;
+}
+
+// Decimal digits alone: toLongLong would take a sign and blanks as well.
+bool isDecimal(const QByteArray &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The number that decimal digits spell; none for anything else, or past 64 bits.
+std::optional<qint64> decimal(const QByteArray &text)
+{
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    return isDecimal(text) && ok ? std::optional(number) : std::nullopt;
 }
 
 QString spaceText(qint64 need, qint64 free)
@@ -104,20 +119,35 @@ QString BookDownloader::cacheFile(const QString &id, const QString &suffix) cons
     return joinPath(m_cacheDir, safeFileName(id) + suffix);
 }
 
-std::optional<qint64> BookDownloader::totalFromContentRange(const std::optional<QByteArray> &value)
+std::optional<BookDownloader::ContentRange> BookDownloader::parseContentRange(const std::optional<QByteArray> &value)
 {
     if (!value)
         return std::nullopt;
-    const qsizetype slash = value->lastIndexOf('/');
-    if (slash < 0)
+    const QByteArray text = value->trimmed();
+    // Range units are compared without case.
+    if (text.left(6).toLower() != "bytes ")
         return std::nullopt;
-    // Digits alone: toLongLong would take a sign as well.
-    const QByteArray digits = value->mid(slash + 1).trimmed();
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const QByteArray range = text.mid(6).trimmed();
+    const qsizetype dash = range.indexOf('-');
+    const qsizetype slash = range.indexOf('/');
+    if (dash < 0 || slash < dash)
         return std::nullopt;
-    bool ok = false;
-    const qint64 total = digits.toLongLong(&ok);
-    return ok && total <= largestStatedLength ? std::optional(total) : std::nullopt;
+    const std::optional<qint64> first = decimal(range.left(dash).trimmed());
+    const std::optional<qint64> last = decimal(range.mid(dash + 1, slash - dash - 1).trimmed());
+    if (!first || !last || *first > *last || *last > largestStatedLength)
+        return std::nullopt;
+    const QByteArray totalText = range.mid(slash + 1).trimmed();
+    if (totalText == "*")
+        return ContentRange {*first, *last, std::nullopt};
+    if (!isDecimal(totalText))
+        return std::nullopt;
+    // Digits too many for any file are a total not stated.
+    std::optional<qint64> total = decimal(totalText);
+    if (total && *total > largestStatedLength)
+        total.reset();
+    if (total && *last >= *total)
+        return std::nullopt;
+    return ContentRange {*first, *last, total};
 }
 
 QCoro::Task<std::optional<QJsonObject>> BookDownloader::readJson(QString file)
@@ -231,12 +261,16 @@ QCoro::Task<DownloadResult> BookDownloader::fetch(RemoteBook book, TransferProgr
         co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".bnf")));
         co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".json")));
 
+        // One fresh start after the partial state was found wrong; a second such
+        // answer fails the download.
+        std::optional<DownloadFailed> again;
         for (int attempt = 0; attempt < 2; ++attempt) {
             TransferOutcome outcome = co_await transfer(book, uri, onProgress, cancel);
             if (auto *result = std::get_if<DownloadResult>(&outcome))
                 co_return std::move(*result);
+            again = std::get<Restart>(outcome).ifAgain;
         }
-        co_return DownloadFailed {DownloadError::http, QStringLiteral("HTTP 416"), 416};
+        co_return *again;
     } catch (const FileSystemError &error) {
         failure = error;
     }
@@ -285,6 +319,8 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
         cancel->setCancelHook([stream = stream.get()] { stream->abort(); });
 
     bool responded = false;
+    // The body ran on past the end of the part it was said to be.
+    bool overran = false;
     std::optional<FileSystemError> fileError;
     std::optional<platform::HttpsFailure> networkFailure;
     std::optional<TransferOutcome> outcome;
@@ -297,11 +333,23 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
             const std::optional<qint64> declared = statedLength(stream->declaredLength());
             std::optional<qint64> total;
             bool append = false;
+            // Where the part a 206 carries ends, by its Content-Range.
+            std::optional<qint64> partEnd;
             if (status == 206 && offset > 0) {
-                total = totalFromContentRange(stream->header("content-range"));
-                if (!total && declared && *declared <= largestStatedLength - offset)
-                    total = offset + *declared;
-                append = true;
+                // Appended, a part from anywhere but the offset asked for would
+                // stitch a corrupt book that its header and length still pass.
+                const std::optional<ContentRange> range = parseContentRange(stream->header("content-range"));
+                if (range && range->first == offset && (!declared || *declared == range->last - range->first + 1)) {
+                    partEnd = range->last + 1;
+                    total = range->total;
+                    if (!total && declared)
+                        total = partEnd;
+                    append = true;
+                } else {
+                    co_await deleteQuietly(part);
+                    co_await deleteQuietly(meta);
+                    outcome = Restart {wrongPart};
+                }
             } else if (status == 200) {
                 total = declared;
                 offset = 0;
@@ -311,7 +359,7 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
             } else if (status == 416) {
                 co_await deleteQuietly(part);
                 co_await deleteQuietly(meta);
-                outcome = Restart {};
+                outcome = Restart {DownloadFailed {DownloadError::http, QStringLiteral("HTTP 416"), 416}};
             } else {
                 outcome =
                     DownloadResult(DownloadFailed {DownloadError::http, QStringLiteral("HTTP %1").arg(status), status});
@@ -353,6 +401,10 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
                     const QByteArray bytes = std::get<QByteArray>(std::move(piece));
                     if (bytes.isEmpty() || isCancelled())
                         break;
+                    if (partEnd && offset + bytes.size() > *partEnd) {
+                        overran = true;
+                        break;
+                    }
                     co_await runOffLoop([file, bytes] { file->write(bytes); });
                     offset += bytes.size();
                     onProgress(offset, total);
@@ -365,6 +417,10 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
 
                 if (isCancelled()) {
                     outcome = DownloadResult(DownloadFailed {DownloadError::cancelled, stopped});
+                } else if (overran) {
+                    co_await deleteQuietly(part);
+                    co_await deleteQuietly(meta);
+                    outcome = Restart {wrongPart};
                 } else if (!networkFailure && total && offset != *total) {
                     outcome = DownloadResult(DownloadFailed {
                         DownloadError::network,

@@ -69,13 +69,27 @@ public:
     // The largest file length a server's headers are taken to state (4 EiB): far beyond
     // any book, and far enough below the 64-bit limit for the space arithmetic.
     static constexpr qint64 largestStatedLength = qint64(1) << 62;
-    // The total length after the last "/" of a Content-Range value: decimal digits
-    // only, at most largestStatedLength; none for "*", a sign or garbage.
-    static std::optional<qint64> totalFromContentRange(const std::optional<QByteArray> &value);
+    // The part of the file that a 206 carries: bytes first to last, of a file of
+    // total bytes when the server states it.
+    struct ContentRange
+    {
+        qint64 first;
+        qint64 last;
+        std::optional<qint64> total;
+
+        friend bool operator==(const ContentRange &, const ContentRange &) = default;
+    };
+    // A Content-Range value "bytes first-last/total" with decimal digits only and
+    // first <= last < total; none for anything else. A total of "*", or one
+    // beyond largestStatedLength, is not stated.
+    static std::optional<ContentRange> parseContentRange(const std::optional<QByteArray> &value);
 
 private:
+    // The partial state is gone and the book is fetched again from its first
+    // byte; `ifAgain` is the outcome when the fresh start ends so too.
     struct Restart
     {
+        DownloadFailed ifAgain;
     };
     using TransferOutcome = std::variant<DownloadResult, Restart>;
 

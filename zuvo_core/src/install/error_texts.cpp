@@ -58,6 +58,14 @@ ErrorText penInstallErrorText(PenInstallError error, const QString &detail)
     case PenInstallError::copyFailed:
         return {QStringLiteral("Kaleme yazılamadı (") + detail + QStringLiteral(")."),
                 QStringLiteral("Kaleme yazılamadı (") + detail + QStringLiteral(").")};
+    case PenInstallError::writeProtected: {
+        const QString text = QStringLiteral("Kalem yazmaya karşı korumalı; kitap yüklenemez.");
+        return {text, text};
+    }
+    case PenInstallError::tooLargeForPen: {
+        const QString text = QStringLiteral("Bu kitap kalemin dosya sistemi için çok büyük (en fazla 4 GB).");
+        return {text, text};
+    }
     }
     Q_UNREACHABLE();
 }
@@ -67,6 +75,7 @@ QString deleteErrorText(DeleteError error, const QString &detail)
     switch (error) {
     case DeleteError::penMissing: return QStringLiteral("Kalem bağlı değil.");
     case DeleteError::fileMissing: return QStringLiteral("Dosya kalemde bulunamadı.");
+    case DeleteError::writeProtected: return QStringLiteral("Kalem yazmaya karşı korumalı; kitap silinemez.");
     case DeleteError::fileSystem: return QStringLiteral("Silinemedi (%1).").arg(detail);
     }
     Q_UNREACHABLE();

@@ -106,6 +106,9 @@ QCoro::Task<FactoryResetResult> FactoryReset::run(LoadCatalog loadCatalog, Downl
         result.penUntouched = true;
         co_return result;
     }
+    // Asked before the first deletion, so that such a pen stays untouched with one line saying why.
+    if (co_await penOps->refusesWriting())
+        co_return untouched(penInstallErrorText(PenInstallError::writeProtected, QString()).brief);
 
     // The maker's file of a book that could not be downloaded is all the pen
     // would have of it: it stays.

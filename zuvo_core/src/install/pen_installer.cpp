@@ -3,6 +3,7 @@
 #include "install/transfer_log.h"
 #include "models/size_text.h"
 #include "platform/disk_space.h"
+#include "platform/drive_queries.h"
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
 #include "platform/paths.h"
@@ -24,6 +25,8 @@ QString penInstallErrorName(PenInstallError error)
     case PenInstallError::penRemoved: return QStringLiteral("penRemoved");
     case PenInstallError::cancelled: return QStringLiteral("cancelled");
     case PenInstallError::copyFailed: return QStringLiteral("copyFailed");
+    case PenInstallError::writeProtected: return QStringLiteral("writeProtected");
+    case PenInstallError::tooLargeForPen: return QStringLiteral("tooLargeForPen");
     }
     Q_UNREACHABLE();
 }
@@ -102,6 +105,18 @@ QCoro::Task<bool> penStillThere(QString root, QString ebook)
 {
     co_return co_await runOffLoop(
         [root, ebook] { return platform::directoryExists(root) && platform::directoryExists(ebook); });
+}
+
+// A pen that was set up is FAT, so one whose file system cannot be told counts as FAT.
+bool isFat(const std::optional<DriveFacts> &facts)
+{
+    return !facts || facts->fileSystem.isEmpty()
+        || facts->fileSystem.startsWith(QLatin1String("FAT"), Qt::CaseInsensitive);
+}
+
+QCoro::Task<bool> refusesWriting(QString root)
+{
+    co_return co_await runOffLoop([root] { return platform::refusesWriting(root); });
 }
 
 struct Copy
@@ -265,6 +280,12 @@ QCoro::Task<PenInstallResult> PenInstaller::copyOnto(QString name, BnfHeader hea
 
     if (co_await findOnPen(ebook, header))
         co_return PenInstalled {true};
+    if (co_await refusesWriting(root))
+        co_return PenInstallFailed {PenInstallError::writeProtected, QStringLiteral("Yazmaya karşı korumalı")};
+    // The file system is asked only about a book that FAT could not hold: on
+    // Windows the question takes a PowerShell process.
+    if (header.size >= fatFileLimit && isFat(co_await platform::queryDriveFacts(root)))
+        co_return PenInstallFailed {PenInstallError::tooLargeForPen, formatMb(header.size)};
 
     const QString target = joinPath(ebook, fileName(name));
     const QString temporary = target + QStringLiteral(".part");
@@ -401,6 +422,9 @@ QCoro::Task<PenInstallResult> PenInstaller::copyOnto(QString name, BnfHeader hea
     if (!co_await penStillThere(root, ebook))
         co_return PenInstallFailed {PenInstallError::penRemoved, failure->message(), failure->osCode()};
     co_await deleteQuietly(temporary);
+    // A pen can turn read-only midway: Linux remounts a FAT volume so on errors.
+    if (failure->isWriteProtected())
+        co_return PenInstallFailed {PenInstallError::writeProtected, failure->message()};
     if (failure->isDiskFull())
         co_return PenInstallFailed {PenInstallError::diskFull, failure->message(), failure->osCode()};
     co_return PenInstallFailed {PenInstallError::copyFailed, failure->message(), failure->osCode()};

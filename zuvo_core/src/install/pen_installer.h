@@ -11,7 +11,18 @@
 #include <optional>
 #include <variant>
 
-enum class PenInstallError { penMissing, notOidPen, diskFull, penRemoved, cancelled, copyFailed };
+enum class PenInstallError {
+    penMissing,
+    notOidPen,
+    diskFull,
+    penRemoved,
+    cancelled,
+    copyFailed,
+    // The pen takes no writing: its switch, or a volume mounted read-only.
+    writeProtected,
+    // The book is larger than the pen's FAT file system can hold in one file.
+    tooLargeForPen,
+};
 QString penInstallErrorName(PenInstallError error);
 
 // The book is on the pen; alreadyOnPen when nothing had to be written.
@@ -39,6 +50,9 @@ public:
 
     static constexpr qint64 pieceSize = 64 * 1024LL;
     static constexpr qint64 reserveBytes = 1024 * 1024LL;
+    // FAT32 holds a file's length in 32 bits: a book this large or larger is
+    // refused on a FAT pen before anything is written.
+    static constexpr qint64 fatFileLimit = (qint64(1) << 32) - 1;
 
     // The name install gives the book `name` in EBOOK: its safe file name with ".bnf".
     static QString fileName(const QString &name);

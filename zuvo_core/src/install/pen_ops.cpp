@@ -12,6 +12,7 @@ QString deleteErrorName(DeleteError error)
     switch (error) {
     case DeleteError::penMissing: return QStringLiteral("penMissing");
     case DeleteError::fileMissing: return QStringLiteral("fileMissing");
+    case DeleteError::writeProtected: return QStringLiteral("writeProtected");
     case DeleteError::fileSystem: return QStringLiteral("fileSystem");
     }
     Q_UNREACHABLE();
@@ -37,10 +38,13 @@ QCoro::Task<std::optional<DeleteFailed>> IoPenOps::deleteBook(QString fileName)
                 return DeleteFailed {DeleteError::penMissing, QStringLiteral("Kalem takılı değil")};
             if (!platform::fileExists(file))
                 return DeleteFailed {DeleteError::fileMissing, QStringLiteral("Dosya yok")};
+            if (platform::refusesWriting(root))
+                return DeleteFailed {DeleteError::writeProtected, QStringLiteral("Yazmaya karşı korumalı")};
             platform::removeFile(file);
             return std::nullopt;
         } catch (const platform::FileSystemError &error) {
-            return DeleteFailed {DeleteError::fileSystem, error.message(), error.osCode()};
+            return DeleteFailed {error.isWriteProtected() ? DeleteError::writeProtected : DeleteError::fileSystem,
+                                 error.message(), error.osCode()};
         }
     });
 }
@@ -87,4 +91,10 @@ QCoro::Task<QList<PenFileInfo>> IoPenOps::listBooks()
 QCoro::Task<void> IoPenOps::removeLeftovers()
 {
     co_await PenInstaller::removeLeftovers(ebookFolder());
+}
+
+QCoro::Task<bool> IoPenOps::refusesWriting()
+{
+    const QString root = m_root;
+    co_return co_await runOffLoop([root] { return platform::refusesWriting(root); });
 }

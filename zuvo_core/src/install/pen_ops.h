@@ -21,7 +21,7 @@ struct PenFileInfo
     friend bool operator==(const PenFileInfo &, const PenFileInfo &) = default;
 };
 
-enum class DeleteError { penMissing, fileMissing, fileSystem };
+enum class DeleteError { penMissing, fileMissing, writeProtected, fileSystem };
 QString deleteErrorName(DeleteError error);
 
 struct DeleteFailed
@@ -50,6 +50,8 @@ public:
     virtual QCoro::Task<QList<PenFileInfo>> listBooks() = 0;
     // Removes the temporary files that interrupted copies left in EBOOK.
     virtual QCoro::Task<void> removeLeftovers() = 0;
+    // Whether the pen takes no writing at all (write-protected, or mounted read-only).
+    virtual QCoro::Task<bool> refusesWriting() = 0;
 };
 
 // PenOps on the pen's file system, bound to the pen's root folder.
@@ -66,6 +68,7 @@ public:
     QCoro::Task<int> createFolders(QStringList names) override;
     QCoro::Task<QList<PenFileInfo>> listBooks() override;
     QCoro::Task<void> removeLeftovers() override;
+    QCoro::Task<bool> refusesWriting() override;
 
 private:
     QString ebookFolder() const;

@@ -37,7 +37,9 @@ std::optional<double> TransferRate::bytesPerSecond(qint64 nowMs) const
 
 QString rateText(std::optional<double> bytesPerSecond, qint64 done, std::optional<qint64> total)
 {
-    if (!bytesPerSecond || !total)
+    // A stalled transfer has no rate to show either; and NaN or infinity has no
+    // integer to round to.
+    if (!bytesPerSecond || !std::isfinite(*bytesPerSecond) || *bytesPerSecond <= 0 || !total)
         return QString();
     QString rate = formatMb(qint64(std::llround(*bytesPerSecond))) + QStringLiteral("/sn");
     const qint64 left = std::max<qint64>(0, *total - done);

@@ -37,5 +37,6 @@ private:
 };
 
 // "2.4 MB/sn • yaklaşık 12 sn kaldı": the rate, and the time left while bytes
-// are left and moving. Empty when the rate or the total is unknown.
+// are left and moving. Empty when the total is unknown or the rate is not a
+// finite positive number (unknown, stalled, or out of any measure).
 QString rateText(std::optional<double> bytesPerSecond, qint64 done, std::optional<qint64> total);

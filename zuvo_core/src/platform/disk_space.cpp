@@ -10,6 +10,10 @@
 QCoro::Task<std::optional<qint64>> DiskSpace::freeBytes(QString path)
 {
     try {
+        // A volume that reports no size at all (some drivers do) reports no
+        // real free space either: its 0 would refuse every book.
+        if (co_await platform::queryTotalBytes(path) == 0)
+            co_return std::nullopt;
         co_return co_await platform::queryFreeBytes(path);
     } catch (const std::exception &) {
         // Callers skip their space checks when the free space is unknown.
@@ -20,7 +24,8 @@ QCoro::Task<std::optional<qint64>> DiskSpace::freeBytes(QString path)
 QCoro::Task<std::optional<qint64>> DiskSpace::totalBytes(QString path)
 {
     try {
-        co_return co_await platform::queryTotalBytes(path);
+        const std::optional<qint64> total = co_await platform::queryTotalBytes(path);
+        co_return total == 0 ? std::nullopt : total;
     } catch (const std::exception &) {
         // The capacity is only shown; unknown shows nothing.
     }

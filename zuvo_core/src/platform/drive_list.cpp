@@ -1,5 +1,7 @@
 #include "drive_list.h"
 
+#include "file_system.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -19,6 +21,22 @@ std::optional<QString> simulatedDrivesDir()
         return value.isEmpty() ? std::nullopt : std::optional(value);
     }();
     return folder;
+}
+
+QString shownRoot(const QString &root)
+{
+    return shownRoot(root, simulatedDrivesDir(), nativeSeparator());
+}
+
+QString shownRoot(const QString &root, const std::optional<QString> &simulatedFolder, QChar separator)
+{
+    if (simulatedFolder) {
+        for (const DriveRoot &drive : simulatedDriveRoots(*simulatedFolder, separator)) {
+            if (drive.root == root)
+                return drive.letter + QStringLiteral(":\\");
+        }
+    }
+    return root;
 }
 
 QList<DriveRoot> windowsDriveRoots()

@@ -28,6 +28,13 @@ QCoro::Task<QList<DriveRoot>> currentDrives();
 // The folder named by ZUVO_DRIVES_DIR, read once; none when it is unset or empty.
 std::optional<QString> simulatedDrivesDir();
 
+// A drive's root as a parent knows it: a simulated drive by its letter as
+// Windows writes it ("E:\"), as a pen shows up on Windows; any other root (a
+// Windows drive, a Linux volume's mount point) as it is.
+QString shownRoot(const QString &root);
+// The rule itself, for simulated drives in `simulatedFolder` joined with `separator`.
+QString shownRoot(const QString &root, const std::optional<QString> &simulatedFolder, QChar separator);
+
 // A to Z, each with its root "X:\".
 QList<DriveRoot> windowsDriveRoots();
 // A to Z, each with the sub-folder of `folder` named by the letter.

@@ -27,6 +27,7 @@ enum class FileStep {
     Remove, // removeFile
     Rename, // renameFile (the path is the one renamed)
     CreateFolder, // createDirectory (each folder it makes), createFolder
+    WriteAccess, // refusesWriting asking the folder: the code is what the asking met
 };
 
 // Answers the code that the step must fail with (errno on POSIX, a Windows error

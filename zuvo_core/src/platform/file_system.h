@@ -48,6 +48,10 @@ void renameFile(const QString &from, const QString &to);
 void createDirectory(const QString &path);
 // Creates exactly this folder: its parent must exist and nothing may stand in its place.
 void createFolder(const QString &path);
+// Whether nothing can be written in `folder` because its volume is read-only or
+// write-protected, or closed to this user there. A folder that cannot be asked
+// (gone, say) does not count as refusing.
+bool refusesWriting(const QString &folder);
 
 // An open file handle owned by one operation at a time; it closes on destruction.
 class NativeFile

@@ -11,11 +11,6 @@ FileSystemError::FileSystemError(QString message, QString path, int osCode, QStr
 {
 }
 
-bool FileSystemError::isDiskFull() const
-{
-    return m_osCode == 28 || m_osCode == 39 || m_osCode == 112;
-}
-
 QString FileSystemError::toString() const
 {
     QString text = m_message;

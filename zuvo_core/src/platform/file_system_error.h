@@ -21,8 +21,12 @@ public:
     int osCode() const { return m_osCode; }
     const QString &osMessage() const { return m_osMessage; }
 
-    // 28 (ENOSPC), 39 (ERROR_HANDLE_DISK_FULL) and 112 (ERROR_DISK_FULL).
+    // The codes are this system's own (file_system_error_posix.cpp and
+    // _windows.cpp): the same number means another thing on the other system.
+    // No room left: ENOSPC or EDQUOT; ERROR_HANDLE_DISK_FULL or ERROR_DISK_FULL.
     bool isDiskFull() const;
+    // The medium takes no writing at all: EROFS; ERROR_WRITE_PROTECT.
+    bool isWriteProtected() const;
     // The whole story for diagnostics: message, path and the system's own words.
     QString toString() const;
     const char *what() const noexcept override { return m_what.constData(); }

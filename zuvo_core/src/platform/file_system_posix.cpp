@@ -256,6 +256,15 @@ void createFolder(const QString &path)
         throwErrno(QStringLiteral("Klasör oluşturulamadı"), path);
 }
 
+bool refusesWriting(const QString &folder)
+{
+    if (!faulted(FileStep::WriteAccess, folder) && ::access(encoded(folder).constData(), W_OK) == 0)
+        return false;
+    // EACCES and EPERM: a volume mounted for another user, or without write
+    // permission for anyone, as a pen may be.
+    return errno == EROFS || errno == EACCES || errno == EPERM;
+}
+
 std::unique_ptr<NativeFile> NativeFile::open(const QString &path, Mode mode)
 {
     int flags = O_CLOEXEC;

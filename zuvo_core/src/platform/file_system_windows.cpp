@@ -141,6 +141,18 @@ void createFolder(const QString &path)
         throwLastError(QStringLiteral("Klasör oluşturulamadı"), path);
 }
 
+bool refusesWriting(const QString &folder)
+{
+    if (faulted(FileStep::WriteAccess, folder))
+        return GetLastError() == ERROR_WRITE_PROTECT;
+    // A write-protected medium shows as a read-only volume.
+    wchar_t volume[MAX_PATH + 1] = {};
+    DWORD flags = 0;
+    return GetVolumePathNameW(native(folder).c_str(), volume, MAX_PATH + 1)
+        && GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)
+        && (flags & FILE_READ_ONLY_VOLUME) != 0;
+}
+
 std::unique_ptr<NativeFile> NativeFile::open(const QString &path, Mode mode)
 {
     const bool reading = mode == Mode::Read || mode == Mode::ReadFromDevice;

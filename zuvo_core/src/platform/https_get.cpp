@@ -122,6 +122,9 @@ QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits li
     request.setMaximumRedirectsAllowed(maximumRedirects);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
+    // Qt's own decompression reports a failed one as a success, with bytes that
+    // were never part of the body: so nothing compressed is asked for.
+    request.setRawHeader("accept-encoding", "identity");
     request.setSslConfiguration(tlsConfiguration(extraCaCertificates));
 
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
@@ -178,6 +181,7 @@ QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits li
     const Error error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QString errorText = reply->errorString();
+    const QByteArray coding = reply->rawHeader("content-encoding").trimmed().toLower();
     reply.reset();
     manager.clearConnectionCache();
 
@@ -187,6 +191,12 @@ QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits li
         co_return HttpsFailure {HttpsFailureKind::timeout, QStringLiteral("Zaman aşımı")};
     if (isTransportFailure(error, status.isValid()))
         co_return HttpsFailure {kindOf(error), errorText};
+    // A body compressed all the same cannot be read: what it would unpack to (a
+    // bomb, half a list) is never parsed. The status of an error page still decides.
+    const bool success = status.toInt() >= 200 && status.toInt() < 300;
+    if (success && !coding.isEmpty() && coding != "identity")
+        co_return HttpsFailure {HttpsFailureKind::protocol,
+                                QStringLiteral("Sunucunun yanıtı çözülemedi (%1).").arg(QString::fromLatin1(coding))};
     co_return HttpsResponse {status.toInt(), std::move(body)};
 }
 

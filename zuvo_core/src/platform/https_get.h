@@ -72,7 +72,8 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
 // Sends the GET through a network manager of its own and tears it down, aborting
 // its connections, before the outcome is delivered. Redirects are followed but
-// never from https to http. A body longer than `bodyLimit` bytes (declared so, or
+// never from https to http. The body is asked for uncompressed; a successful
+// response that is compressed all the same is a protocol failure. A body longer than `bodyLimit` bytes (declared so, or
 // found so while it streams in) is not read on: the connection closes at once and
 // the response says so, which keeps an endless or huge body out of memory. Never
 // throws for network trouble.
