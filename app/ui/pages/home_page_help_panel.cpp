@@ -185,7 +185,8 @@ void HelpPanel::showFaq()
     if (m_faq)
         return;
     m_faq = new FaqSection(m_loadFaq);
-    m_scrollContent->insertWidget(1, m_faq);
+    // Below the buttons and the log folder's row that belongs to one of them.
+    m_scrollContent->insertWidget(m_scrollContent->indexOf(m_logFolderRow) + 1, m_faq);
 }
 
 void HelpPanel::discardFaq()
