@@ -648,6 +648,9 @@ int main(int argc, char *argv[])
          detail(books.at(1), busy(transfer::Phase::verifying, 20971520, 31457280)), false},
         {"book_detail_installed", 2, [&](World &w) { w.catalog = booksOf(14); },
          detail(books.at(1), finished(transfer::installed({false}, books.at(1).title))), true},
+        {"book_detail_installed_pen_set_up", 2, [&](World &w) { w.catalog = booksOf(14); },
+         detail(books.at(1), finished(transfer::afterPenSetUp(transfer::installed({false}, books.at(1).title)))),
+         false},
         {"book_detail_already_on_pen", 2, [&](World &w) { w.catalog = booksOf(14); },
          detail(books.at(1), finished(transfer::installed({true}, books.at(1).title))), false},
         {"book_detail_no_pen", 2, [&](World &w) { w.catalog = booksOf(14); },
@@ -844,6 +847,21 @@ int main(int argc, char *argv[])
          queue(std::nullopt, queueAt(2, transfer::Phase::downloading, 11534336, 31457280)), true},
         {"queue_copying", 2, [&](World &w) { w.catalog = booksOf(14); },
          queue(std::nullopt, queueAt(4, transfer::Phase::copying, 12582912, 31457280)), false},
+        {"queue_waiting_for_pen", 2, [&](World &w) { w.catalog = booksOf(14); },
+         queue(std::nullopt,
+               [queueAt](install_queue_view::State &s) {
+                   queueAt(4, transfer::Phase::copying, 12582912, 31457280)(s);
+                   s.penWait = PenWait {true, std::nullopt};
+               }),
+         true},
+        {"queue_waiting_other_pen", 2, [&](World &w) { w.catalog = booksOf(14); },
+         queue(std::nullopt,
+               [queueAt](install_queue_view::State &s) {
+                   queueAt(4, transfer::Phase::copying, 12582912, 31457280)(s);
+                   s.penWait = PenWait {true, DetectedZuvoDevice {QStringLiteral("F:\\"),
+                                                                  DeviceInfo::listedPen(u'F', Instant {})}};
+               }),
+         false},
         {"queue_done", 2, [&](World &w) { w.catalog = booksOf(14); },
          queue(std::nullopt,
                [&books](install_queue_view::State &s) {

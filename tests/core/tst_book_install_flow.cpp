@@ -3,10 +3,13 @@
 
 #include "book_file.h"
 #include "device/device_detector.h"
+#include "device/pen_factory.h"
 #include "file_contents.h"
 #include "https_test_server.h"
 #include "install_fixture.h"
+#include "scoped_file_fault.h"
 #include "stdout_capture.h"
+#include "tmpfs_mount.h"
 #include "wait_for_task.h"
 
 #include <QCoroTimer>
@@ -15,6 +18,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -57,6 +61,7 @@ QString phaseName(BookInstallPhase phase)
     case BookInstallPhase::downloading: return QStringLiteral("downloading");
     case BookInstallPhase::copying: return QStringLiteral("copying");
     case BookInstallPhase::verifying: return QStringLiteral("verifying");
+    case BookInstallPhase::penSetUp: return QStringLiteral("pen set up");
     }
     Q_UNREACHABLE();
 }
@@ -230,6 +235,14 @@ private slots:
         QTest::addRow("a pen plugged in during the download") << "late pen"
                                                               << "installed"
                                                               << "" << all << "E" << true;
+        QTest::addRow("a fresh pen is set up first")
+            << "fresh"
+            << "installed"
+            << "" << QStringList {"pen set up", "downloading", "copying", "verifying"} << "E" << true;
+        QTest::addRow("a fresh pen plugged in during the download is set up before the copy")
+            << "late fresh pen"
+            << "installed"
+            << "" << QStringList {"downloading", "pen set up", "copying", "verifying"} << "E" << true;
         QTest::addRow("the server answers 503") << "503"
                                                 << "download failed: http"
                                                 << "HTTP 503" << QStringList() << "" << false;
@@ -258,10 +271,16 @@ private slots:
             m_install.drives.pen('E').listed({}).folder(QStringLiteral("EBOOK/masal-1.bnf"));
         else if (setup == QLatin1String("503"))
             m_install.drives.pen('E').listed({});
+        else if (setup == QLatin1String("fresh"))
+            m_install.drives.drive('E');
 
         const BookInstallResult result = run(realSteps(), [&](const BookInstallProgress &) {
-            if (setup == QLatin1String("late pen") && !QFileInfo::exists(m_install.drives.root('E')))
+            if (QFileInfo::exists(m_install.drives.root('E')))
+                return;
+            if (setup == QLatin1String("late pen"))
                 m_install.drives.pen('E').listed({});
+            else if (setup == QLatin1String("late fresh pen"))
+                m_install.drives.drive('E');
         });
         QCOMPARE(kindOf(result), kind);
         if (detail == QLatin1String("*"))
@@ -272,8 +291,66 @@ private slots:
         checkPens(landsOn);
         if (setup == QLatin1String("on pen"))
             QCOMPARE(contentOf(onPen('E', QStringLiteral("Book 1.bnf"))), m_bytes);
+        // A fresh pen has the folders the factory reset would have made.
+        if (setup.contains(QLatin1String("fresh"))) {
+            for (QLatin1String folder : penFolders)
+                QVERIFY2(QFileInfo(m_install.drives.root('E') + folder).isDir(), folder.data());
+        }
         // What was downloaded stays for the next try.
         QCOMPARE(QFileInfo::exists(inCache(QStringLiteral("masal-1.bnf"))), bookInCache);
+    }
+
+    // A pen that cannot take the book says so before a byte is downloaded.
+    void refusedBeforeTheDownload_data()
+    {
+        QTest::addColumn<QString>("pen");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("detail");
+
+        QTest::addRow("no book folder") << "no book folder"
+                                        << "copy failed: notOidPen"
+                                        << "EBOOK klasörü yok";
+        QTest::addRow("a fresh pen whose folders cannot be made") << "unwritable fresh pen"
+                                                                  << "copy failed: copyFailed"
+                                                                  << "Klasör oluşturulamadı: Permission denied";
+        QTest::addRow("too little room for the catalog's size") << "small"
+                                                                << "copy failed: diskFull"
+                                                                << "5.0 MB gerekli, ";
+    }
+    void refusedBeforeTheDownload()
+    {
+        QFETCH(QString, pen);
+        QFETCH(QString, kind);
+        QFETCH(QString, detail);
+
+        serveBook();
+        RemoteBook wanted = book();
+        wanted.sizeMb = 5;
+        std::unique_ptr<TmpfsMount> small;
+        std::optional<ScopedFileFault> fault;
+        if (pen == QLatin1String("no book folder")) {
+            m_install.drives.file(
+                'E', QStringLiteral("zuvo/device.json"),
+                R"({"deviceId":"P-1","model":"ZUVO","fwVersion":"1","createdAt":"2024-03-01T00:00:00Z"})");
+        } else if (pen == QLatin1String("unwritable fresh pen")) {
+            fault.emplace(FileFault {
+                .step = platform::FileStep::CreateFolder, .osCode = EACCES, .under = m_install.drives.drive('E')});
+        } else {
+            QString whyNot;
+            small = TmpfsMount::create(2 * 1024 * 1024, &whyNot);
+            if (!small)
+                QSKIP(qPrintable(whyNot));
+            PenBuilder(small->path()).listed({});
+            QVERIFY(QFile::link(small->path(), m_install.drives.folder() + QStringLiteral("/E")));
+        }
+
+        const BookInstallResult result = waitForTask(BookInstallFlow::run(
+            wanted, realSteps(), [this](const BookInstallProgress &report) { m_reports.append(report); }, m_token));
+        QCOMPARE(kindOf(result), kind);
+        QVERIFY2(detailOf(result).startsWith(detail), qPrintable(detailOf(result)));
+        QVERIFY(m_reports.isEmpty());
+        QVERIFY(m_install.server->requests().isEmpty());
+        checkPens(QString());
     }
 
     // A fault of a step is neither the network's nor the pen's: it ends the
@@ -364,8 +441,10 @@ private slots:
         m_install.drives.pen('E').listed({});
         BookInstallFlow::Steps steps = realSteps();
         if (during == QLatin1String("scan")) {
-            steps.scanPens = [token = m_token]() {
-                token->cancel();
+            // The scan after the download; the first one looks at the pen before it.
+            steps.scanPens = [token = m_token, scans = std::make_shared<int>(0)]() {
+                if (++*scans == 2)
+                    token->cancel();
                 return DeviceDetector::scanDrives();
             };
         }

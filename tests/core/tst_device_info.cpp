@@ -132,6 +132,63 @@ private slots:
         QVERIFY(std::holds_alternative<DeviceInfo>(parsed));
         QCOMPARE((DetectedZuvoDevice {"E:\\", std::get<DeviceInfo>(parsed)}.needsSetup()), needsSetup);
     }
+
+    // A pen is known again by its id wherever it comes back; pens the scan
+    // names itself are told apart by their drive alone.
+    void samePen_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("otherId");
+        QTest::addColumn<QString>("otherRoot");
+        QTest::addColumn<bool>("same");
+
+        QTest::addRow("its own id, back at its drive") << "P-17"
+                                                       << "E:\\"
+                                                       << "P-17"
+                                                       << "E:\\" << true;
+        QTest::addRow("its own id, back at another drive") << "P-17"
+                                                           << "E:\\"
+                                                           << "P-17"
+                                                           << "F:\\" << true;
+        QTest::addRow("another id at its drive") << "P-17"
+                                                 << "E:\\"
+                                                 << "P-18"
+                                                 << "E:\\" << false;
+        QTest::addRow("a fresh pen at the same drive") << "FORMAT-PEN"
+                                                       << "E:\\"
+                                                       << "FORMAT-PEN"
+                                                       << "E:\\" << true;
+        QTest::addRow("a fresh pen at another drive") << "FORMAT-PEN"
+                                                      << "E:\\"
+                                                      << "FORMAT-PEN"
+                                                      << "F:\\" << false;
+        QTest::addRow("a listed pen at another drive") << "E-ZUVO-PEN"
+                                                       << "/media/a/"
+                                                       << "E-ZUVO-PEN"
+                                                       << "/media/b/" << false;
+        QTest::addRow("a fresh pen back with a list of its own") << "FORMAT-PEN"
+                                                                 << "E:\\"
+                                                                 << "E-ZUVO-PEN"
+                                                                 << "E:\\" << false;
+        QTest::addRow("an id that only looks made up") << "EE-ZUVO-PEN"
+                                                       << "E:\\"
+                                                       << "EE-ZUVO-PEN"
+                                                       << "F:\\" << true;
+    }
+    void samePen()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, root);
+        QFETCH(QString, otherId);
+        QFETCH(QString, otherRoot);
+        QFETCH(bool, same);
+
+        const auto detected = [](const QString &deviceId, const QString &at) {
+            return DetectedZuvoDevice {at, DeviceInfo {deviceId, "ZUVO OID Kalem", "OID-V2.05", Instant {}}};
+        };
+        QCOMPARE(detected(id, root).isSamePen(detected(otherId, otherRoot)), same);
+    }
 };
 
 QTEST_GUILESS_MAIN(DeviceInfoTest)

@@ -1,5 +1,7 @@
+#include "device/pen_factory.h"
 #include "install/install_queue.h"
 #include "platform/disk_space.h"
+#include "platform/file_faults.h"
 
 #include "book_file.h"
 #include "file_contents.h"
@@ -11,8 +13,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -40,6 +44,11 @@ QString kindOf(const QueuedResult &result)
     return QStringLiteral("other");
 }
 
+QueuedResult widen(const PenInstallResult &result)
+{
+    return std::visit([](const auto &outcome) -> QueuedResult { return outcome; }, result);
+}
+
 } // namespace
 
 class InstallQueueTest : public QObject
@@ -52,6 +61,11 @@ private:
     // What the steps did, in order: "download start kitap-2", "copy end kitap-1", ...
     QStringList m_events;
     QList<qsizetype> m_finished;
+    QList<BookInstallPhase> m_reports;
+    // How each copy ended: "kitap-2 copy failed: cancelled Durduruldu", ...
+    QStringList m_copies;
+    // Every look for the pen while the queue waited for it, with the book it waited to copy.
+    QList<std::pair<qsizetype, PenWait>> m_waits;
     // What the volume test answers, and the pens it was asked about.
     bool m_oneDisk = false;
     QStringList m_volumeAskedFor;
@@ -79,53 +93,62 @@ private:
         m_install.server->route(QStringLiteral("/%1.bnf").arg(id(number)).toUtf8(), response);
     }
 
-    // The real steps, each recording when it starts and ends.
+    // The real steps, each recording when it starts and ends; the pen is looked
+    // for often, so that a test of a pulled-out pen does not wait long.
     BookInstallFlow::Steps recordedSteps()
     {
-        BookInstallFlow::Steps real = BookInstallFlow::steps(m_install.downloader());
-        return {[this, download = real.download](RemoteBook b, TransferProgress progress,
-                                                 std::shared_ptr<CancelToken> cancel) -> QCoro::Task<DownloadResult> {
-                    m_events.append(QStringLiteral("download start ") + b.id);
-                    DownloadResult result = co_await download(b, std::move(progress), std::move(cancel));
-                    m_events.append(QStringLiteral("download end ") + b.id);
-                    co_return result;
-                },
-                real.scanPens,
-                [this, install = real.install](QString name, BnfHeader header, TransferProgress progress, QString root,
-                                               QString source, std::shared_ptr<CancelToken> cancel,
-                                               TransferProgress onVerifying) -> QCoro::Task<PenInstallResult> {
-                    m_events.append(QStringLiteral("copy start ") + name);
-                    PenInstallResult result =
-                        co_await install(name, header, std::move(progress), std::move(root), std::move(source),
-                                         std::move(cancel), std::move(onVerifying));
-                    m_events.append(QStringLiteral("copy end ") + name);
-                    co_return result;
-                },
-                [this](QString penRoot) -> QCoro::Task<bool> {
-                    m_volumeAskedFor.append(penRoot);
-                    co_return m_oneDisk;
-                }};
+        BookInstallFlow::Steps steps = BookInstallFlow::steps(m_install.downloader());
+        steps.download =
+            [this, download = steps.download](RemoteBook b, TransferProgress progress,
+                                              std::shared_ptr<CancelToken> cancel) -> QCoro::Task<DownloadResult> {
+            m_events.append(QStringLiteral("download start ") + b.id);
+            DownloadResult result = co_await download(b, std::move(progress), std::move(cancel));
+            m_events.append(QStringLiteral("download end ") + b.id);
+            co_return result;
+        };
+        steps.install = [this, install = steps.install](QString name, BnfHeader header, TransferProgress progress,
+                                                        QString root, QString source,
+                                                        std::shared_ptr<CancelToken> cancel,
+                                                        TransferProgress onVerifying) -> QCoro::Task<PenInstallResult> {
+            m_events.append(QStringLiteral("copy start ") + name);
+            PenInstallResult result = co_await install(name, header, std::move(progress), std::move(root),
+                                                       std::move(source), std::move(cancel), std::move(onVerifying));
+            m_events.append(QStringLiteral("copy end ") + name);
+            m_copies.append(name + QLatin1Char(' ') + kindOf(widen(result)));
+            co_return result;
+        };
+        steps.sharesDiskWithDownloads = [this](QString penRoot) -> QCoro::Task<bool> {
+            m_volumeAskedFor.append(penRoot);
+            co_return m_oneDisk;
+        };
+        steps.penCheckPeriod = 20ms;
+        return steps;
     }
 
     QList<QueuedResult> run(const QList<int> &numbers,
                             std::function<void(qsizetype, const BookInstallProgress &)> onProgress = {},
-                            std::function<void(qsizetype)> onFinished = {})
+                            std::function<void(qsizetype)> onFinished = {},
+                            std::function<bool(qsizetype, const PenWait &)> onPenWait = {})
     {
         QList<RemoteBook> books;
         for (int number : numbers)
             books.append(book(number));
-        return waitForTask(InstallQueue::run(
-            books, recordedSteps(),
-            [&](qsizetype index, const BookInstallProgress &report) {
-                if (onProgress)
-                    onProgress(index, report);
-            },
-            [&](qsizetype index, const BookInstallResult &) {
-                m_finished.append(index);
-                if (onFinished)
-                    onFinished(index);
-            },
-            m_token));
+        InstallQueue::Callbacks callbacks;
+        callbacks.onProgress = [&](qsizetype index, const BookInstallProgress &report) {
+            m_reports.append(report.phase);
+            if (onProgress)
+                onProgress(index, report);
+        };
+        callbacks.onFinished = [&](qsizetype index, const BookInstallResult &) {
+            m_finished.append(index);
+            if (onFinished)
+                onFinished(index);
+        };
+        callbacks.onPenWait = [&](qsizetype index, const PenWait &wait) {
+            m_waits.append({index, wait});
+            return onPenWait && onPenWait(index, wait);
+        };
+        return waitForTask(InstallQueue::run(books, recordedSteps(), std::move(callbacks), m_token));
     }
 
     qsizetype at(const QString &event) const { return m_events.indexOf(event); }
@@ -150,6 +173,9 @@ private slots:
         m_token = std::make_shared<CancelToken>();
         m_events.clear();
         m_finished.clear();
+        m_reports.clear();
+        m_copies.clear();
+        m_waits.clear();
         m_oneDisk = false;
         m_volumeAskedFor.clear();
     }
@@ -249,11 +275,11 @@ private slots:
     }
 
     // The page showed a roomy pen when the queue began; during the first
-    // download it is pulled out and a small pen plugged in. Every copy goes to
-    // the pen a fresh scan finds, so the small pen is measured: the books that
-    // no longer fit are refused before a byte is written, and the volume test
-    // asks about that pen, not the one that left.
-    void copiesFollowAPenSwappedDuringTheDownloads()
+    // download it is pulled out and a small pen plugged in, which the user lets
+    // the queue go on with. Each copy measures the pen it goes to, so the books
+    // that no longer fit are refused before a byte is written, and the volume
+    // test asks about that pen, not the one that left.
+    void copiesFollowAPenSwappedAtTheUsersWord()
     {
         QString whyNot;
         // Room for the installer's reserve and two of the three books, not the third.
@@ -265,13 +291,16 @@ private slots:
         m_install.drives.pen('E').listed({});
         const QString smallPen = m_install.drives.folder() + QStringLiteral("/F");
 
-        const QList<QueuedResult> results = run({1, 2, 3}, [&](qsizetype, const BookInstallProgress &) {
-            if (QFileInfo::exists(m_install.drives.root('E'))) {
-                QVERIFY(QDir(m_install.drives.root('E')).removeRecursively());
-                PenBuilder(small->path()).listed({});
-                QVERIFY(QFile::link(small->path(), smallPen));
-            }
-        });
+        const QList<QueuedResult> results = run(
+            {1, 2, 3},
+            [&](qsizetype, const BookInstallProgress &) {
+                if (QFileInfo::exists(m_install.drives.root('E'))) {
+                    QVERIFY(QDir(m_install.drives.root('E')).removeRecursively());
+                    PenBuilder(small->path()).listed({});
+                    QVERIFY(QFile::link(small->path(), smallPen));
+                }
+            },
+            {}, [](qsizetype, const PenWait &wait) { return wait.other.has_value(); });
 
         QStringList kinds;
         for (const QueuedResult &result : results)
@@ -285,6 +314,188 @@ private slots:
         QVERIFY(!m_volumeAskedFor.isEmpty());
         for (const QString &root : std::as_const(m_volumeAskedFor))
             QCOMPARE(root, m_install.drives.root('F'));
+    }
+
+    // The pen is pulled out while the second book is copied. That copy is given
+    // up, the queue waits and looks for its pen, and goes on once the same pen
+    // is back, or, at the user's word, with another pen plugged in meanwhile,
+    // which it never writes to unasked. Every book ends whole on one pen.
+    void waitsForItsPenWhenItLeaves_data()
+    {
+        QTest::addColumn<bool>("otherPen");
+        QTest::addColumn<bool>("takeOther");
+
+        QTest::addRow("the same pen comes back") << false << false;
+        QTest::addRow("another pen is left alone until the pen comes back") << true << false;
+        QTest::addRow("another pen, taken at the user's word") << true << true;
+    }
+    void waitsForItsPenWhenItLeaves()
+    {
+        QFETCH(bool, otherPen);
+        QFETCH(bool, takeOther);
+
+        for (int number : {1, 2, 3})
+            serve(number);
+        m_install.drives.pen('E').listed({});
+        const QString penE = m_install.drives.folder() + QStringLiteral("/E");
+        const QString away = m_install.drives.folder() + QStringLiteral("/away");
+
+        bool pulled = false;
+        const QList<QueuedResult> results = run(
+            {1, 2, 3},
+            [&](qsizetype index, const BookInstallProgress &report) {
+                if (index == 1 && report.phase == BookInstallPhase::copying && report.done > 0
+                    && !std::exchange(pulled, true)) {
+                    QVERIFY(QDir().rename(penE, away));
+                    if (otherPen)
+                        m_install.drives.pen('F').listed({});
+                }
+            },
+            {},
+            [&](qsizetype, const PenWait &wait) {
+                if (takeOther)
+                    return wait.other.has_value();
+                // A few looks in vain, then the pen is back.
+                if (m_waits.size() == 3)
+                    QDir().rename(away, penE);
+                return false;
+            });
+
+        QStringList kinds;
+        for (const QueuedResult &result : results)
+            kinds.append(kindOf(result));
+        QCOMPARE(kinds, (QStringList {"installed", "installed", "installed"}));
+        QVERIFY(m_waits.size() >= (takeOther ? 1 : 3));
+        for (const auto &[index, wait] : std::as_const(m_waits)) {
+            QCOMPARE(index, qsizetype(1));
+            QVERIFY(wait.penLeft);
+            QCOMPARE(wait.other.has_value(), otherPen);
+            if (otherPen)
+                QCOMPARE(wait.other->root, m_install.drives.root('F'));
+        }
+
+        const QString ebook = (takeOther ? m_install.drives.folder() + QStringLiteral("/F") : penE) + "/EBOOK/";
+        for (int number : {2, 3})
+            QCOMPARE(contentOf(ebook + id(number) + ".bnf"), bookfile::bytes(recipe(number)));
+        QCOMPARE(contentOf((takeOther ? away : penE) + "/EBOOK/" + id(1) + ".bnf"), bookfile::bytes(recipe(1)));
+        QCOMPARE(QDir(ebook).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        // Unasked, the other pen got nothing.
+        if (otherPen && !takeOther)
+            QCOMPARE(QDir(m_install.drives.root('F') + QStringLiteral("EBOOK")).entryList(QDir::Files), QStringList());
+    }
+
+    // A pen pulled out mid-copy can take its time to fail the writes (here each
+    // of the 50 pieces of a large book takes a while and succeeds): the copy is
+    // stopped as soon as the pen is missed, thrown away, and made anew once the
+    // pen is back.
+    void aCopyIsStoppedWhenItsPenIsMissed()
+    {
+        constexpr int large = 3000;
+        for (int number : {1, large})
+            serve(number);
+        m_install.drives.pen('E').listed({});
+        const QString penE = m_install.drives.folder() + QStringLiteral("/E");
+        const QString away = m_install.drives.folder() + QStringLiteral("/away");
+        platform::setFileFaultHook([](platform::FileStep step, const QString &path) {
+            if (step == platform::FileStep::Write && path.contains(id(large) + QStringLiteral(".bnf.part")))
+                QThread::msleep(50);
+            return 0;
+        });
+        const auto slowWrites = qScopeGuard([] { platform::setFileFaultHook({}); });
+
+        bool pulled = false;
+        const QList<QueuedResult> results = run(
+            {1, large},
+            [&](qsizetype index, const BookInstallProgress &report) {
+                if (index == 1 && report.phase == BookInstallPhase::copying && report.done > 0
+                    && !std::exchange(pulled, true))
+                    QVERIFY(QDir().rename(penE, away));
+            },
+            {},
+            [&](qsizetype, const PenWait &) {
+                if (QFileInfo::exists(away))
+                    QDir().rename(away, penE);
+                return false;
+            });
+
+        QCOMPARE(kindOf(results[1]), QStringLiteral("installed"));
+        QCOMPARE(m_copies,
+                 (QStringList {"kitap-1 installed", "kitap-3000 copy failed: cancelled Durduruldu",
+                               "kitap-3000 installed"}));
+        QCOMPARE(contentOf(onPen(large)), bookfile::bytes(recipe(large)));
+        checkNoPartFiles();
+    }
+
+    // "Durdur" still ends a queue that waits for its pen; nothing more is written.
+    void stopWhileWaitingForThePen()
+    {
+        for (int number : {1, 2, 3})
+            serve(number);
+        m_install.drives.pen('E').listed({});
+        const QString penE = m_install.drives.root('E');
+
+        const QList<QueuedResult> results = run(
+            {1, 2, 3},
+            [&](qsizetype index, const BookInstallProgress &report) {
+                if (index == 1 && report.phase == BookInstallPhase::copying && QFileInfo::exists(penE))
+                    QVERIFY(QDir(penE).removeRecursively());
+            },
+            {},
+            [&](qsizetype, const PenWait &) {
+                m_token->cancel();
+                return false;
+            });
+
+        QCOMPARE(kindOf(results[0]), QStringLiteral("installed"));
+        QCOMPARE(kindOf(results[1]), QStringLiteral("copy failed: cancelled Durduruldu"));
+        // The third book's download may have run along; it was never copied.
+        QVERIFY2(!results[2] || kindOf(results[2]).endsWith(QStringLiteral("cancelled Durduruldu")),
+                 qPrintable(kindOf(results[2])));
+        QVERIFY(!m_events.contains("copy start " + id(3)));
+    }
+
+    // The pen plugged in when the queue starts is looked at before anything is
+    // downloaded: a freshly formatted one gets its folders first, and one that
+    // cannot take books ends the queue at once.
+    void looksAtThePenBeforeDownloading_data()
+    {
+        QTest::addColumn<QString>("pen");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("requests");
+
+        QTest::addRow("a fresh pen is set up") << "fresh"
+                                               << "installed" << 2;
+        QTest::addRow("a pen without its book folder") << "no book folder"
+                                                       << "copy failed: notOidPen EBOOK klasörü yok" << 0;
+    }
+    void looksAtThePenBeforeDownloading()
+    {
+        QFETCH(QString, pen);
+        QFETCH(QString, kind);
+        QFETCH(int, requests);
+
+        for (int number : {1, 2})
+            serve(number);
+        if (pen == QLatin1String("fresh"))
+            m_install.drives.drive('E');
+        else
+            m_install.drives.file(
+                'E', QStringLiteral("zuvo/device.json"),
+                R"({"deviceId":"P-1","model":"ZUVO","fwVersion":"1","createdAt":"2024-03-01T00:00:00Z"})");
+
+        const QList<QueuedResult> results = run({1, 2});
+        QCOMPARE(kindOf(results[0]), kind);
+        QCOMPARE(kindOf(results[1]), kind);
+        QCOMPARE(m_install.server->requests().size(), requests);
+        if (pen != QLatin1String("fresh"))
+            return;
+        for (QLatin1String folder : penFolders)
+            QVERIFY2(QFileInfo(m_install.drives.root('E') + folder).isDir(), folder.data());
+        for (int number : {1, 2})
+            QCOMPARE(contentOf(onPen(number)), bookfile::bytes(recipe(number)));
+        // Said once, before the first download.
+        QCOMPARE(m_reports.count(BookInstallPhase::penSetUp), 1);
+        QCOMPARE(m_reports.first(), BookInstallPhase::penSetUp);
     }
 
     void emptyQueue()

@@ -45,9 +45,13 @@ void SimulatedDrives::folder(QChar letter, const QString &relativePath)
 
 void SimulatedDrives::clear()
 {
-    for (const QString &name : QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        const QString path = m_folder + QLatin1Char('/') + name;
-        if (!(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path)))
+    // System lists the links to drives that a test has unmounted since.
+    for (const QFileInfo &entry :
+         QDir(m_folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = entry.absoluteFilePath();
+        // A link is removed, not the drive it leads to.
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+        if (!removed)
             throw std::runtime_error("cannot remove " + path.toStdString());
     }
 }

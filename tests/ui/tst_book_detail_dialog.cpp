@@ -3,6 +3,7 @@
 #include "ui/components/rounded_progress_bar.h"
 
 #include "book_file.h"
+#include "device/pen_factory.h"
 #include "dialog_fixture.h"
 #include "file_contents.h"
 #include "https_test_server.h"
@@ -597,6 +598,12 @@ private slots:
             << 200 << "FE" << false << ""
             << "Masal Ormanı kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin." << Tone::success << false
             << 1 << "E";
+        // A lower-case letter: a freshly formatted drive, a pen that needs setup.
+        QTest::addRow("a fresh pen is set up first")
+            << 200 << "e" << false << ""
+            << "Kalem ilk kullanım için hazırlandı: klasörleri oluşturuldu.\n"
+               "Masal Ormanı kaleme yüklendi.\nKalemi bilgisayardan güvenle çıkarabilirsin."
+            << Tone::success << false << 1 << "E";
         QTest::addRow("pen pulled out during the copy")
             << 200 << "E" << false << "pull"
             << "Kopyalama sırasında kalem çıkarıldı. Kalemi takıp tekrar dene; kitap yeniden indirilmeyecek."
@@ -615,6 +622,10 @@ private slots:
         QFETCH(QString, landsOn);
 
         for (QChar letter : pens) {
+            if (letter.isLower()) {
+                m_fixture.drives.drive(letter.toUpper());
+                continue;
+            }
             PenBuilder pen = m_fixture.drives.pen(letter);
             pen.listed({});
             if (bookOnPen)
@@ -669,6 +680,13 @@ private slots:
         if (installs > 0)
             QVERIFY2(!messageBeforeInstalledCall, "the pen is re-read before the message shows");
 
+        // A fresh pen got every folder the factory reset makes.
+        for (QChar letter : pens) {
+            for (QLatin1String folder : penFolders) {
+                if (letter.isLower())
+                    QVERIFY2(QFileInfo(m_fixture.drives.root(letter.toUpper()) + folder).isDir(), folder.data());
+            }
+        }
         for (QChar letter : QStringLiteral("EF")) {
             const QString target = m_fixture.drives.root(letter) + QStringLiteral("EBOOK/masal-1.bnf");
             QCOMPARE(QFile::exists(target), landsOn.contains(letter));

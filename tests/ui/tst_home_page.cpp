@@ -15,6 +15,7 @@
 #include "file_contents.h"
 #include "pen_book.h"
 #include "pen_builder.h"
+#include "wait_for_task.h"
 
 #include <QCoroSignal>
 #include <QDateTime>
@@ -57,8 +58,14 @@ struct FakeWorld
     QHash<QString, PenLibraryResult> libraries;
     std::optional<qint64> freeBytes = qint64(8053063680);
     Gate scanGate, catalogGate, libraryGate;
+    // Reads of the pen's books are counted when they end, with the roots they read.
     int scans = 0, catalogLoads = 0, libraryReads = 0;
     QStringList readRoots;
+    // The reads under way, and the most that ever ran at once.
+    int readsRunning = 0, mostReadsAtOnce = 0;
+    // Whether the page can take a fingerprint of a pen's EBOOK folder, and what it says.
+    bool fingerprints = false;
+    QByteArray signature = "v1";
 };
 
 QCoro::Task<QList<DetectedZuvoDevice>> fakeScan(std::shared_ptr<FakeWorld> world)
@@ -82,16 +89,33 @@ QCoro::Task<CatalogSnapshot> fakeCatalog(std::shared_ptr<FakeWorld> world)
 
 QCoro::Task<PenLibraryResult> fakeLibrary(std::shared_ptr<FakeWorld> world, QString root)
 {
-    ++world->libraryReads;
-    world->readRoots << root;
+    world->mostReadsAtOnce = std::max(world->mostReadsAtOnce, ++world->readsRunning);
+    // Read now: a change while the read is held back is not in it.
+    PenLibraryResult library = world->libraries.value(root, PenLibraryMissing {});
     if (world->libraryGate.held)
         co_await qCoro(&world->libraryGate, &Gate::opened);
-    co_return world->libraries.value(root, PenLibraryMissing {});
+    --world->readsRunning;
+    ++world->libraryReads;
+    world->readRoots << root;
+    co_return library;
+}
+
+QCoro::Task<std::optional<EbookSignature>> fakeSignature(std::shared_ptr<FakeWorld> world, QString)
+{
+    co_return EbookSignature {world->signature, true};
 }
 
 QCoro::Task<std::optional<qint64>> fakeFree(std::shared_ptr<FakeWorld> world, QString)
 {
     co_return std::optional<qint64>(world->freeBytes);
+}
+
+// PenLibrary::read, counted when it has ended.
+QCoro::Task<PenLibraryResult> countedRead(int *reads, QString root)
+{
+    PenLibraryResult library = co_await PenLibrary::read(std::move(root));
+    ++*reads;
+    co_return library;
 }
 
 HomePageServices services(const std::shared_ptr<FakeWorld> &world, std::chrono::milliseconds period)
@@ -102,6 +126,8 @@ HomePageServices services(const std::shared_ptr<FakeWorld> &world, std::chrono::
     s.readLibrary = [world](QString root) { return fakeLibrary(world, std::move(root)); };
     s.freeBytes = [world](QString root) { return fakeFree(world, std::move(root)); };
     s.scanPeriod = period;
+    if (world->fingerprints)
+        s.ebookSignature = [world](QString root) { return fakeSignature(world, std::move(root)); };
     // The help section asks for its questions; no network here.
     s.loadFaq = []() -> QCoro::Task<FaqResult> { co_return FaqOffline {FaqSource::builtInItems(), true}; };
     return s;
@@ -153,14 +179,9 @@ struct Page
     HomePageState &state() const { return *page->state(); }
     HomePageScreen &screen() const { return *page->screen(); }
     QString chip() const { return screen().chip()->statusText(); }
-    // Runs one scan as the timer would and lets it finish.
-    void tick()
-    {
-        const int before = world->scans;
-        state().scanPen(HomePageState::ScanMode::silent);
-        QTRY_VERIFY(world->scans > before && !state().scanning());
-        QTest::qWait(1);
-    }
+    // Runs one scan as the timer would and lets it finish, with the read of the
+    // pen's books it led to.
+    void tick() { waitForTask(state().scanPen(HomePageState::ScanMode::silent)); }
 };
 
 } // namespace
@@ -291,8 +312,9 @@ private slots:
         p.world->pens = {pen(QStringLiteral("E:\\"))};
         p.world->scanGate.release();
         p.world->catalogGate.release();
+        p.world->libraryGate.release();
         QTest::qWait(20);
-        // Nothing ran after the page went: no pen-changed read started.
+        // Nothing ran after the page went: no pen-changed read.
         QCOMPARE(p.world->libraryReads, 0);
     }
 
@@ -543,6 +565,66 @@ private slots:
 
     // The marks follow the pen at every scan, but the pen's books are read only
     // when another pen comes or its EBOOK folder changes.
+    // One read of the pen's books at a time: whatever asks for another while
+    // one runs (a section, a refresh, a scan, a pen change) waits for it, and
+    // the pen is read once more afterwards only when it differs from what was read.
+    void oneReadAtATime_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("fingerprints");
+        QTest::addColumn<int>("reads");
+        QTest::addColumn<QStringList>("shown");
+
+        QTest::addRow("nothing changed") << "" << true << 1 << QStringList {"a.bnf"};
+        QTest::addRow("a book added meanwhile") << "book" << true << 2 << QStringList {"a.bnf", "b.bnf"};
+        QTest::addRow("nothing but a read can tell") << "" << false << 2 << QStringList {"a.bnf"};
+        QTest::addRow("the pen pulled out meanwhile") << "gone" << true << 1 << QStringList();
+        QTest::addRow("another pen meanwhile") << "other" << true << 2 << QStringList {"c.bnf"};
+    }
+    void oneReadAtATime()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, fingerprints);
+        QFETCH(int, reads);
+        QFETCH(QStringList, shown);
+
+        Page p;
+        p.world->fingerprints = fingerprints;
+        p.world->pens = {pen(QStringLiteral("E:\\"))};
+        p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {{penBook("a.bnf")}});
+        p.world->libraries.insert(QStringLiteral("F:\\"), PenLibraryLoaded {{penBook("c.bnf")}});
+        p.world->libraryGate.held = true;
+        p.open();
+        QTRY_VERIFY(p.state().penReading());
+
+        if (meanwhile == QLatin1String("book")) {
+            p.world->libraries.insert(QStringLiteral("E:\\"), PenLibraryLoaded {{penBook("a.bnf"), penBook("b.bnf")}});
+            p.world->signature = "v2";
+        } else if (meanwhile == QLatin1String("gone")) {
+            p.world->pens.clear();
+        } else if (meanwhile == QLatin1String("other")) {
+            p.world->pens = {pen(QStringLiteral("F:\\"))};
+        }
+        p.state().choosePenContent();
+        p.state().choosePenBooks();
+        p.state().loadPenBooks();
+        for (int i = 0; i < 2; ++i)
+            p.state().scanPen(HomePageState::ScanMode::silent);
+        QVERIFY(p.state().penReading());
+        p.world->libraryGate.release();
+
+        QTRY_VERIFY(!p.state().penReading());
+        QCOMPARE(p.world->mostReadsAtOnce, 1);
+        QCOMPARE(p.world->libraryReads, reads);
+        QVERIFY(!p.state().penLoading());
+        QStringList names;
+        if (p.state().library())
+            for (const PenBook &book : std::get<PenLibraryLoaded>(*p.state().library()).books)
+                names << book.name;
+        QCOMPARE(names, shown);
+        QCOMPARE(p.state().library().has_value(), meanwhile != QLatin1String("gone"));
+    }
+
     void marksFollowThePenWithoutRereadingIt()
     {
         PenBuilder drive;
@@ -574,12 +656,9 @@ private slots:
             catalog << book;
         }
         p.world->catalog = CatalogSnapshot {BookListLoaded {catalog}, false, std::nullopt};
-        int reads = 0;
         HomePageServices s = services(p.world, std::chrono::hours(1));
-        s.readLibrary = [&reads](QString root) {
-            ++reads;
-            return PenLibrary::read(std::move(root));
-        };
+        int reads = 0;
+        s.readLibrary = [&reads](QString root) { return countedRead(&reads, std::move(root)); };
         s.ebookSignature = [](QString root) { return ebookSignature(std::move(root)); };
         s.downloader = std::make_shared<BookDownloader>(cache.path());
         p.page = std::make_unique<HomePage>(std::move(s));
@@ -593,7 +672,8 @@ private slots:
                 marked << grid->model()->index(0, card).data(BookGridModel::OnPenRole).toBool();
             return marked;
         };
-        QTRY_COMPARE(p.state().booksOnPen(), (QSet<QString> {"tuq-101", "tuq-107"}));
+        QTRY_VERIFY(p.state().library() && !p.state().penReading());
+        QCOMPARE(p.state().booksOnPen(), (QSet<QString> {"tuq-101", "tuq-107"}));
         QTRY_COMPARE(badges(), (QList<bool> {true, false, true}));
         QCOMPARE(reads, 1);
 
@@ -605,26 +685,26 @@ private slots:
         drive.book("TUQ-106.BNF", bookfile::wellFormed(106, 900));
         settled("TUQ-106.BNF");
         p.tick();
-        QTRY_COMPARE(reads, 2);
+        QCOMPARE(reads, 2);
         QTRY_COMPARE(badges(), (QList<bool> {true, true, true}));
         p.tick();
         QCOMPARE(reads, 2);
 
         QVERIFY(QFile::remove(drive.bookPath("tuq-101.bnf")));
         p.tick();
-        QTRY_COMPARE(badges(), (QList<bool> {false, true, true}));
         QCOMPARE(reads, 3);
+        QTRY_COMPARE(badges(), (QList<bool> {false, true, true}));
 
         // Another pen first in drive order: its own (empty) library decides.
         p.world->pens = {pen(otherDrive.root()), pen(drive.root())};
         p.tick();
         QCOMPARE(p.state().booksOnPen(), QSet<QString> {});
-        QTRY_COMPARE(reads, 4);
+        QCOMPARE(reads, 4);
         QTRY_COMPARE(badges(), (QList<bool> {false, false, false}));
 
         p.world->pens = {};
         p.tick();
-        QTRY_VERIFY(!p.state().library());
+        QVERIFY(!p.state().library());
         QCOMPARE(p.state().booksOnPen(), QSet<QString> {});
         QCOMPARE(reads, 4);
     }

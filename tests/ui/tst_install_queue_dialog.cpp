@@ -4,12 +4,18 @@
 #include "dialog_fixture.h"
 #include "file_contents.h"
 #include "https_test_server.h"
+#include "platform/file_faults.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
+
+#include <atomic>
 
 using namespace std::chrono_literals;
 using namespace ui::install_queue_view;
@@ -212,6 +218,115 @@ private slots:
             : t.phase == ui::transfer::Phase::verifying             ? "verifying"
                                                                     : "downloading";
         QCOMPARE(QStringLiteral("%1 %2 %3").arg(phase).arg(t.received).arg(t.total.value_or(-1)), shown);
+    }
+
+    void penWaitTexts_data()
+    {
+        QTest::addColumn<bool>("penLeft");
+        QTest::addColumn<bool>("otherPen");
+        QTest::addColumn<QString>("text");
+
+        QTest::addRow("the pen left") << true << false << "Kalem bekleniyor… Kalemi tekrar tak.";
+        QTest::addRow("no pen yet") << false << false << "Kalem bekleniyor… Kalemi tak.";
+        QTest::addRow("another pen instead") << true << true
+                                             << "Kalem bekleniyor… Kalemi tekrar tak.\n"
+                                                "Takılı olan başka bir kalem; sen onaylamadan ona yazılmaz.";
+    }
+    void penWaitTexts()
+    {
+        QFETCH(bool, penLeft);
+        QFETCH(bool, otherPen);
+        QFETCH(QString, text);
+
+        PenWait wait {penLeft, std::nullopt};
+        if (otherPen)
+            wait.other = DetectedZuvoDevice {QStringLiteral("F:\\"), DeviceInfo::listedPen(u'F', Instant {})};
+        QCOMPARE(penWaitMessage(wait), text);
+    }
+
+    // The wait belongs to the book in turn, and ends with its next report or its end.
+    void aWaitLastsUntilTheBookMovesOn()
+    {
+        State state;
+        state.results = QList<QueuedResult>(3);
+        state.transfer.startRun();
+        QVERIFY(!state.waitsForPen(1, PenWait {true, std::nullopt}));
+        QVERIFY(!state.penWait);
+        QVERIFY(state.waitsForPen(0, PenWait {true, std::nullopt}));
+        QVERIFY(!state.waitsForPen(0, PenWait {true, std::nullopt}));
+        // The next book's download runs along meanwhile.
+        state.progress(1, {BookInstallPhase::downloading, 100, 1000}, 1000);
+        QVERIFY(state.penWait);
+        QVERIFY(state.progress(0, {BookInstallPhase::copying, 0, 1000}, 2000));
+        QVERIFY(!state.penWait);
+
+        QVERIFY(state.waitsForPen(0, PenWait {true, std::nullopt}));
+        state.bookEnded(0, PenInstallFailed {PenInstallError::cancelled, QStringLiteral("Durduruldu")}, 3000);
+        QVERIFY(!state.penWait);
+    }
+
+    // The pen is pulled out while the second book is copied: the dialog says
+    // the queue waits for it, names another pen plugged in instead and offers
+    // to go on with it; the books land whole on the pen the queue goes on with.
+    void waitsForThePen_data()
+    {
+        QTest::addColumn<bool>("takeOther");
+
+        QTest::addRow("the pen comes back") << false;
+        QTest::addRow("the user goes on with the other pen") << true;
+    }
+    void waitsForThePen()
+    {
+        QFETCH(bool, takeOther);
+
+        constexpr int large = 3000;
+        m_fixture.drives.pen('E').listed({});
+        const QString penE = m_fixture.drives.folder() + QStringLiteral("/E");
+        const QString away = m_fixture.drives.folder() + QStringLiteral("/away");
+        // The large book is written slowly until the wait has been seen, so
+        // that it is surely being copied when the pen is pulled out.
+        auto slow = std::make_shared<std::atomic<bool>>(true);
+        platform::setFileFaultHook([slow](platform::FileStep step, const QString &path) {
+            if (*slow && step == platform::FileStep::Write && path.contains(QStringLiteral("kitap-3000.bnf.part")))
+                QThread::msleep(50);
+            return 0;
+        });
+        const auto slowWrites = qScopeGuard([] { platform::setFileFaultHook({}); });
+
+        auto *dialog = open({book(1), book(large)}, std::nullopt);
+        QVERIFY(QTest::qWaitFor(
+            [dialog] {
+                return dialog->state().current == 1 && dialog->state().transfer.phase == ui::transfer::Phase::copying;
+            },
+            20000));
+        QVERIFY(QDir().rename(penE, away));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->shownMessage(), QStringLiteral("Kalem bekleniyor… Kalemi tekrar tak."),
+                                  20000);
+        *slow = false;
+        QCOMPARE(dialog->shownBook(), QStringLiteral("Kitap 3000"));
+        QVERIFY(dialog->stopButton()->isVisible());
+        QVERIFY(!dialog->goButton()->isVisible());
+        QVERIFY(!dialog->closeButton()->isEnabled());
+
+        m_fixture.drives.pen('F').listed({});
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->goButton()->isVisible(), 20000);
+        QCOMPARE(dialog->shownMessage(),
+                 QStringLiteral("Kalem bekleniyor… Kalemi tekrar tak.\n"
+                                "Takılı olan başka bir kalem; sen onaylamadan ona yazılmaz."));
+        QCOMPARE(dialog->goButton()->text(), QStringLiteral("Bu Kaleme Devam Et"));
+        if (takeOther)
+            dialog->goButton()->click();
+        else
+            QVERIFY(QDir().rename(away, penE));
+
+        QVERIFY(QTest::qWaitFor([dialog] { return dialog->state().phase == Phase::done; }, 20000));
+        QCOMPARE(dialog->shownMessage(), QStringLiteral("Kaleme yüklenen: 2 kitap\n• Kitap 1\n• Kitap 3000"));
+        const QString landed = m_fixture.drives.folder() + (takeOther ? QStringLiteral("/F") : QStringLiteral("/E"));
+        QCOMPARE(contentOf(landed + QStringLiteral("/EBOOK/kitap-3000.bnf")), bookfile::bytes(recipe(large)));
+        QCOMPARE(QDir(landed + QStringLiteral("/EBOOK")).entryList({QStringLiteral("*.part")}, QDir::Files),
+                 QStringList());
+        if (!takeOther)
+            QCOMPARE(QDir(m_fixture.drives.root('F') + QStringLiteral("EBOOK")).entryList(QDir::Files), QStringList());
     }
 
     void installsTheBooksAndSumsUp()

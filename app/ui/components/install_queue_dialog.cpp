@@ -42,6 +42,20 @@ QString fittingButton(qsizetype fitting)
     return QStringLiteral("Sığan %1 Kitabı Yükle").arg(fitting);
 }
 
+QString penWaitMessage(const PenWait &wait)
+{
+    QString message = wait.penLeft ? QStringLiteral("Kalem bekleniyor… Kalemi tekrar tak.")
+                                   : QStringLiteral("Kalem bekleniyor… Kalemi tak.");
+    if (wait.other)
+        message += QStringLiteral("\nTakılı olan başka bir kalem; sen onaylamadan ona yazılmaz.");
+    return message;
+}
+
+QString otherPenButton()
+{
+    return QStringLiteral("Bu Kaleme Devam Et");
+}
+
 std::optional<QString> failureReason(const BookInstallResult &result, const QString &supportEmail)
 {
     if (std::holds_alternative<PenInstalled>(result))
@@ -103,16 +117,34 @@ transfer::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedResu
 
 bool State::progress(qsizetype index, const BookInstallProgress &report, qint64 nowMs)
 {
+    if (report.phase == BookInstallPhase::penSetUp) {
+        penSetUp = true;
+        return false;
+    }
     // The next book's download runs along; the view follows the book in turn.
     if (index == current + 1)
         nextReport = report;
-    return index == current && transfer.report(report, nowMs);
+    if (index != current)
+        return false;
+    const bool waited = std::exchange(penWait, std::nullopt).has_value();
+    return transfer.report(report, nowMs) || waited;
+}
+
+bool State::waitsForPen(qsizetype index, const PenWait &wait)
+{
+    if (index != current)
+        return false;
+    const bool changed =
+        !penWait || penWait->penLeft != wait.penLeft || penWait->other.has_value() != wait.other.has_value();
+    penWait = wait;
+    return changed;
 }
 
 void State::bookEnded(qsizetype index, const BookInstallResult &result, qint64 nowMs)
 {
     results[index] = result;
     current = index + 1;
+    penWait.reset();
     transfer.startRun();
     if (nextReport)
         transfer.progress(nextReport->done, nextReport->total, nowMs);
@@ -178,6 +210,11 @@ InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books
             closeDialog();
             return;
         }
+        if (m_state.busy()) {
+            m_takeOtherPen = true;
+            redrawView();
+            return;
+        }
         QList<RemoteBook> fitting;
         for (qsizetype index : std::as_const(m_fitting))
             fitting << m_books.at(index);
@@ -203,7 +240,7 @@ InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books
 
 QString InstallQueueDialog::shownMessage() const
 {
-    return m_messageView->isVisibleTo(this) ? m_state.message.value_or(QString()) : QString();
+    return m_messageView->isVisibleTo(this) ? m_messageView->message() : QString();
 }
 
 QString InstallQueueDialog::shownOverall() const
@@ -233,7 +270,16 @@ void InstallQueueDialog::bookEnded(qsizetype index, const BookInstallResult &res
             failureRecord(platform::Activity::queueItem, m_books.at(index), result))
         platform::logFailure(*failure);
     m_state.bookEnded(index, result, timers()->now());
+    m_takeOtherPen = false;
     timers()->reported(true);
+}
+
+bool InstallQueueDialog::waitsForPen(qsizetype index, const PenWait &wait)
+{
+    const bool take = std::exchange(m_takeOtherPen, false) && wait.other;
+    if (m_state.waitsForPen(index, wait))
+        redrawView();
+    return take;
 }
 
 QCoro::Task<> InstallQueueDialog::start()
@@ -251,24 +297,29 @@ QCoro::Task<> InstallQueueDialog::start()
     redrawView();
 
     const QList<RemoteBook> books = m_books;
-    const QList<QueuedResult> results = co_await InstallQueue::run(
-        books, BookInstallFlow::steps(m_downloader),
-        [self](qsizetype index, const BookInstallProgress &report) {
-            if (self)
-                self->progress(index, report);
-        },
-        [self](qsizetype index, const BookInstallResult &result) {
-            if (self)
-                self->bookEnded(index, result);
-        },
-        cancel);
+    InstallQueue::Callbacks callbacks;
+    callbacks.onProgress = [self](qsizetype index, const BookInstallProgress &report) {
+        if (self)
+            self->progress(index, report);
+    };
+    callbacks.onFinished = [self](qsizetype index, const BookInstallResult &result) {
+        if (self)
+            self->bookEnded(index, result);
+    };
+    callbacks.onPenWait = [self](qsizetype index, const PenWait &wait) {
+        return self && self->waitsForPen(index, wait);
+    };
+    const QList<QueuedResult> results =
+        co_await InstallQueue::run(books, BookInstallFlow::steps(m_downloader), std::move(callbacks), cancel);
     if (!self || isClosed())
         co_return;
     const bool anyNew = std::any_of(results.begin(), results.end(), newlyInstalled);
     // The page re-reads the pen before the summary shows.
     if (anyNew && !announceInstalled())
         co_return;
-    const transfer::Outcome outcome = summary(books, results, m_supportEmail);
+    transfer::Outcome outcome = summary(books, results, m_supportEmail);
+    if (m_state.penSetUp)
+        outcome = transfer::afterPenSetUp(outcome);
     m_state.phase = Phase::done;
     m_state.results = results;
     m_state.current = books.size();
@@ -285,19 +336,27 @@ void InstallQueueDialog::redraw()
 
     m_overall->setVisible(s.phase != Phase::tooLarge);
     m_overall->setText(s.phase == Phase::done ? overallDone(s.results) : overall(s.current, m_books.size()));
+    const bool waiting = busy && s.penWait;
     m_progressView->setVisible(busy);
     if (busy) {
         if (s.current < m_books.size())
             m_bookTitle->setFullText(m_books.at(s.current).title);
         m_transferView->showState(s.transfer);
     }
-    m_messageView->showMessage(s.message, s.tone);
+    // Waiting, the bar of a copy that was thrown away would only mislead.
+    m_transferView->setVisible(!waiting);
+    if (waiting)
+        m_messageView->showMessage(penWaitMessage(*s.penWait), transfer::Tone::info);
+    else
+        m_messageView->showMessage(s.message, s.tone);
 
     stopButton()->setVisible(busy);
     stopButton()->setEnabled(!stopping());
     const bool done = s.phase == Phase::done;
-    goButton()->setVisible(done || (s.phase == Phase::tooLarge && !m_fitting.isEmpty()));
-    goButton()->setText(done ? QStringLiteral("Tamam") : fittingButton(m_fitting.size()));
+    const bool otherPen = waiting && s.penWait->other;
+    goButton()->setVisible(done || otherPen || (s.phase == Phase::tooLarge && !m_fitting.isEmpty()));
+    goButton()->setEnabled(!otherPen || !m_takeOtherPen);
+    goButton()->setText(done ? QStringLiteral("Tamam") : otherPen ? otherPenButton() : fittingButton(m_fitting.size()));
     goButton()->setIcon(tintedIcon(done ? IconKind::CheckCircle : IconKind::Upload, Qt::white, colors::textFaint()));
 }
 

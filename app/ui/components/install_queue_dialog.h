@@ -41,10 +41,17 @@ struct State
     transfer::Tone tone = transfer::Tone::info;
     // The latest report of the book after the one shown, whose download may run along.
     std::optional<BookInstallProgress> nextReport;
+    // The queue gave the pen the folders it needed.
+    bool penSetUp = false;
+    // The queue waits for its pen before it copies the book shown.
+    std::optional<PenWait> penWait;
 
     bool busy() const { return phase == Phase::running; }
     // A report of the book at `index` at `nowMs`; true when the view must be redrawn.
+    // The book shown reports once its pen is back: the wait is over.
     bool progress(qsizetype index, const BookInstallProgress &report, qint64 nowMs);
+    // The queue waits for its pen to copy the book at `index`; true when the view must be redrawn.
+    bool waitsForPen(qsizetype index, const PenWait &wait);
     // The book at `index` has ended; the next one is shown from its latest report.
     void bookEnded(qsizetype index, const BookInstallResult &result, qint64 nowMs);
 };
@@ -57,6 +64,10 @@ QString overallDone(const QList<QueuedResult> &results);
 QString tooLargeMessage(qint64 needed, qint64 free, qsizetype fitting);
 // The label of the button that starts the books that fit.
 QString fittingButton(qsizetype fitting);
+// Said while the queue waits for its pen, and that another pen is plugged in instead.
+QString penWaitMessage(const PenWait &wait);
+// The label of the button that lets the queue go on with that other pen.
+QString otherPenButton();
 
 // Why a book did not get onto the pen, or none when it did (or was already there).
 std::optional<QString> failureReason(const BookInstallResult &result, const QString &supportEmail);
@@ -70,7 +81,8 @@ transfer::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedResu
 // Installs several catalog books in one go: the book in progress with its phase
 // and amount, the count of the queue, "Durdur", and a summary at the end. When
 // the books need more room than the pen shown has, it says so and offers the
-// ones that fit.
+// ones that fit. While the queue waits for its pen it says so, and when another
+// pen is plugged in instead it offers to go on with that one.
 class InstallQueueDialog : public TransferDialog
 {
     Q_OBJECT
@@ -106,6 +118,8 @@ protected:
 private:
     void progress(qsizetype index, const BookInstallProgress &report);
     void bookEnded(qsizetype index, const BookInstallResult &result);
+    // The queue's look for its pen; true when the user chose the other pen since the last look.
+    bool waitsForPen(qsizetype index, const PenWait &wait);
 
     QList<RemoteBook> m_books;
     std::shared_ptr<BookDownloader> m_downloader;
@@ -114,6 +128,8 @@ private:
     // The books that fit when not all of them do.
     QList<qsizetype> m_fitting;
     bool m_started = false;
+    // "Bu Kaleme Devam Et" was pressed; the queue hears it at its next look for the pen.
+    bool m_takeOtherPen = false;
 
     QLabel *m_overall;
     // The book's title above its transfer.

@@ -47,7 +47,8 @@ void MessageView::showMessage(const std::optional<QString> &message, transfer::T
         return;
     const transfer::ToneIcon icon = transfer::toneIcon(tone);
     m_icon->setPixmap(iconPixmap(icon.icon, icon.color, 24, devicePixelRatioF()));
-    m_message->setText(messageHtml(*message));
+    m_text = *message;
+    m_message->setText(messageHtml(m_text));
 }
 
 } // namespace ui

@@ -23,10 +23,13 @@ public:
 
     // Shows the message, or hides the view when there is none.
     void showMessage(const std::optional<QString> &message, transfer::Tone tone);
+    // The message shown last.
+    const QString &message() const { return m_text; }
 
 private:
     QLabel *m_icon;
     QLabel *m_message;
+    QString m_text;
 };
 
 } // namespace ui

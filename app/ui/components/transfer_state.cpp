@@ -21,6 +21,7 @@ void State::startRun()
 {
     phase = Phase::downloading;
     message.reset();
+    penSetUp = false;
     received = 0;
     total.reset();
     lastPercent = -1;
@@ -49,7 +50,7 @@ void State::startVerify(qint64 size)
 void State::finish(const Outcome &outcome)
 {
     phase = Phase::done;
-    message = outcome.message;
+    message = penSetUp ? afterPenSetUp(outcome).message : outcome.message;
     tone = outcome.tone;
     canRetry = outcome.canRetry;
     heldBack.reset();
@@ -73,6 +74,10 @@ bool State::progress(qint64 newReceived, std::optional<qint64> newTotal, qint64 
 
 bool State::report(const BookInstallProgress &report, qint64 nowMs)
 {
+    if (report.phase == BookInstallPhase::penSetUp) {
+        penSetUp = true;
+        return false;
+    }
     // The flow opens the copy and the read-back with the book's size, before the installer's own reports.
     if (report.phase == BookInstallPhase::copying && phase != Phase::copying) {
         startCopy(report.total.value_or(0));
@@ -168,6 +173,17 @@ bool stopped(const BookInstallResult &result)
     const auto *copy = std::get_if<PenInstallFailed>(&result);
     return (download && download->error == DownloadError::cancelled)
         || (copy && copy->error == PenInstallError::cancelled);
+}
+
+QString penSetUpNote()
+{
+    return QStringLiteral("Kalem ilk kullanım için hazırlandı: klasörleri oluşturuldu.");
+}
+
+Outcome afterPenSetUp(Outcome outcome)
+{
+    outcome.message = penSetUpNote() + QLatin1Char('\n') + outcome.message;
+    return outcome;
 }
 
 QString progressLabel(Phase phase)

@@ -58,6 +58,8 @@ struct State
     std::optional<QString> message;
     Tone tone = Tone::info;
     bool canRetry = false;
+    // This run gave the pen the folders it needed.
+    bool penSetUp = false;
 
     bool busy() const { return phase == Phase::downloading || phase == Phase::copying || phase == Phase::verifying; }
     // The pen is being written or read: it must stay plugged in.
@@ -68,7 +70,7 @@ struct State
     void startCopy(qint64 size);
     // The read-back of the copy begins, over the book's size.
     void startVerify(qint64 size);
-    // The flow has ended.
+    // The flow has ended; a pen set up on the way is named before its outcome.
     void finish(const Outcome &outcome);
     // One progress report at `nowMs`. True when the view must be redrawn: at most
     // once per whole percent while the total is known, at every report while it
@@ -76,7 +78,8 @@ struct State
     // that comes sooner is held back for showHeldBack().
     bool progress(qint64 received, std::optional<qint64> total, qint64 nowMs);
     // A report of the install flow at `nowMs`: a new phase begins with the
-    // book's size as its total (always redrawn), else as progress() above.
+    // book's size as its total (always redrawn), the pen's setup is noted, else
+    // as progress() above.
     bool report(const BookInstallProgress &report, qint64 nowMs);
     // Shows the report held back, if any (true then), so that the last one always shows.
     bool showHeldBack(qint64 nowMs);
@@ -95,6 +98,10 @@ Outcome installFailed(const PenInstallFailed &failed);
 Outcome outcomeOf(const BookInstallResult &result, const QString &title, const QString &supportEmail);
 // Whether the flow ended because the user stopped it.
 bool stopped(const BookInstallResult &result);
+// The line that says a pen needing setup was given its folders on the way.
+QString penSetUpNote();
+// `outcome` with that line before it.
+Outcome afterPenSetUp(Outcome outcome);
 
 QString progressLabel(Phase phase);
 // The amount at the right of the progress line, e.g. "36%  •  11 MB / 30 MB".

@@ -7,6 +7,7 @@
 #include "platform/drive_eject.h"
 #include "ui/pages/home_page_catalog_views.h"
 
+#include <QCoroSignal>
 #include <QDesktopServices>
 #include <QPointer>
 
@@ -33,6 +34,7 @@ HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> cat
 HomePageState::HomePageState(std::optional<HomePageServices> services, QObject *parent)
     : QObject(parent)
     , m_catalog(std::make_shared<const BookCatalog>())
+    , m_penReadsEnded(std::make_shared<PenReadsEnded>())
 {
     m_services = services ? std::move(*services) : HomePageServices::system(m_catalog);
     m_downloader = m_services.downloader ? m_services.downloader : std::make_shared<BookDownloader>();
@@ -55,10 +57,10 @@ void HomePageState::start()
     m_timer.start();
 }
 
-void HomePageState::penChangedStep()
+QCoro::Task<> HomePageState::penChangedStep()
 {
     emit penChanged();
-    loadPenBooks();
+    co_await loadPenBooks();
 }
 
 void HomePageState::choosePenBooks()
@@ -127,9 +129,10 @@ QCoro::Task<> HomePageState::scanPen(ScanMode mode)
     m_scanning = false;
     emit changed();
     const std::optional<QString> after = m_device ? std::optional<QString>(m_device->root) : std::nullopt;
+    // The marks follow the pen at once, before its books are read.
     if (upToDate && after != before) {
-        penChangedStep();
         refreshMarks();
+        co_await penChangedStep();
     } else {
         co_await followEbook();
     }
@@ -137,8 +140,13 @@ QCoro::Task<> HomePageState::scanPen(ScanMode mode)
 
 QCoro::Task<> HomePageState::followEbook()
 {
-    if (!m_device || m_penReadsRunning > 0 || !m_services.ebookSignature || m_libraryRoot != m_device->root)
+    if (!m_device || !m_services.ebookSignature || m_libraryRoot != m_device->root)
         co_return;
+    // The read under way is followed by another if the folder still differs then.
+    if (m_penReading) {
+        co_await loadPenBooks(true);
+        co_return;
+    }
     const QPointer<HomePageState> self(this);
     const QString root = m_device->root;
     const auto signatureOf = m_services.ebookSignature;
@@ -149,10 +157,10 @@ QCoro::Task<> HomePageState::followEbook()
         // Looked at again at the next scan.
         co_return;
     }
-    if (!self || !m_device || m_device->root != root || m_penReadsRunning > 0 || m_libraryRoot != root)
+    if (!self || !m_device || m_device->root != root || m_libraryRoot != root)
         co_return;
     if (!stillShows(m_librarySignature, now))
-        loadPenBooks(true);
+        co_await loadPenBooks(true);
 }
 
 QCoro::Task<> HomePageState::loadCatalog()
@@ -206,20 +214,51 @@ void HomePageState::refreshMarks()
 
 QCoro::Task<> HomePageState::loadPenBooks(bool quiet)
 {
+    if (!quiet && m_device && !m_penLoading) {
+        m_penLoading = true;
+        emit changed();
+    }
+    const std::shared_ptr<PenReadsEnded> ended = m_penReadsEnded;
+    if (m_penReading) {
+        // Reads on a slow pen would pile up: this one waits for the read under way.
+        m_readAgain = true;
+        co_await qCoro(ended.get(), &PenReadsEnded::ended);
+        co_return;
+    }
+    const QPointer<HomePageState> self(this);
+    m_penReading = true;
+    for (bool again = true; again;) {
+        m_readAgain = false;
+        again = !co_await readPen();
+        // Asked again while it read: once more only if the pen differs from what was read.
+        while (self && !again && m_readAgain) {
+            m_readAgain = false;
+            again = co_await libraryStale();
+        }
+        if (!self)
+            break;
+    }
+    if (self) {
+        m_penReading = false;
+        if (m_penLoading) {
+            m_penLoading = false;
+            emit changed();
+        }
+    }
+    emit ended->ended();
+}
+
+QCoro::Task<bool> HomePageState::readPen()
+{
     const QPointer<HomePageState> self(this);
     if (!m_device) {
         m_library.reset();
         ++m_libraryGeneration;
         refreshMarks();
         emit changed();
-        co_return;
+        co_return true;
     }
     const QString root = m_device->root;
-    if (!quiet) {
-        m_penLoading = true;
-        emit changed();
-    }
-    ++m_penReadsRunning;
     const auto readLibrary = m_services.readLibrary;
     const auto freeBytes = m_services.freeBytes;
     const auto totalBytes = m_services.totalBytes;
@@ -240,19 +279,39 @@ QCoro::Task<> HomePageState::loadPenBooks(bool quiet)
         // As above: an unexpected error shows as a failed read with its text.
         library = PenLibraryError {QString::fromLocal8Bit(error.what())};
     }
-    if (!self)
-        co_return;
-    --m_penReadsRunning;
+    // The books of a pen that left or moved meanwhile are not the page's.
+    if (!self || !m_device || m_device->root != root)
+        co_return false;
     m_library = std::move(library);
     m_libraryRoot = root;
     m_librarySignature = std::move(signature);
     m_freeBytes = free;
     m_totalBytes = total;
     ++m_libraryGeneration;
-    if (!quiet)
-        m_penLoading = false;
     refreshMarks();
     emit changed();
+    co_return true;
+}
+
+QCoro::Task<bool> HomePageState::libraryStale()
+{
+    if (!m_device)
+        co_return m_library.has_value();
+    // Without a fingerprint only a read can tell.
+    if (m_device->root != m_libraryRoot || !m_services.ebookSignature)
+        co_return true;
+    const QPointer<HomePageState> self(this);
+    const QString root = m_device->root;
+    const auto signatureOf = m_services.ebookSignature;
+    std::optional<EbookSignature> now;
+    try {
+        now = co_await signatureOf(root);
+    } catch (const std::exception &) {
+        co_return true;
+    }
+    if (!self)
+        co_return false;
+    co_return !m_device || m_device->root != root || !stillShows(m_librarySignature, now);
 }
 
 void HomePageState::forgetPen(const QString &root)

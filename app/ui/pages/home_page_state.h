@@ -20,6 +20,14 @@
 
 namespace ui {
 
+// Says when the reads of the pen's books that ran one after another have ended.
+class PenReadsEnded : public QObject
+{
+    Q_OBJECT
+signals:
+    void ended();
+};
+
 // The services the controller calls. `system()` gives the real ones; tests
 // give fakes that they hold and release at will.
 struct HomePageServices
@@ -82,6 +90,10 @@ public:
     QCoro::Task<> loadCatalog();
     // `quiet` reads the pen again without showing the reading state: the scan
     // found its EBOOK folder changed, and the list changes only when it is read.
+    // One read runs at a time: asked while one runs, it waits for that read,
+    // which is then followed by one more only if the pen differs from what it
+    // read (another pen, or another fingerprint of its EBOOK folder). It ends
+    // when the books shown are as fresh as that.
     QCoro::Task<> loadPenBooks(bool quiet = false);
     // The headers of the catalog books' cached downloads, for the marks.
     QCoro::Task<> loadCachedHeaders();
@@ -115,6 +127,8 @@ public:
     bool catalogLoading() const { return m_catalogLoading; }
     const std::optional<PenLibraryResult> &library() const { return m_library; }
     bool penLoading() const { return m_penLoading; }
+    // A read of the pen's books runs, shown or quiet.
+    bool penReading() const { return m_penReading; }
     const std::optional<qint64> &freeBytes() const { return m_freeBytes; }
     const std::optional<qint64> &totalBytes() const { return m_totalBytes; }
     // The ids of the catalog books that the connected pen holds.
@@ -136,11 +150,16 @@ signals:
     void penChanged();
 
 private:
-    void penChangedStep();
+    QCoro::Task<> penChangedStep();
     void refreshMarks();
     // Reads the pen again when its EBOOK folder no longer looks as it did when
     // the library was read.
     QCoro::Task<> followEbook();
+    // One read of the pen's books, stored unless the pen changed while it was
+    // read: then false, and nothing is stored.
+    QCoro::Task<bool> readPen();
+    // Whether the pen differs from the library read last.
+    QCoro::Task<bool> libraryStale();
 
     bool m_scanning = true;
     std::optional<DetectedZuvoDevice> m_device;
@@ -157,7 +176,12 @@ private:
     // The pen the library was read from, and how its EBOOK folder looked then.
     QString m_libraryRoot;
     std::optional<EbookSignature> m_librarySignature;
-    int m_penReadsRunning = 0;
+    bool m_penReading = false;
+    // A read was asked for while one ran.
+    bool m_readAgain = false;
+    // Tells those waiting for the read under way that it has ended; shared, so
+    // that it tells them even when the controller went meanwhile.
+    std::shared_ptr<PenReadsEnded> m_penReadsEnded;
     QHash<QString, BnfHeader> m_cachedHeaders;
     QSet<QString> m_booksOnPen;
     std::shared_ptr<BookDownloader> m_downloader;

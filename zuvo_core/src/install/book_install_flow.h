@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,7 +47,9 @@ using FetchResult = std::variant<DownloadDone, BookInstallResult>;
 using PenSearch = std::variant<DetectedZuvoDevice, BookInstallResult>;
 
 // Verifying: the copy is read back from the pen and compared with the book.
-enum class BookInstallPhase { downloading, copying, verifying };
+// PenSetUp is no transfer: a pen that needed setup has just been given the
+// folders the factory reset makes (done: how many were made, of total).
+enum class BookInstallPhase { downloading, copying, verifying, penSetUp };
 
 // One progress report: the phase and the bytes of its transfer so far, with the
 // total when known.
@@ -59,11 +62,19 @@ struct BookInstallProgress
     friend bool operator==(const BookInstallProgress &, const BookInstallProgress &) = default;
 };
 
-// Gets one catalog book onto the pen: downloads it into the cache, scans the
-// drives afresh and copies it onto the first pen found (the lowest letter, not
-// necessarily the pen a view shows). That scan is the one owner of "which pen":
-// whatever depends on the pen is asked of the pen it gives. Every failure ends
-// as a result, a fault of a step included (logged); nothing is thrown to the caller.
+// The pens of a scan in drive order, or how the scan ended without an answer.
+using PenScan = std::variant<QList<DetectedZuvoDevice>, BookInstallResult>;
+
+// The bytes a catalog size in MB stands for at most, for comparing with free space.
+qint64 catalogBytes(double sizeMb);
+
+// Gets one catalog book onto the pen: looks at the pen plugged in, which is set
+// up when it needs it and must be able to take the book before it is
+// downloaded, downloads it into the cache, scans the drives afresh and copies it
+// onto the first pen found (the lowest letter, not necessarily the pen a view
+// shows). That scan is the one owner of "which pen": whatever depends on the pen
+// is asked of the pen it gives. Every failure ends as a result, a fault of a
+// step included (logged); nothing is thrown to the caller.
 class BookInstallFlow
 {
 public:
@@ -77,6 +88,8 @@ public:
                                                     QString source, std::shared_ptr<CancelToken>, TransferProgress)>;
     // Whether a pen's root lies on the volume the downloads are written to.
     using SharesDiskWithDownloads = std::function<QCoro::Task<bool>(QString penRoot)>;
+    // Makes the pen folders missing under a root; how many it made. Fails with FileSystemError.
+    using SetUpPen = std::function<QCoro::Task<int>(QString root)>;
     using OnProgress = std::function<void(const BookInstallProgress &)>;
 
     // What the flow strings together.
@@ -86,25 +99,36 @@ public:
         ScanPens scanPens;
         Install install;
         SharesDiskWithDownloads sharesDiskWithDownloads;
+        SetUpPen setUpPen;
+        // How often a queue looks for its pen, while a copy runs and while it waits for the pen.
+        std::chrono::milliseconds penCheckPeriod {500};
     };
-    // The given downloader, the drive scan, the pen installer and the volume
-    // test against the downloader's cache folder. The steps keep the downloader
-    // alive for as long as a flow runs with them.
+    // The given downloader, the drive scan, the pen installer, the volume test
+    // against the downloader's cache folder and the pen's folders as the factory
+    // reset makes them. The steps keep the downloader alive for as long as a
+    // flow runs with them.
     static Steps steps(std::shared_ptr<BookDownloader> downloader);
 
-    // Reports start in the download phase. The copy phase opens with a report of
-    // no bytes out of the book's size, before the installer reports its own.
+    // Reports go through the download and copy phases; a pen set up on the way is reported
+    // (penSetUp) when it is. The copy phase opens with a report of no bytes out
+    // of the book's size, before the installer reports its own.
     // `cancel`, when given, stops whichever transfer runs; cancelled during the
     // scan, it reaches the copy.
     static QCoro::Task<BookInstallResult> run(RemoteBook book, Steps steps, OnProgress onProgress,
                                               std::shared_ptr<CancelToken> cancel);
 
     // The parts of run, for callers that overlap one book's download with
-    // another's copy: the download alone, the fresh scan for the pen, and the
-    // copy of a finished download onto the pen that scan found.
+    // another's copy: the download alone, the fresh scan for the pens (all of
+    // them, or the first), getting a pen ready for the book `name` of `size`
+    // bytes when known (its folders made if it needs setup, reported as
+    // penSetUp; none when it can take the book, else why not), and the copy of
+    // a finished download onto the pen that scan found.
     static QCoro::Task<FetchResult> fetch(RemoteBook book, Steps steps, OnProgress onProgress,
                                           std::shared_ptr<CancelToken> cancel);
+    static QCoro::Task<PenScan> scanPens(Steps steps);
     static QCoro::Task<PenSearch> findPen(Steps steps);
+    static QCoro::Task<std::optional<BookInstallResult>>
+    preparePen(QString name, std::optional<qint64> size, DetectedZuvoDevice pen, Steps steps, OnProgress onProgress);
     static QCoro::Task<BookInstallResult> copyToPen(RemoteBook book, DownloadDone done, DetectedZuvoDevice pen,
                                                     Steps steps, OnProgress onProgress,
                                                     std::shared_ptr<CancelToken> cancel);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 // Lets the party that may stop a transfer (the book dialog) reach the transfer.
 // Shared through std::shared_ptr so that a transfer outliving its dialog still
@@ -8,7 +9,16 @@
 class CancelToken
 {
 public:
-    bool isCancelled() const { return m_cancelled; }
+    CancelToken() = default;
+    // A token of its own that also reads as cancelled once `parent` is, for a
+    // transfer that another party may stop as well. The parent's cancel calls
+    // no hook of this one: it suits transfers that only ask, as copies do.
+    explicit CancelToken(std::shared_ptr<const CancelToken> parent)
+        : m_parent(std::move(parent))
+    {
+    }
+
+    bool isCancelled() const { return m_cancelled || (m_parent && m_parent->isCancelled()); }
     // Marks the token cancelled (for good) and calls the hook once if one is set.
     void cancel();
 
@@ -18,6 +28,7 @@ public:
     bool hasCancelHook() const { return bool(m_hook); }
 
 private:
+    std::shared_ptr<const CancelToken> m_parent;
     bool m_cancelled = false;
     std::function<void()> m_hook;
 };

@@ -230,7 +230,69 @@ private:
     bool m_taken = false;
 };
 
+QString ebookOf(const QString &root)
+{
+    return joinPath(root, QStringLiteral("EBOOK"));
+}
+
+// Why the pen cannot take any book: it is not plugged in, or it is no pen.
+QCoro::Task<std::optional<PenInstallFailed>> unfitPen(QString root, QString ebook)
+{
+    if (!co_await runOffLoop([root] { return platform::directoryExists(root); }))
+        co_return PenInstallFailed {PenInstallError::penMissing, QStringLiteral("Kalem takılı değil")};
+    if (!co_await runOffLoop([ebook] { return platform::directoryExists(ebook); }))
+        co_return PenInstallFailed {PenInstallError::notOidPen, QStringLiteral("EBOOK klasörü yok")};
+    co_return std::nullopt;
+}
+
+// Why the pen refuses to be written, or to take a file of `size` bytes.
+QCoro::Task<std::optional<PenInstallFailed>> refusesBook(QString root, qint64 size)
+{
+    if (co_await refusesWriting(root))
+        co_return PenInstallFailed {PenInstallError::writeProtected, QStringLiteral("Yazmaya karşı korumalı")};
+    // The file system is asked only about a book that FAT could not hold: on
+    // Windows the question takes a PowerShell process.
+    if (size >= PenInstaller::fatFileLimit && isFat(co_await platform::queryDriveFacts(root)))
+        co_return PenInstallFailed {PenInstallError::tooLargeForPen, formatMb(size)};
+    co_return std::nullopt;
+}
+
+// Why a book of `size` bytes does not fit, where the free space can be told.
+// The temporary file of an interrupted copy of it is overwritten, so its room counts as free.
+QCoro::Task<std::optional<PenInstallFailed>> noRoomFor(qint64 size, QString root, QString temporary)
+{
+    const qint64 overwritten = co_await runOffLoop([temporary]() -> qint64 {
+        try {
+            return platform::fileExists(temporary) ? platform::fileLength(temporary) : 0;
+        } catch (const FileSystemError &) {
+            return 0;
+        }
+    });
+    std::optional<qint64> free = co_await DiskSpace::freeBytes(root);
+    if (!free)
+        co_return std::nullopt;
+    *free += overwritten;
+    if (*free >= size + PenInstaller::reserveBytes)
+        co_return std::nullopt;
+    co_return PenInstallFailed {PenInstallError::diskFull,
+                                formatMb(size) + QStringLiteral(" gerekli, ") + formatMb(*free)
+                                    + QStringLiteral(" boş")};
+}
+
 } // namespace
+
+QCoro::Task<std::optional<PenInstallFailed>> PenInstaller::refusal(QString name, std::optional<qint64> size,
+                                                                   QString root)
+{
+    const QString ebook = ebookOf(root);
+    if (std::optional<PenInstallFailed> unfit = co_await unfitPen(root, ebook))
+        co_return unfit;
+    if (std::optional<PenInstallFailed> refused = co_await refusesBook(root, size.value_or(0)))
+        co_return refused;
+    if (!size)
+        co_return std::nullopt;
+    co_return co_await noRoomFor(*size, root, joinPath(ebook, fileName(name)) + QStringLiteral(".part"));
+}
 
 QCoro::Task<void> PenInstaller::removeLeftovers(QString ebookFolder)
 {
@@ -272,20 +334,14 @@ QCoro::Task<PenInstallResult> PenInstaller::copyOnto(QString name, BnfHeader hea
                                                      QString root, QString source, std::shared_ptr<CancelToken> cancel,
                                                      TransferProgress onVerifying)
 {
-    if (!co_await runOffLoop([root] { return platform::directoryExists(root); }))
-        co_return PenInstallFailed {PenInstallError::penMissing, QStringLiteral("Kalem takılı değil")};
-    const QString ebook = joinPath(root, QStringLiteral("EBOOK"));
-    if (!co_await runOffLoop([ebook] { return platform::directoryExists(ebook); }))
-        co_return PenInstallFailed {PenInstallError::notOidPen, QStringLiteral("EBOOK klasörü yok")};
+    const QString ebook = ebookOf(root);
+    if (std::optional<PenInstallFailed> unfit = co_await unfitPen(root, ebook))
+        co_return *unfit;
 
     if (co_await findOnPen(ebook, header))
         co_return PenInstalled {true};
-    if (co_await refusesWriting(root))
-        co_return PenInstallFailed {PenInstallError::writeProtected, QStringLiteral("Yazmaya karşı korumalı")};
-    // The file system is asked only about a book that FAT could not hold: on
-    // Windows the question takes a PowerShell process.
-    if (header.size >= fatFileLimit && isFat(co_await platform::queryDriveFacts(root)))
-        co_return PenInstallFailed {PenInstallError::tooLargeForPen, formatMb(header.size)};
+    if (std::optional<PenInstallFailed> refused = co_await refusesBook(root, header.size))
+        co_return *refused;
 
     const QString target = joinPath(ebook, fileName(name));
     const QString temporary = target + QStringLiteral(".part");
@@ -295,20 +351,8 @@ QCoro::Task<PenInstallResult> PenInstaller::copyOnto(QString name, BnfHeader hea
     co_await removeLeftovers(ebook);
 
     const qint64 size = header.size;
-    const qint64 overwritten = co_await runOffLoop([temporary]() -> qint64 {
-        try {
-            return platform::fileExists(temporary) ? platform::fileLength(temporary) : 0;
-        } catch (const FileSystemError &) {
-            return 0;
-        }
-    });
-    if (std::optional<qint64> free = co_await DiskSpace::freeBytes(root); free) {
-        *free += overwritten;
-        if (*free < size + reserveBytes)
-            co_return PenInstallFailed {PenInstallError::diskFull,
-                                        formatMb(size) + QStringLiteral(" gerekli, ") + formatMb(*free)
-                                            + QStringLiteral(" boş")};
-    }
+    if (std::optional<PenInstallFailed> noRoom = co_await noRoomFor(size, root, temporary))
+        co_return *noRoom;
 
     const auto cancelled = [&cancel] { return cancel && cancel->isCancelled(); };
 

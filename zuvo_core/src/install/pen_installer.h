@@ -63,6 +63,11 @@ public:
                                                  QString root, QString source,
                                                  std::shared_ptr<CancelToken> cancel = nullptr,
                                                  TransferProgress onVerifying = nullptr);
+    // Why the pen at `root` cannot take the book `name` of `size` bytes (none:
+    // not known yet), asked before the book is downloaded: the checks that
+    // install makes before it writes, except the one for the same book. None
+    // when it can take it.
+    static QCoro::Task<std::optional<PenInstallFailed>> refusal(QString name, std::optional<qint64> size, QString root);
     // Whether a file with the header `onPen` (none: no header) holds the book
     // whose header is `book`: the test behind findOnPen, so that whatever else
     // asks whether a pen has a book agrees with the installer.

@@ -56,11 +56,22 @@ QJsonObject DeviceInfo::toJson() const
 
 DeviceInfo DeviceInfo::listedPen(QChar letter, Instant detectedAt)
 {
-    return DeviceInfo {QString(letter) + QStringLiteral("-ZUVO-PEN"), QStringLiteral("ZUVO OID Kalem"), firmware,
-                       detectedAt};
+    return DeviceInfo {QString(letter) + listedPenSuffix, QStringLiteral("ZUVO OID Kalem"), firmware, detectedAt};
 }
 
 DeviceInfo DeviceInfo::penNeedingSetup(Instant detectedAt)
 {
     return DeviceInfo {formatPenId, QStringLiteral("ZUVO OID Kalem (Kurulum Gerekli)"), firmware, detectedAt};
+}
+
+bool DeviceInfo::madeUpByScan() const
+{
+    return deviceId == formatPenId
+        || (deviceId.size() == listedPenSuffix.size() + 1 && deviceId.front().isLetter()
+            && deviceId.endsWith(listedPenSuffix));
+}
+
+bool DetectedZuvoDevice::isSamePen(const DetectedZuvoDevice &other) const
+{
+    return info.deviceId == other.info.deviceId && (!info.madeUpByScan() || root == other.root);
 }

@@ -16,6 +16,8 @@ struct DeviceInfoError;
 struct DeviceInfo
 {
     static constexpr QLatin1String formatPenId {"FORMAT-PEN"};
+    // A listed pen's id is its drive letter followed by this.
+    static constexpr QLatin1String listedPenSuffix {"-ZUVO-PEN"};
 
     QString deviceId;
     QString model;
@@ -35,6 +37,9 @@ struct DeviceInfo
     static DeviceInfo listedPen(QChar letter, Instant detectedAt);
     // A freshly formatted pen that still needs its folders and books.
     static DeviceInfo penNeedingSetup(Instant detectedAt);
+    // Whether the id is one of the two the scan makes up for a pen without an
+    // identity file, which tell such pens apart by nothing but their drive.
+    bool madeUpByScan() const;
 };
 
 // Why an identity could not be read; the text goes into a diagnostic line.
@@ -50,4 +55,7 @@ struct DetectedZuvoDevice
     DeviceInfo info;
 
     bool needsSetup() const { return info.deviceId == DeviceInfo::formatPenId; }
+    // Whether `other`, found by a later scan, is this pen again: the same id,
+    // wherever it is now mounted; for an id the scan made up, at the same root.
+    bool isSamePen(const DetectedZuvoDevice &other) const;
 };
