@@ -12,7 +12,7 @@ namespace ui {
 
 RoundedProgressBar::RoundedProgressBar(int height, QColor color, QWidget *parent)
     : QWidget(parent)
-    , m_color(std::move(color))
+    , m_color(color)
     , m_animation(new QVariantAnimation(this))
 {
     setFixedHeight(height);
