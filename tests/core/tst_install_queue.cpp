@@ -64,6 +64,8 @@ private:
     QList<BookInstallPhase> m_reports;
     // How each copy ended: "kitap-2 copy failed: cancelled Durduruldu", ...
     QStringList m_copies;
+    // When it says so, the scans find no pen at all, whatever is plugged in.
+    std::function<bool()> m_scanSeesNoPen;
     // Every look for the pen while the queue waited for it, with the book it waited to copy.
     QList<std::pair<qsizetype, PenWait>> m_waits;
     // What the volume test answers, and the pens it was asked about.
@@ -121,6 +123,11 @@ private:
             m_volumeAskedFor.append(penRoot);
             co_return m_oneDisk;
         };
+        steps.scanPens = [this, scan = steps.scanPens]() -> QCoro::Task<QList<DetectedZuvoDevice>> {
+            if (m_scanSeesNoPen && m_scanSeesNoPen())
+                co_return QList<DetectedZuvoDevice>();
+            co_return co_await scan();
+        };
         steps.penCheckPeriod = 20ms;
         return steps;
     }
@@ -175,6 +182,7 @@ private slots:
         m_finished.clear();
         m_reports.clear();
         m_copies.clear();
+        m_scanSeesNoPen = {};
         m_waits.clear();
         m_oneDisk = false;
         m_volumeAskedFor.clear();
@@ -424,6 +432,26 @@ private slots:
                                "kitap-3000 installed"}));
         QCOMPARE(contentOf(onPen(large)), bookfile::bytes(recipe(large)));
         checkNoPartFiles();
+    }
+
+    // A fresh pen is told by a scan only while it has a gigabyte free, which a
+    // queue may use up. A pen the scan no longer finds, whose book folder is
+    // still there and whose drive no other pen took, has not left.
+    void aPenTheScanNoLongerTellsIsNotTakenForGone()
+    {
+        for (int number : {1, 2})
+            serve(number);
+        m_install.drives.drive('E');
+        m_scanSeesNoPen = [this] { return m_events.contains("copy end " + id(1)); };
+
+        const QList<QueuedResult> results = run({1, 2}, {}, {}, [this](qsizetype, const PenWait &) {
+            m_token->cancel();
+            return false;
+        });
+        QCOMPARE(kindOf(results[0]), QStringLiteral("installed"));
+        QCOMPARE(kindOf(results[1]), QStringLiteral("installed"));
+        QVERIFY(m_waits.isEmpty());
+        QCOMPARE(contentOf(onPen(2)), bookfile::bytes(recipe(2)));
     }
 
     // "Durdur" still ends a queue that waits for its pen; nothing more is written.

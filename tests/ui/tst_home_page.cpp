@@ -673,7 +673,8 @@ private slots:
             return marked;
         };
         QTRY_VERIFY(p.state().library() && !p.state().penReading());
-        QCOMPARE(p.state().booksOnPen(), (QSet<QString> {"tuq-101", "tuq-107"}));
+        // The copy under another name is marked once the cached download's header is known.
+        QTRY_COMPARE(p.state().booksOnPen(), (QSet<QString> {"tuq-101", "tuq-107"}));
         QTRY_COMPARE(badges(), (QList<bool> {true, false, true}));
         QCOMPARE(reads, 1);
 

@@ -1,6 +1,9 @@
 #include "install/install_queue.h"
 
 #include "install/pen_installer.h"
+#include "platform/file_system.h"
+#include "platform/off_loop.h"
+#include "platform/paths.h"
 
 #include <QCoroTimer>
 
@@ -17,6 +20,19 @@ bool holds(const QList<DetectedZuvoDevice> &pens, const DetectedZuvoDevice &pen)
 {
     return std::any_of(pens.begin(), pens.end(),
                        [&pen](const DetectedZuvoDevice &seen) { return pen.isSamePen(seen); });
+}
+
+// Whether `pen`, not among the `pens` of a scan, is plugged in all the same: no
+// other pen took its root, and its book folder is there, as the installer
+// tells a pen still there. A fresh pen counts as one only while it has a
+// gigabyte free, and a queue may fill it.
+QCoro::Task<bool> unseenButThere(QList<DetectedZuvoDevice> pens, DetectedZuvoDevice pen)
+{
+    if (std::any_of(pens.begin(), pens.end(), [&pen](const DetectedZuvoDevice &seen) { return seen.root == pen.root; }))
+        co_return false;
+    co_return co_await platform::runOffLoop([root = pen.root] {
+        return platform::directoryExists(root) && platform::directoryExists(joinPath(root, QStringLiteral("EBOOK")));
+    });
 }
 
 // Sleeps for `period`, in short slices so that it ends soon after `done` says so.
@@ -38,7 +54,7 @@ QCoro::Task<> watchPen(BookInstallFlow::Steps steps, DetectedZuvoDevice pen, std
             co_return;
         const PenScan scan = co_await BookInstallFlow::scanPens(steps);
         const auto *pens = std::get_if<QList<DetectedZuvoDevice>>(&scan);
-        if (*watching && pens && !holds(*pens, pen)) {
+        if (*watching && pens && !holds(*pens, pen) && !co_await unseenButThere(*pens, pen) && *watching) {
             *left = true;
             copy->cancel();
             co_return;
@@ -161,6 +177,8 @@ QCoro::Task<PenSearch> QueueRun::penFor(qsizetype index)
                 m_pen = *ours;
                 co_return *ours;
             }
+            if (co_await unseenButThere(*pens, *m_pen))
+                co_return *m_pen;
             if (!pens->isEmpty())
                 wait.other = pens->constFirst();
         } else if (!pens->isEmpty()) {
@@ -205,7 +223,7 @@ QCoro::Task<std::optional<BookInstallResult>> QueueRun::copy(qsizetype index, Do
     if (failed && (failed->error == PenInstallError::penMissing || failed->error == PenInstallError::notOidPen)) {
         const PenScan scan = co_await BookInstallFlow::scanPens(m_steps);
         const auto *pens = std::get_if<QList<DetectedZuvoDevice>>(&scan);
-        if (pens && !holds(*pens, pen))
+        if (pens && !holds(*pens, pen) && !co_await unseenButThere(*pens, pen))
             co_return std::nullopt;
     }
     co_return result;
