@@ -473,18 +473,24 @@ def check_fits(args, out_dir, work, site, size, scale, taskbar, expect_maximized
         processes.stop_all()
 
 
+def start_site(args, work, out_dir, processes, what, prefix, *options):
+    """Starts the demo site with `options`, its log and files named by `prefix`;
+    returns its host and the file of its certificate authority."""
+    ca = os.path.join(work, f"{prefix}-ca.pem")
+    ready = os.path.join(work, f"{prefix}-host")
+    processes.start(what, [args.site, *options, "--ca-file", ca, "--ready-file", ready],
+                    os.path.join(out_dir, f"{prefix}.log"))
+    host = wait_for(what, lambda: os.path.exists(ready) and open(ready).read().strip(), processes)
+    return host, ca
+
+
 def reset_fresh_pen(args, out_dir, work, env, pyatspi, screen, processes):
     """A freshly formatted pen set up from the whole demo catalog, whose book
     without a file and book whose file is not a book must not hold up the others."""
     drives = os.path.join(work, "fresh-drives")
     pen = os.path.join(drives, "E")
     subprocess.run([args.drives, "--fresh-pen", drives], check=True, stdout=subprocess.DEVNULL)
-    ca = os.path.join(work, "full-site-ca.pem")
-    ready = os.path.join(work, "full-site-host")
-    processes.start("the demo site with its faulty books", [args.site, "--ca-file", ca, "--ready-file", ready],
-                    os.path.join(out_dir, "full-site.log"))
-    host = wait_for("the demo site with its faulty books",
-                    lambda: os.path.exists(ready) and open(ready).read().strip(), processes)
+    host, ca = start_site(args, work, out_dir, processes, "the demo site with its faulty books", "full-site")
     program_env = dict(env, ZUVO_SITE_HOST=host, ZUVO_CA_BUNDLE=ca, ZUVO_DRIVES_DIR=drives,
                        LOCALAPPDATA=os.path.join(work, "fresh-data"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                        QT_ACCESSIBILITY="1")
@@ -637,11 +643,8 @@ def stopped_transfers(args, out_dir, work, env, screen, window, processes):
     pen = os.path.join(drives, "E")
     subprocess.run([args.drives, drives], check=True, stdout=subprocess.DEVNULL)
     files_before = book_files(pen)
-    ca = os.path.join(work, "slow-site-ca.pem")
-    ready = os.path.join(work, "slow-site-host")
-    processes.start("the slow demo site", [args.site, "--good-books-only", "--rate", "128", "--ca-file", ca,
-                                           "--ready-file", ready], os.path.join(out_dir, "slow-site.log"))
-    host = wait_for("the slow demo site", lambda: os.path.exists(ready) and open(ready).read().strip(), processes)
+    host, ca = start_site(args, work, out_dir, processes, "the slow demo site", "slow-site", "--good-books-only",
+                          "--rate", "128")
     data = os.path.join(work, "slow-data")
     program_env = dict(env, ZUVO_SITE_HOST=host, ZUVO_CA_BUNDLE=ca, ZUVO_DRIVES_DIR=drives, LOCALAPPDATA=data,
                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
@@ -739,11 +742,8 @@ def run(args):
         subprocess.run([args.drives, drives], check=True, stdout=subprocess.DEVNULL)
         files_before = book_files(pen)
 
-        ca = os.path.join(work, "site-ca.pem")
-        ready = os.path.join(work, "site-host")
-        processes.start("the demo site", [args.site, "--good-books-only", "--rate", "3072", "--ca-file", ca,
-                                          "--ready-file", ready], os.path.join(out_dir, "site.log"))
-        host = wait_for("the demo site", lambda: os.path.exists(ready) and open(ready).read().strip(), processes)
+        host, ca = start_site(args, work, out_dir, processes, "the demo site", "site", "--good-books-only",
+                              "--rate", "3072")
 
         program_env = dict(env, ZUVO_SITE_HOST=host, ZUVO_CA_BUNDLE=ca, ZUVO_DRIVES_DIR=drives,
                            LOCALAPPDATA=os.path.join(work, "data"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
