@@ -165,7 +165,7 @@ QCoro::Task<void> BookDownloader::writeJson(QString file, QByteArray content)
     });
 }
 
-QCoro::Task<std::optional<DownloadDone>> BookDownloader::cached(RemoteBook book)
+QCoro::Task<std::optional<BookDownloader::CachedFile>> BookDownloader::cachedFile(RemoteBook book)
 {
     const QString finished = cacheFile(book.id, QStringLiteral(".bnf"));
     if (!co_await runOffLoop([finished] { return platform::fileExists(finished); }))
@@ -177,7 +177,17 @@ QCoro::Task<std::optional<DownloadDone>> BookDownloader::cached(RemoteBook book)
     const std::optional<BnfHeader> header = co_await BnfHeader::read(finished);
     if (!header)
         co_return std::nullopt;
-    co_return DownloadDone {finished, *header};
+    const QJsonValue validator = side->value(QStringLiteral("validator"));
+    co_return CachedFile {DownloadDone {finished, *header},
+                          validator.isString() && !validator.toString().isEmpty()
+                              ? std::optional(validator.toString().toLatin1())
+                              : std::nullopt};
+}
+
+QCoro::Task<std::optional<DownloadDone>> BookDownloader::cached(RemoteBook book)
+{
+    const std::optional<CachedFile> file = co_await cachedFile(std::move(book));
+    co_return file ? std::optional(file->done) : std::nullopt;
 }
 
 QCoro::Task<QHash<QString, BnfHeader>> BookDownloader::cachedHeaders(QList<RemoteBook> books)
@@ -256,29 +266,47 @@ QCoro::Task<DownloadResult> BookDownloader::fetch(RemoteBook book, TransferProgr
     try {
         const QString folder = m_cacheDir;
         co_await runOffLoop([folder] { platform::createDirectory(folder); });
-        if (std::optional<DownloadDone> done = co_await cached(book))
-            co_return *done;
-        co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".bnf")));
-        co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".json")));
+        const std::optional<CachedFile> current = co_await cachedFile(book);
+        if (current && !current->validator)
+            co_return current->done;
+        if (!current) {
+            co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".bnf")));
+            co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".json")));
+        }
+        const std::optional<QByteArray> validator = current ? current->validator : std::nullopt;
 
         // One fresh start after the partial state was found wrong; a second such
         // answer fails the download.
-        std::optional<DownloadFailed> again;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            TransferOutcome outcome = co_await transfer(book, uri, onProgress, cancel);
-            if (auto *result = std::get_if<DownloadResult>(&outcome))
-                co_return std::move(*result);
-            again = std::get<Restart>(outcome).ifAgain;
+        std::optional<DownloadResult> result;
+        for (int attempt = 0; attempt < 2 && !result; ++attempt) {
+            TransferOutcome outcome = co_await transfer(book, uri, validator, onProgress, cancel);
+            if (std::holds_alternative<Unchanged>(outcome))
+                co_return current->done;
+            if (auto *told = std::get_if<DownloadResult>(&outcome))
+                result = std::move(*told);
+            else if (attempt == 1)
+                result = std::get<Restart>(outcome).ifAgain;
         }
-        co_return *again;
+        // A newer file that could not be had leaves the cached one as good as before;
+        // only a stop is the user's to see.
+        const auto *failed = std::get_if<DownloadFailed>(&*result);
+        if (current && failed && failed->error != DownloadError::cancelled) {
+            diagnostic(QStringLiteral("BookDownloader"),
+                       QStringLiteral("%1 yenisi alınamadı, önbellekteki dosya kullanılıyor (%2: %3)")
+                           .arg(book.id, downloadErrorName(failed->error), failed->detail));
+            co_return current->done;
+        }
+        co_return std::move(*result);
     } catch (const FileSystemError &error) {
         failure = error;
     }
     co_return fileSystemFailure(*failure);
 }
 
-QCoro::Task<BookDownloader::TransferOutcome>
-BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress, std::shared_ptr<CancelToken> cancel)
+QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::transfer(RemoteBook book, QUrl uri,
+                                                                      std::optional<QByteArray> current,
+                                                                      TransferProgress onProgress,
+                                                                      std::shared_ptr<CancelToken> cancel)
 {
     const QString part = cacheFile(book.id, QStringLiteral(".bnf.part"));
     const QString meta = cacheFile(book.id, QStringLiteral(".part.json"));
@@ -302,6 +330,9 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
     platform::HttpHeaders headers;
     if (offset > 0)
         headers = {{"range", "bytes=" + QByteArray::number(offset) + "-"}, {"if-range", validator}};
+    // Entity tags are quoted; any other validator is a Last-Modified date.
+    if (current)
+        headers.append({current->startsWith('"') ? "if-none-match" : "if-modified-since", *current});
     co_await platform::loadTlsTrust(m_extraCaCertificates);
     auto stream = std::make_unique<platform::HttpsStream>(uri, headers, m_timeout, m_extraCaCertificates);
     std::shared_ptr<platform::NativeFile> file;
@@ -350,6 +381,11 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
                     co_await deleteQuietly(meta);
                     outcome = Restart {wrongPart};
                 }
+            } else if (status == 304 && current) {
+                // A part left by an earlier replacement is of a file the server no longer has.
+                co_await deleteQuietly(part);
+                co_await deleteQuietly(meta);
+                outcome = Unchanged {};
             } else if (status == 200) {
                 total = declared;
                 offset = 0;
