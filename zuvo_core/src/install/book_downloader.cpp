@@ -7,7 +7,7 @@
 #include "platform/diagnostics.h"
 #include "platform/disk_space.h"
 #include "platform/file_system.h"
-#include "platform/https_stream.h"
+#include "platform/https_download.h"
 #include "platform/off_loop.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -41,12 +41,6 @@ namespace {
 
 const QString stopped = QStringLiteral("Durduruldu");
 const DownloadFailed wrongPart {DownloadError::network, QStringLiteral("Sunucu yanlış bir bölüm gönderdi")};
-
-// The network hands the body over in pieces of tens of kilobytes, and each piece
-// written costs a trip off the event loop: a piece gathers what arrives within a
-// few milliseconds, which keeps progress and cancelling prompt all the same.
-constexpr qint64 gatherBytes = 512 * 1024LL;
-constexpr std::chrono::milliseconds gatherTime {20};
 
 DownloadFailed fileSystemFailure(const FileSystemError &error)
 {
@@ -333,8 +327,7 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::transfer(RemoteBook
     // Entity tags are quoted; any other validator is a Last-Modified date.
     if (current)
         headers.append({current->startsWith('"') ? "if-none-match" : "if-modified-since", *current});
-    co_await platform::loadTlsTrust(m_extraCaCertificates);
-    auto stream = std::make_unique<platform::HttpsStream>(uri, headers, m_timeout, m_extraCaCertificates);
+    auto stream = std::make_unique<platform::HttpsDownload>(uri, headers, m_timeout, m_extraCaCertificates);
     std::shared_ptr<platform::NativeFile> file;
     // Every way out closes the file, clears the hook and closes the connection.
     struct Cleanup
@@ -350,8 +343,6 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::transfer(RemoteBook
         cancel->setCancelHook([stream = stream.get()] { stream->abort(); });
 
     bool responded = false;
-    // The body ran on past the end of the part it was said to be.
-    bool overran = false;
     std::optional<FileSystemError> fileError;
     std::optional<platform::HttpsFailure> networkFailure;
     std::optional<TransferOutcome> outcome;
@@ -427,24 +418,12 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::transfer(RemoteBook
                                            + ",\"validator\":" + validatorJson(newValidator) + "}");
                 }
                 onProgress(offset, total);
-                while (!isCancelled()) {
-                    std::variant<QByteArray, platform::HttpsFailure> piece =
-                        co_await stream->nextPiece(gatherBytes, gatherTime);
-                    if (auto *failed = std::get_if<platform::HttpsFailure>(&piece)) {
-                        networkFailure = *failed;
-                        break;
-                    }
-                    const QByteArray bytes = std::get<QByteArray>(std::move(piece));
-                    if (bytes.isEmpty() || isCancelled())
-                        break;
-                    if (partEnd && offset + bytes.size() > *partEnd) {
-                        overran = true;
-                        break;
-                    }
-                    co_await runOffLoop([file, bytes] { file->write(bytes); });
-                    offset += bytes.size();
-                    onProgress(offset, total);
-                }
+                const qint64 start = offset;
+                const platform::BodyEnd body = co_await stream->writeBody(
+                    file, partEnd ? std::optional(*partEnd - start) : std::nullopt,
+                    [&onProgress, start, total](qint64 written) { onProgress(start + written, total); });
+                offset = start + body.written;
+                networkFailure = body.failure;
                 co_await runOffLoop([file] {
                     file->flushToDevice();
                     file->close();
@@ -453,7 +432,7 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::transfer(RemoteBook
 
                 if (isCancelled()) {
                     outcome = DownloadResult(DownloadFailed {DownloadError::cancelled, stopped});
-                } else if (overran) {
+                } else if (body.overran) {
                     co_await deleteQuietly(part);
                     co_await deleteQuietly(meta);
                     outcome = Restart {wrongPart};
