@@ -322,9 +322,8 @@ void HttpsDownload::abort()
 
 QCoro::Task<std::optional<HttpsFailure>> HttpsDownload::head()
 {
-    co_await QtConcurrent::run(transferThreads(), [transfer = m_transfer] {
-        transfer->run([&transfer] { return transfer->headDone; });
-    });
+    co_await QtConcurrent::run(transferThreads(),
+                               [transfer = m_transfer] { transfer->run([&transfer] { return transfer->headDone; }); });
     if (m_transfer->headDone)
         co_return std::nullopt;
     co_return m_transfer->failure();
