@@ -23,11 +23,15 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // Bytes are written in pieces of what arrives within a few milliseconds, up to
-// half a megabyte: few writes at full speed, and a slow body still reaches the
-// file (and its progress the window) as it comes.
-constexpr qint64 gatherBytes = 512 * 1024LL;
+// 64 KiB: a slow body still reaches the file (and its progress the window) as it
+// comes. Pieces of 512 KiB made the kernel's page cache slow on and off (writes
+// of up to 18 ms, a second of system time per 256 MiB) where 64 KiB never was.
+constexpr qint64 gatherBytes = 64 * 1024LL;
 constexpr milliseconds gatherTime {20};
 constexpr milliseconds reportInterval {100};
+// What the socket is read in, as the curl tool does: a TLS record at a time would
+// cost a write callback and a trip round the transfer loop per 16 KiB.
+constexpr long receiveBytes = 256 * 1024;
 // The longest the transfer thread sleeps without looking at its clocks: a stop
 // wakes it at once, this only bounds a missed wake-up.
 constexpr milliseconds longestSleep {1000};
@@ -186,7 +190,8 @@ struct HttpsDownload::Transfer
         try {
             file->write(gathered);
             written += gathered.size();
-            gathered.clear();
+            // Keeps the buffer's memory for the next piece.
+            gathered.resize(0);
             return true;
         } catch (...) {
             fileError = std::current_exception();
@@ -294,6 +299,7 @@ HttpsDownload::HttpsDownload(QUrl url, const HttpHeaders &headers, milliseconds 
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.requestHeaders);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limit.count()));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBytes);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
@@ -354,6 +360,7 @@ QCoro::Task<BodyEnd> HttpsDownload::writeBody(std::shared_ptr<NativeFile> file, 
     transfer.file = std::move(file);
     transfer.allowed = allowed;
     transfer.sink = std::make_shared<Transfer::Sink>(Transfer::Sink {std::move(onWritten)});
+    transfer.gathered.reserve(gatherBytes + receiveBytes);
     transfer.lastReport = Clock::now();
     co_await QtConcurrent::run(transferThreads(), [transfer = m_transfer] {
         prepareFileThread();
