@@ -98,7 +98,6 @@ struct HttpsDownload::Transfer
     Clock::time_point deadline;
     bool connected = false;
     std::atomic<bool> aborted = false;
-    bool timedOut = false;
     std::optional<CURLcode> result;
 
     int status = 0;
@@ -251,7 +250,6 @@ struct HttpsDownload::Transfer
             if (result || enough())
                 break;
             if (now >= deadline) {
-                timedOut = true;
                 result = CURLE_OPERATION_TIMEDOUT;
                 break;
             }
@@ -267,7 +265,8 @@ struct HttpsDownload::Transfer
 
     HttpsFailure failure() const
     {
-        if (timedOut)
+        // Connecting too long, or any later wait.
+        if (*result == CURLE_OPERATION_TIMEDOUT)
             return {HttpsFailureKind::timeout, QStringLiteral("Zaman aşımı")};
         if (*result == CURLE_ABORTED_BY_CALLBACK)
             return {HttpsFailureKind::other, QStringLiteral("İşlem durduruldu")};
