@@ -7,7 +7,6 @@
 #include "platform/drive_eject.h"
 #include "ui/pages/home_page_catalog_views.h"
 
-#include <QCoroSignal>
 #include <QDesktopServices>
 #include <QPointer>
 
@@ -34,7 +33,7 @@ HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> cat
 HomePageState::HomePageState(std::optional<HomePageServices> services, QObject *parent)
     : QObject(parent)
     , m_catalog(std::make_shared<const BookCatalog>())
-    , m_penReadsEnded(std::make_shared<PenReadsEnded>())
+    , m_penReadWaiters(std::make_shared<PenReadWaiters>())
 {
     m_services = services ? std::move(*services) : HomePageServices::system(m_catalog);
     m_downloader = m_services.downloader ? m_services.downloader : std::make_shared<BookDownloader>();
@@ -218,11 +217,11 @@ QCoro::Task<> HomePageState::loadPenBooks(bool quiet)
         m_penLoading = true;
         emit changed();
     }
-    const std::shared_ptr<PenReadsEnded> ended = m_penReadsEnded;
+    const std::shared_ptr<PenReadWaiters> waiters = m_penReadWaiters;
     if (m_penReading) {
         // Reads on a slow pen would pile up: this one waits for the read under way.
         m_readAgain = true;
-        co_await qCoro(ended.get(), &PenReadsEnded::ended);
+        co_await waiters->wait();
         co_return;
     }
     const QPointer<HomePageState> self(this);
@@ -245,7 +244,7 @@ QCoro::Task<> HomePageState::loadPenBooks(bool quiet)
             emit changed();
         }
     }
-    emit ended->ended();
+    waiters->resumeAll();
 }
 
 QCoro::Task<bool> HomePageState::readPen()

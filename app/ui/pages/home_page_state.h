@@ -14,18 +14,42 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ui {
 
-// Says when the reads of the pen's books that ran one after another have ended.
-class PenReadsEnded : public QObject
+// The coroutines waiting for the reads of the pen's books under way to end.
+// They are resumed straight from the end of the reads, never through a queued
+// signal: a wake-up still queued when a second one arrives would resume a frame
+// that the first one already finished.
+class PenReadWaiters
 {
-    Q_OBJECT
-signals:
-    void ended();
+public:
+    auto wait()
+    {
+        struct Awaiter
+        {
+            PenReadWaiters &waiters;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> waiter) { waiters.m_waiting.push_back(waiter); }
+            void await_resume() const noexcept { }
+        };
+        return Awaiter {*this};
+    }
+
+    void resumeAll()
+    {
+        // A waiter may start the next read, whose own waiters wait for that one.
+        for (const std::coroutine_handle<> waiter : std::exchange(m_waiting, {}))
+            waiter.resume();
+    }
+
+private:
+    std::vector<std::coroutine_handle<>> m_waiting;
 };
 
 // The services the controller calls. `system()` gives the real ones; tests
@@ -179,9 +203,8 @@ private:
     bool m_penReading = false;
     // A read was asked for while one ran.
     bool m_readAgain = false;
-    // Tells those waiting for the read under way that it has ended; shared, so
-    // that it tells them even when the controller went meanwhile.
-    std::shared_ptr<PenReadsEnded> m_penReadsEnded;
+    // Shared, so that the waiters are resumed even when the controller went meanwhile.
+    std::shared_ptr<PenReadWaiters> m_penReadWaiters;
     QHash<QString, BnfHeader> m_cachedHeaders;
     QSet<QString> m_booksOnPen;
     std::shared_ptr<BookDownloader> m_downloader;
