@@ -90,7 +90,7 @@ private slots:
         QTest::addRow("a part from another byte")
             << Response {.status = 206,
                          .headers = {{"Content-Range", "bytes 10-289/" + QByteArray::number(m_first.size())}},
-                         .body = m_first.mid(10, 280)}
+                         .body = m_first.first(280)}
             << false;
         QTest::addRow("a part without the total")
             << Response {.status = 206, .headers = {{"Content-Range", "bytes 0-279/*"}}, .body = m_first.first(280)}
