@@ -662,8 +662,10 @@ def update_a_book(window, screen, processes, pen, host, ca):
     time.sleep(0.5)
     screen.shot("pen-books-update")
     screen.click(*centre(window.find("push button", "Katalog")))
+    node, _ = wait_for("the catalog's grid", lambda: (window.all("table", lambda text: text == "Katalog")
+                                                      or [None])[0], processes)
     wait_for(f"the update mark of {title} in the catalog", lambda: [
-        cell.description for cell, _ in window.all("table cell", lambda text: text == title)
+        cell.description for cell, _ in window.all("table cell", lambda text: text == title, showing=False, root=node)
     ] == ["Güncelleme var"], processes, timeout=20)
     time.sleep(0.5)
     screen.shot("catalog-update")
