@@ -356,6 +356,13 @@ def fetch(url, cafile):
         return answer.read()
 
 
+def post(url, cafile):
+    context = ssl.create_default_context(cafile=cafile)
+    request = urllib.request.Request(url, data=b"", method="POST")
+    with urllib.request.urlopen(request, context=context, timeout=30) as answer:
+        return answer.read()
+
+
 def start_x(processes, out_dir, size=SCREEN, name="xvfb"):
     read_end, write_end = os.pipe()
     # -noreset: the root window's properties (the work area) outlive the client that set them.
@@ -633,6 +640,51 @@ def install_selected_books(window, screen, processes, pen, host, ca, titles, out
     return added
 
 
+def update_a_book(window, screen, processes, pen, host, ca):
+    """The maker publishes a new edition of a book on the pen (the demo site's own
+    request): after "Yenile" its row and its card say "Güncelleme var", "Tümünü
+    Güncelle (1)" brings the new edition onto the pen, and the mark goes."""
+    title, book_id = "Orman Dostları", "tuq-101"
+    path = os.path.join(pen, "EBOOK", book_id + ".bnf")
+    with open(path, "rb") as file:
+        old = file.read()
+    post(f"https://{host}/demo/new-edition/{book_id}", ca)
+    served = fetch(f"https://{host}{BOOKS_PATH}{book_id}.bnf", ca)
+    if sha256(served) == sha256(old):
+        raise Failure("the demo site serves the pen's edition after publishing a new one")
+    screen.click(*centre(window.find("push button", "Kitap Yükle")))
+    time.sleep(1.0)
+    screen.click(*centre(window.find("push button", "Yenile")))
+    button = window.find("push button", "Tümünü Güncelle (1)", timeout=30)
+    marks = [node.description for node, _ in window.all("list item", lambda text: text == title, showing=False)]
+    if "Güncelleme var" not in marks:
+        raise Failure(f"the pen's row of {title} is marked {marks}, not Güncelleme var")
+    time.sleep(0.5)
+    screen.shot("pen-books-update")
+    screen.click(*centre(window.find("push button", "Katalog")))
+    node, _ = wait_for("the catalog's grid", lambda: (window.all("table", lambda text: text == "Katalog")
+                                                      or [None])[0], processes)
+    wait_for(f"the update mark of {title} in the catalog", lambda: [
+        cell.description for cell, _ in window.all("table cell", lambda text: text == title, showing=False, root=node)
+    ] == ["Güncelleme var"], processes, timeout=20)
+    time.sleep(0.5)
+    screen.shot("catalog-update")
+    screen.click(*centre(window.find("push button", "Kitap Yükle")))
+    screen.click(*centre(window.find("push button", "Tümünü Güncelle (1)", timeout=10)))
+    window.find("label", "Kaleme yüklenen: 1 kitap", starts=True, timeout=120)
+    with open(path, "rb") as file:
+        if sha256(file.read()) != sha256(served):
+            raise Failure(f"{title} on the pen is not the new edition after the update")
+    screen.key("Escape")
+    wait_for("the queue dialog to close", lambda: not window.has("label", "Kaleme yüklenen", starts=True), processes,
+             timeout=10)
+    wait_for("the update's button to go", lambda: not window.has("push button", "Tümünü Güncelle", starts=True),
+             processes, timeout=20)
+    marks = [node.description for node, _ in window.all("list item", lambda text: text == title, showing=False)]
+    if "Güncelleme var" in marks:
+        raise Failure(f"the pen's row of {title} is still marked after the update")
+
+
 def stopped_transfers(args, out_dir, work, env, screen, window, processes):
     """Against a slow site, with a pen of its own: a queue of three stopped
     during its second book says what was done and names every book under its
@@ -871,6 +923,11 @@ def run(args):
         if book_files(pen) != sorted(files_before + ["tuq-106.bnf"]):
             raise Failure(f"after the queue the pen holds {book_files(pen)}")
 
+        # A newer edition of a book on the pen, noticed and brought in one step.
+        update_a_book(window, screen, processes, pen, host, ca)
+        if book_files(pen) != sorted(files_before + ["tuq-106.bnf"]):
+            raise Failure(f"after the update the pen holds {book_files(pen)}")
+
         # Every section by Tab alone; in "Kalem & İçerik" the old book goes by Tab and Enter.
         for section in ("Katalog", "Yardım", "Kitap Yükle", "Kalem & İçerik"):
             focus.tab_to("push button", section)
@@ -989,7 +1046,7 @@ def run(args):
         for size, scale, taskbar, expect_maximized in SCALED_SCREENS:
             check_fits(args, out_dir, work, (host, ca, drives), size, scale, taskbar, expect_maximized)
         log("passed: the keyboard alone, a double click, Return on a dialog, install, ticks through a change of the "
-            "pen, a queue of three, delete between duplicates, factory reset, eject, a queue stopped halfway, "
+            "pen, a queue of three, a book's newer edition updated, delete between duplicates, factory reset, eject, a queue stopped halfway, "
             "closing during a download, a fresh pen set up from a catalog with faulty books, screen sizes")
     except Failure:
         if screen is not None:

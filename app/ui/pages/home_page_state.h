@@ -80,6 +80,9 @@ struct HomePageServices
     std::function<QCoro::Task<std::optional<EbookSignature>>(QString root)> ebookSignature;
     // platform::ejectDrive: none when the pen at a root may be pulled out, else why not.
     std::function<QCoro::Task<std::optional<QString>>(QString root)> eject;
+    // EditionCheck::currentHeaders: the header of the file the site serves now
+    // for each of the books; none asks nothing and marks no update.
+    std::function<QCoro::Task<QHash<QString, BnfHeader>>(QList<RemoteBook> books)> currentHeaders;
 
     static HomePageServices system(std::shared_ptr<const BookCatalog> catalog);
 };
@@ -121,6 +124,11 @@ public:
     QCoro::Task<> loadPenBooks(bool quiet = false);
     // The headers of the catalog books' cached downloads, for the marks.
     QCoro::Task<> loadCachedHeaders();
+    // Asks the site which edition it serves of the catalog books whose maker's
+    // file the pen holds, for the update marks: all of them when `again`, else
+    // those not asked about since the catalog was loaded. Only with a catalog
+    // fresh from the site: offline nothing is asked and nothing marked.
+    QCoro::Task<> checkEditions(bool again);
     QString titleFor(const PenBook &book) const;
     // The pen at `root` was ejected: it goes at once, and scans that started
     // before cannot bring it back.
@@ -157,6 +165,8 @@ public:
     const std::optional<qint64> &totalBytes() const { return m_totalBytes; }
     // The ids of the catalog books that the connected pen holds.
     const QSet<QString> &booksOnPen() const { return m_booksOnPen; }
+    // The ids of the catalog books whose copy on the pen is an older edition.
+    const QSet<QString> &booksWithUpdate() const { return m_booksWithUpdate; }
     // Shared by every book detail dialog and the factory reset; never rebuilt.
     const std::shared_ptr<BookDownloader> &downloader() const { return m_downloader; }
 
@@ -175,6 +185,8 @@ signals:
 
 private:
     QCoro::Task<> penChangedStep();
+    // The last read library, with the root it was read from.
+    std::optional<PenShelf> shelf() const;
     void refreshMarks();
     // Reads the pen again when its EBOOK folder no longer looks as it did when
     // the library was read.
@@ -207,6 +219,10 @@ private:
     std::shared_ptr<PenReadWaiters> m_penReadWaiters;
     QHash<QString, BnfHeader> m_cachedHeaders;
     QSet<QString> m_booksOnPen;
+    // The headers the site serves now, of the books asked about since the catalog was loaded.
+    QHash<QString, BnfHeader> m_currentHeaders;
+    QSet<QString> m_editionsAsked;
+    QSet<QString> m_booksWithUpdate;
     std::shared_ptr<BookDownloader> m_downloader;
     HomePageServices m_services;
     quint64 m_snapshotGeneration = 0;
