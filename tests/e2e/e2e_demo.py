@@ -398,9 +398,10 @@ def start_window_manager(processes, env, work, name, taskbar=0):
     processes.start("openbox", ["openbox", "--config-file", path], os.path.join(work, f"openbox-{name}.log"),
                     env=env)
 
-    wait_for("the window manager", lambda: "window id" in subprocess.run(
-        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout,
-        processes, timeout=30)
+    # The work area comes a moment after the window manager announces itself.
+    wait_for("the window manager", lambda: all("=" in subprocess.run(
+        ["xprop", "-root", atom], env=env, capture_output=True, text=True).stdout
+        for atom in ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA")), processes, timeout=30)
 
 
 def work_area(env):
@@ -460,22 +461,35 @@ def check_fits(args, out_dir, work, site, size, scale, taskbar, expect_maximized
         processes.start("the program at " + name, [args.program], os.path.join(out_dir, f"program-{name}.log"),
                         env=program_env)
         window_id = program_window(env)
-        # The window manager's frame comes after the window shows, and the program places the window by it.
-        time.sleep(2.0)
-        processes.check()
+
+        def misplaced():
+            """What is wrong with the window's place, or None."""
+            x, y, w, h = window_frame(env, window_id)
+            left, top = x - area[0], y - area[1]
+            right, bottom = area[0] + area[2] - (x + w), area[1] + area[3] - (y + h)
+            if min(left, top, right, bottom) < 0:
+                return f"the window's frame ({w}x{h} at {x},{y}) leaves the work area {area}"
+            if maximized(env, window_id) != expect_maximized:
+                return f"the window is {'' if expect_maximized else 'not '}expected maximized"
+            if not expect_maximized and (abs(left - right) > 2 or abs(top - bottom) > 2):
+                return f"the window's frame ({w}x{h} at {x},{y}) is not centred in {area}"
+            return None
+
+        # The frame comes after the window shows, and the program places the window by it: the
+        # place is judged once it has settled, however long a loaded machine takes for that.
+        problem = misplaced()
+        end = time.monotonic() + 30
+        while problem and time.monotonic() < end:
+            time.sleep(0.5)
+            processes.check()
+            problem = misplaced()
         x, y, w, h = window_frame(env, window_id)
         subprocess.run(["import", "-window", "root", os.path.join(out_dir, f"screen-{name}.png")], env=env,
                        check=True)
         log(f"the window's frame at {name}: {w}x{h} at {x},{y} in the work area {area}, "
             f"{'maximized' if maximized(env, window_id) else 'not maximized'}")
-        left, top = x - area[0], y - area[1]
-        right, bottom = area[0] + area[2] - (x + w), area[1] + area[3] - (y + h)
-        if min(left, top, right, bottom) < 0:
-            raise Failure(f"at {name} the window's frame ({w}x{h} at {x},{y}) leaves the work area {area}")
-        if maximized(env, window_id) != expect_maximized:
-            raise Failure(f"at {name} the window is {'' if expect_maximized else 'not '}expected maximized")
-        if not expect_maximized and (abs(left - right) > 2 or abs(top - bottom) > 2):
-            raise Failure(f"at {name} the window's frame ({w}x{h} at {x},{y}) is not centred in {area}")
+        if problem:
+            raise Failure(f"at {name} {problem}")
     finally:
         processes.stop_all()
 
