@@ -51,9 +51,15 @@ const QList<Book> &all()
 
 } // namespace
 
+qint64 Book::fileLength() const
+{
+    return length + qint64(edition - 1) * 64 * 1024;
+}
+
 bookfile::Recipe Book::recipe() const
 {
-    bookfile::Recipe made = bookfile::wellFormed(number, quint32(length - 2000));
+    bookfile::Recipe made = bookfile::wellFormed(number, quint32(fileLength() - 2000));
+    made.fill = quint8(0xA5 + edition - 1);
     if (file == File::NotABook)
         made.signature = "PK\x03\x04 not a book ";
     return made;
@@ -72,13 +78,13 @@ QByteArray Book::etag() const
 
 QByteArray Book::lastModified() const
 {
-    const QDateTime when(QDate(2024, 3, 1).addDays(number % 97), QTime(9, 0), Qt::UTC);
+    const QDateTime when(QDate(2024, 3, 1).addDays(number % 97 + 100 * (edition - 1)), QTime(9, 0), Qt::UTC);
     return QLocale::c().toString(when, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
 }
 
 double Book::sizeMb() const
 {
-    return std::round(double(length) / double(mib) * 10.0) / 10.0;
+    return std::round(double(fileLength()) / double(mib) * 10.0) / 10.0;
 }
 
 QList<Book> catalog(bool withFaulty)

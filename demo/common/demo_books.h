@@ -22,12 +22,14 @@ struct Book
     QString language;
     // The number in the file's header; several books may share one.
     quint32 number = 0;
-    // The file's length in bytes, as it is served.
+    // The first edition's length in bytes; fileLength() is the one served.
     qint64 length = 0;
     File file = File::Book;
     // The cover's two gradient colours.
     QColor from;
     QColor to;
+    // The maker's re-recordings: each edition after the first is a little longer.
+    int edition = 1;
 
     // The generator's recipe for this book's file (a wrong signature for NotABook).
     bookfile::Recipe recipe() const;
@@ -37,6 +39,8 @@ struct Book
     QByteArray lastModified() const;
     // The catalog's "size_mb": the length in MiB with one decimal.
     double sizeMb() const;
+    // The length of this edition's file.
+    qint64 fileLength() const;
 };
 
 // Every catalog book, in the catalog's order; faulty ones (no file, a file that is

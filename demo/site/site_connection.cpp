@@ -19,6 +19,7 @@ QByteArray reason(int status)
     case 200: return "OK";
     case 206: return "Partial Content";
     case 400: return "Bad Request";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 416: return "Range Not Satisfiable";
@@ -97,6 +98,25 @@ void SiteConnection::respond(const QByteArray &method, const QByteArray &path, c
     m_timer.stop();
     m_logLine = QString::fromLatin1(method + ' ' + path);
     const bool head = method == "HEAD";
+    // The demo's own request, from this computer only: the site publishes a
+    // newer edition of a book, as the maker re-records one.
+    if (method == "POST" && path.startsWith(SiteContent::newEditionPath())) {
+        const QString id = QString::fromUtf8(path.mid(SiteContent::newEditionPath().size()));
+        const bool local = m_socket && m_socket->peerAddress().isLoopback();
+        const std::optional<int> edition = local ? m_settings.content->publishNewEdition(id) : std::nullopt;
+        m_resource = Resource {"text/plain; charset=UTF-8",
+                               edition ? id.toUtf8() + ": " + QByteArray::number(*edition) + ". baskı\n"
+                                       : QByteArray("no such book\n"),
+                               std::nullopt, false};
+        m_remaining = m_resource.bytes.size();
+        sendHead(edition     ? 200
+                     : local ? 404
+                             : 403,
+                 {{"Content-Type", m_resource.contentType}}, m_resource.bytes.size());
+        m_phase = Phase::Body;
+        pump();
+        return;
+    }
     if (method != "GET" && !head) {
         sendHead(405, {{"Allow", "GET, HEAD"}, {"Content-Type", "text/plain"}}, 0);
         m_phase = Phase::Body;
@@ -120,8 +140,8 @@ void SiteConnection::respond(const QByteArray &method, const QByteArray &path, c
     if (m_resource.bookFile) {
         const Book &book = *m_resource.bookFile;
         const ByteRangeAnswer answer = range.isEmpty()
-            ? ByteRangeAnswer {200, 0, book.length, {}}
-            : answerByteRange(range, ifRange, book.length, book.etag(), book.lastModified());
+            ? ByteRangeAnswer {200, 0, book.fileLength(), {}}
+            : answerByteRange(range, ifRange, book.fileLength(), book.etag(), book.lastModified());
         status = answer.status;
         m_position = answer.first;
         length = answer.size;

@@ -20,7 +20,7 @@ class SiteConnection : public QObject
 public:
     struct Settings
     {
-        const SiteContent *content = nullptr;
+        SiteContent *content = nullptr;
         qint64 bytesPerSecond = 0;
         std::chrono::milliseconds listDelay {0};
     };

@@ -45,14 +45,27 @@ QByteArray homePage()
 } // namespace
 
 SiteContent::SiteContent(const QString &host, bool withFaulty)
-    : m_books(catalog(withFaulty))
+    : m_base(QStringLiteral("https://") + host)
+    , m_books(catalog(withFaulty))
     , m_manual(manualPdf())
     , m_home(homePage())
 {
-    const QString base = QStringLiteral("https://") + host;
+    for (const Book &book : std::as_const(m_books))
+        m_covers.insert(book.id, coverPng(book));
+    writeBooksJson();
+
+    QJsonArray faq;
+    for (const Question &entry : questions)
+        faq.append(QJsonObject {{QStringLiteral("question"), QString::fromUtf8(entry.question)},
+                                {QStringLiteral("answer"), QString::fromUtf8(entry.answer)}});
+    m_faqJson = QJsonDocument(faq).toJson(QJsonDocument::Compact);
+}
+
+void SiteContent::writeBooksJson()
+{
+    const QString &base = m_base;
     QJsonArray books;
     for (const Book &book : std::as_const(m_books)) {
-        m_covers.insert(book.id, coverPng(book));
         const QString file = book.file == Book::File::None ? QString() : base + QString::fromUtf8(bookPath(book.id));
         books.append(QJsonObject {
             {QStringLiteral("id"), book.id},
@@ -65,12 +78,18 @@ SiteContent::SiteContent(const QString &host, bool withFaulty)
         });
     }
     m_booksJson = QJsonDocument(books).toJson(QJsonDocument::Compact);
+}
 
-    QJsonArray faq;
-    for (const Question &entry : questions)
-        faq.append(QJsonObject {{QStringLiteral("question"), QString::fromUtf8(entry.question)},
-                                {QStringLiteral("answer"), QString::fromUtf8(entry.answer)}});
-    m_faqJson = QJsonDocument(faq).toJson(QJsonDocument::Compact);
+std::optional<int> SiteContent::publishNewEdition(const QString &id)
+{
+    for (Book &book : m_books) {
+        if (book.id == id && book.file != Book::File::None) {
+            ++book.edition;
+            writeBooksJson();
+            return book.edition;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<Resource> SiteContent::find(const QByteArray &path) const
@@ -115,6 +134,11 @@ QByteArray SiteContent::coverPath(const QString &id)
 QByteArray SiteContent::bookPath(const QString &id)
 {
     return uploads + "/books/" + id.toUtf8() + ".bnf";
+}
+
+QByteArray SiteContent::newEditionPath()
+{
+    return "/demo/new-edition/";
 }
 
 } // namespace demo

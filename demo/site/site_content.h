@@ -30,17 +30,25 @@ public:
 
     // None for an unknown path (404).
     std::optional<Resource> find(const QByteArray &path) const;
+    // The book `id` is served in its next edition from now on; the new
+    // edition's number, or none when the site has no file of that book.
+    std::optional<int> publishNewEdition(const QString &id);
 
     static QByteArray booksPath();
     static QByteArray faqPath();
     static QByteArray manualPath();
     static QByteArray coverPath(const QString &id);
     static QByteArray bookPath(const QString &id);
+    // POST here with a book's id after it publishes its next edition.
+    static QByteArray newEditionPath();
 
     QByteArray booksJson() const { return m_booksJson; }
     QByteArray faqJson() const { return m_faqJson; }
 
 private:
+    void writeBooksJson();
+
+    QString m_base;
     QList<Book> m_books;
     QByteArray m_booksJson;
     QByteArray m_faqJson;

@@ -116,6 +116,84 @@ private slots:
         QCOMPARE(marked, expected ? QSet<QString> {bookId} : QSet<QString> {});
     }
 
+    // The site serves tuq-106 with the header (106, 6000) now.
+    void hasNewerEdition_data()
+    {
+        QTest::addColumn<QList<PenFile>>("files");
+        QTest::addColumn<Connected>("connected");
+        QTest::addColumn<bool>("expected");
+
+        QTest::addRow("the same edition") << QList<PenFile> {{"tuq-106.bnf", 106, 6000}} << Connected::ThisPen << false;
+        QTest::addRow("an older edition") << QList<PenFile> {{"tuq-106.bnf", 106, 5000}} << Connected::ThisPen << true;
+        QTest::addRow("an older edition, named in another case")
+            << QList<PenFile> {{"TUQ-106.BNF", 106, 5000}} << Connected::ThisPen << true;
+        QTest::addRow("a user's older copy under another name")
+            << QList<PenFile> {{"Uzay kitabım.bnf", 106, 5000}} << Connected::ThisPen << false;
+        QTest::addRow("the maker's older file beside a user's older copy")
+            << QList<PenFile> {{"tuq-106.bnf", 106, 5000}, {"Uzay kitabım.bnf", 106, 4000}} << Connected::ThisPen
+            << true;
+        // Installing would find the new edition on the pen and write nothing.
+        QTest::addRow("the maker's older file beside a user's current copy")
+            << QList<PenFile> {{"tuq-106.bnf", 106, 5000}, {"Uzay kitabım.bnf", 106, 6000}} << Connected::ThisPen
+            << false;
+        QTest::addRow("another book's number under the maker's name")
+            << QList<PenFile> {{"tuq-106.bnf", 107, 5000}} << Connected::ThisPen << false;
+        QTest::addRow("no header under the maker's name")
+            << QList<PenFile> {{"tuq-106.bnf", 0, 0}} << Connected::ThisPen << false;
+        QTest::addRow("no pen") << QList<PenFile> {{"tuq-106.bnf", 106, 5000}} << Connected::NoPen << false;
+        QTest::addRow("another pen connected")
+            << QList<PenFile> {{"tuq-106.bnf", 106, 5000}} << Connected::OtherPen << false;
+    }
+
+    void hasNewerEdition()
+    {
+        QFETCH(QList<PenFile>, files);
+        QFETCH(Connected, connected);
+        QFETCH(bool, expected);
+
+        PenBuilder pen;
+        for (const PenFile &file : files) {
+            if (file.bookId == 0)
+                pen.file("EBOOK/" + file.name, QByteArray(3000, 'x'));
+            else
+                pen.book(file.name, bookfile::wellFormed(file.bookId, file.dataEnd));
+        }
+        const PenBuilder other;
+        const std::optional<PenShelf> shelf = shelfOf(pen);
+        std::optional<QString> root;
+        if (connected == Connected::ThisPen)
+            root = pen.root();
+        else if (connected == Connected::OtherPen)
+            root = other.root();
+        const QByteArray served = bookfile::bytes(bookfile::wellFormed(106, 6000));
+        const BnfHeader current = *BnfHeader::parse(served, served.size());
+
+        QCOMPARE(PenMarks::hasNewerEdition("tuq-106", root, shelf, current), expected);
+        const RemoteBook book {"tuq-106", "Uzay", {}, {}, "https://127.0.0.1/b.bnf", std::nullopt, 0};
+        const RemoteBook unrelated {"tuq-999", "Başka", {}, {}, "https://127.0.0.1/c.bnf", std::nullopt, 0};
+        QCOMPARE(PenMarks::booksWithNewerEdition({unrelated, book}, root, shelf, {{"tuq-106", current}}),
+                 expected ? QSet<QString> {"tuq-106"} : QSet<QString> {});
+        // Without the site's header nothing is marked.
+        QVERIFY(PenMarks::booksWithNewerEdition({unrelated, book}, root, shelf, {}).isEmpty());
+    }
+
+    // Only the books whose maker's file the pen holds are asked about.
+    void heldByNameIsTheMakersFile()
+    {
+        PenBuilder pen;
+        pen.book("tuq-101.bnf", bookfile::wellFormed(101, 3000))
+            .book("Uzay kitabım.bnf", bookfile::wellFormed(106, 5000))
+            .book("TUQ-103.BNF", bookfile::wellFormed(103, 3000));
+        const auto book = [](const QString &id) {
+            return RemoteBook {id, id, {}, {}, "https://127.0.0.1/" + id + ".bnf", std::nullopt, 0};
+        };
+        const QList<RemoteBook> catalog {book("tuq-101"), book("tuq-102"), book("tuq-103"), book("tuq-106")};
+        const std::optional<PenShelf> shelf = shelfOf(pen);
+
+        QCOMPARE(PenMarks::heldByName(catalog, pen.root(), shelf), (QList<RemoteBook> {catalog[0], catalog[2]}));
+        QVERIFY(PenMarks::heldByName(catalog, std::nullopt, shelf).isEmpty());
+    }
+
     void isOnPenBeforeTheFirstRead()
     {
         PenBuilder pen;

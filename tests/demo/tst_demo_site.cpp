@@ -8,6 +8,7 @@
 #include "device/device_detector.h"
 #include "device/pen_library.h"
 #include "install/book_downloader.h"
+#include "install/edition_check.h"
 #include "platform/disk_space.h"
 #include "platform/https_get.h"
 
@@ -22,6 +23,9 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +76,19 @@ private:
         if (const auto *failure = std::get_if<platform::HttpsFailure>(&outcome))
             qFatal("GET %s failed: %s", path.constData(), qPrintable(failure->text));
         return std::get<platform::HttpsResponse>(outcome);
+    }
+
+    int post(const demo::DemoSite &site, const QByteArray &path)
+    {
+        waitForTask(platform::loadTlsTrust(trust()));
+        QNetworkAccessManager manager;
+        QNetworkRequest request(url(site, path));
+        request.setSslConfiguration(platform::tlsConfiguration(trust()));
+        const std::unique_ptr<QNetworkReply> reply(manager.post(request, QByteArray()));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!finished.wait(10000))
+            qFatal("POST %s got no answer", path.constData());
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
 
     BookDownloader downloader(const QString &cacheDir) const
@@ -211,6 +228,43 @@ private slots:
         const DownloadDone done = std::get<DownloadDone>(result);
         QCOMPARE(done.header.bookId, demo::book(id).number);
         QCOMPARE(contentOf(done.file), bookfile::bytes(demo::book(id).recipe()));
+    }
+
+    // The demo's own request makes the site serve a book's next edition, which
+    // the program's edition check and download then see.
+    void publishesANewEdition()
+    {
+        const auto site = startSite();
+        QTemporaryDir data;
+        const EditionCheck check(data.filePath("editions_cache.json"), 10s, trust());
+        const QList<RemoteBook> before = fetchCatalog(*site);
+        const auto bookOf = [](const QList<RemoteBook> &books, const QString &id) {
+            return *std::find_if(books.begin(), books.end(), [&id](const RemoteBook &book) { return book.id == id; });
+        };
+        const auto headerOf = [](const demo::Book &book) {
+            const QByteArray bytes = bookfile::bytes(book.recipe());
+            return *BnfHeader::parse(bytes, bytes.size());
+        };
+        demo::Book edition = demo::book("tuq-103");
+        QCOMPARE(waitForTask(check.currentHeaders({bookOf(before, "tuq-103")})).value("tuq-103"), headerOf(edition));
+
+        QCOMPARE(post(*site, demo::SiteContent::newEditionPath() + "tuq-103"), 200);
+        ++edition.edition;
+        QVERIFY(headerOf(edition) != headerOf(demo::book("tuq-103")));
+        const QList<RemoteBook> after = fetchCatalog(*site);
+        QCOMPARE(waitForTask(check.currentHeaders({bookOf(after, "tuq-103")})).value("tuq-103"), headerOf(edition));
+        QTemporaryDir cache;
+        BookDownloader fetcher = downloader(cache.path());
+        const DownloadResult result =
+            waitForTask(fetcher.download(bookOf(after, "tuq-103"), [](qint64, std::optional<qint64>) {}));
+        QVERIFY(std::holds_alternative<DownloadDone>(result));
+        QCOMPARE(contentOf(std::get<DownloadDone>(result).file), bookfile::bytes(edition.recipe()));
+
+        QCOMPARE(post(*site, demo::SiteContent::newEditionPath() + "tuq-999"), 404);
+        QCOMPARE(post(*site, demo::SiteContent::newEditionPath() + "tuq-111"), 404);
+        // Every other book is served as before.
+        QCOMPARE(get(*site, demo::SiteContent::bookPath("tuq-104")).body,
+                 bookfile::bytes(demo::book("tuq-104").recipe()));
     }
 
     // The validator the site sends lets an interrupted download go on where it

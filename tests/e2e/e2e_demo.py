@@ -356,6 +356,13 @@ def fetch(url, cafile):
         return answer.read()
 
 
+def post(url, cafile):
+    context = ssl.create_default_context(cafile=cafile)
+    request = urllib.request.Request(url, data=b"", method="POST")
+    with urllib.request.urlopen(request, context=context, timeout=30) as answer:
+        return answer.read()
+
+
 def start_x(processes, out_dir, size=SCREEN, name="xvfb"):
     read_end, write_end = os.pipe()
     # -noreset: the root window's properties (the work area) outlive the client that set them.
@@ -391,9 +398,10 @@ def start_window_manager(processes, env, work, name, taskbar=0):
     processes.start("openbox", ["openbox", "--config-file", path], os.path.join(work, f"openbox-{name}.log"),
                     env=env)
 
-    wait_for("the window manager", lambda: "window id" in subprocess.run(
-        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout,
-        processes, timeout=30)
+    # The work area comes a moment after the window manager announces itself.
+    wait_for("the window manager", lambda: all("=" in subprocess.run(
+        ["xprop", "-root", atom], env=env, capture_output=True, text=True).stdout
+        for atom in ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA")), processes, timeout=30)
 
 
 def work_area(env):
@@ -453,22 +461,35 @@ def check_fits(args, out_dir, work, site, size, scale, taskbar, expect_maximized
         processes.start("the program at " + name, [args.program], os.path.join(out_dir, f"program-{name}.log"),
                         env=program_env)
         window_id = program_window(env)
-        # The window manager's frame comes after the window shows, and the program places the window by it.
-        time.sleep(2.0)
-        processes.check()
+
+        def misplaced():
+            """What is wrong with the window's place, or None."""
+            x, y, w, h = window_frame(env, window_id)
+            left, top = x - area[0], y - area[1]
+            right, bottom = area[0] + area[2] - (x + w), area[1] + area[3] - (y + h)
+            if min(left, top, right, bottom) < 0:
+                return f"the window's frame ({w}x{h} at {x},{y}) leaves the work area {area}"
+            if maximized(env, window_id) != expect_maximized:
+                return f"the window is {'' if expect_maximized else 'not '}expected maximized"
+            if not expect_maximized and (abs(left - right) > 2 or abs(top - bottom) > 2):
+                return f"the window's frame ({w}x{h} at {x},{y}) is not centred in {area}"
+            return None
+
+        # The frame comes after the window shows, and the program places the window by it: the
+        # place is judged once it has settled, however long a loaded machine takes for that.
+        problem = misplaced()
+        end = time.monotonic() + 30
+        while problem and time.monotonic() < end:
+            time.sleep(0.5)
+            processes.check()
+            problem = misplaced()
         x, y, w, h = window_frame(env, window_id)
         subprocess.run(["import", "-window", "root", os.path.join(out_dir, f"screen-{name}.png")], env=env,
                        check=True)
         log(f"the window's frame at {name}: {w}x{h} at {x},{y} in the work area {area}, "
             f"{'maximized' if maximized(env, window_id) else 'not maximized'}")
-        left, top = x - area[0], y - area[1]
-        right, bottom = area[0] + area[2] - (x + w), area[1] + area[3] - (y + h)
-        if min(left, top, right, bottom) < 0:
-            raise Failure(f"at {name} the window's frame ({w}x{h} at {x},{y}) leaves the work area {area}")
-        if maximized(env, window_id) != expect_maximized:
-            raise Failure(f"at {name} the window is {'' if expect_maximized else 'not '}expected maximized")
-        if not expect_maximized and (abs(left - right) > 2 or abs(top - bottom) > 2):
-            raise Failure(f"at {name} the window's frame ({w}x{h} at {x},{y}) is not centred in {area}")
+        if problem:
+            raise Failure(f"at {name} {problem}")
     finally:
         processes.stop_all()
 
@@ -631,6 +652,51 @@ def install_selected_books(window, screen, processes, pen, host, ca, titles, out
     wait_for("the queue dialog to close", lambda: not window.has("label", "Kaleme yüklenen", starts=True), processes,
              timeout=10)
     return added
+
+
+def update_a_book(window, screen, processes, pen, host, ca):
+    """The maker publishes a new edition of a book on the pen (the demo site's own
+    request): after "Yenile" its row and its card say "Güncelleme var", "Tümünü
+    Güncelle (1)" brings the new edition onto the pen, and the mark goes."""
+    title, book_id = "Orman Dostları", "tuq-101"
+    path = os.path.join(pen, "EBOOK", book_id + ".bnf")
+    with open(path, "rb") as file:
+        old = file.read()
+    post(f"https://{host}/demo/new-edition/{book_id}", ca)
+    served = fetch(f"https://{host}{BOOKS_PATH}{book_id}.bnf", ca)
+    if sha256(served) == sha256(old):
+        raise Failure("the demo site serves the pen's edition after publishing a new one")
+    screen.click(*centre(window.find("push button", "Kitap Yükle")))
+    time.sleep(1.0)
+    screen.click(*centre(window.find("push button", "Yenile")))
+    button = window.find("push button", "Tümünü Güncelle (1)", timeout=30)
+    marks = [node.description for node, _ in window.all("list item", lambda text: text == title, showing=False)]
+    if "Güncelleme var" not in marks:
+        raise Failure(f"the pen's row of {title} is marked {marks}, not Güncelleme var")
+    time.sleep(0.5)
+    screen.shot("pen-books-update")
+    screen.click(*centre(window.find("push button", "Katalog")))
+    node, _ = wait_for("the catalog's grid", lambda: (window.all("table", lambda text: text == "Katalog")
+                                                      or [None])[0], processes)
+    wait_for(f"the update mark of {title} in the catalog", lambda: [
+        cell.description for cell, _ in window.all("table cell", lambda text: text == title, showing=False, root=node)
+    ] == ["Güncelleme var"], processes, timeout=20)
+    time.sleep(0.5)
+    screen.shot("catalog-update")
+    screen.click(*centre(window.find("push button", "Kitap Yükle")))
+    screen.click(*centre(window.find("push button", "Tümünü Güncelle (1)", timeout=10)))
+    window.find("label", "Kaleme yüklenen: 1 kitap", starts=True, timeout=120)
+    with open(path, "rb") as file:
+        if sha256(file.read()) != sha256(served):
+            raise Failure(f"{title} on the pen is not the new edition after the update")
+    screen.key("Escape")
+    wait_for("the queue dialog to close", lambda: not window.has("label", "Kaleme yüklenen", starts=True), processes,
+             timeout=10)
+    wait_for("the update's button to go", lambda: not window.has("push button", "Tümünü Güncelle", starts=True),
+             processes, timeout=20)
+    marks = [node.description for node, _ in window.all("list item", lambda text: text == title, showing=False)]
+    if "Güncelleme var" in marks:
+        raise Failure(f"the pen's row of {title} is still marked after the update")
 
 
 def stopped_transfers(args, out_dir, work, env, screen, window, processes):
@@ -871,6 +937,11 @@ def run(args):
         if book_files(pen) != sorted(files_before + ["tuq-106.bnf"]):
             raise Failure(f"after the queue the pen holds {book_files(pen)}")
 
+        # A newer edition of a book on the pen, noticed and brought in one step.
+        update_a_book(window, screen, processes, pen, host, ca)
+        if book_files(pen) != sorted(files_before + ["tuq-106.bnf"]):
+            raise Failure(f"after the update the pen holds {book_files(pen)}")
+
         # Every section by Tab alone; in "Kalem & İçerik" the old book goes by Tab and Enter.
         for section in ("Katalog", "Yardım", "Kitap Yükle", "Kalem & İçerik"):
             focus.tab_to("push button", section)
@@ -989,7 +1060,7 @@ def run(args):
         for size, scale, taskbar, expect_maximized in SCALED_SCREENS:
             check_fits(args, out_dir, work, (host, ca, drives), size, scale, taskbar, expect_maximized)
         log("passed: the keyboard alone, a double click, Return on a dialog, install, ticks through a change of the "
-            "pen, a queue of three, delete between duplicates, factory reset, eject, a queue stopped halfway, "
+            "pen, a queue of three, a book's newer edition updated, delete between duplicates, factory reset, eject, a queue stopped halfway, "
             "closing during a download, a fresh pen set up from a catalog with faulty books, screen sizes")
     except Failure:
         if screen is not None:

@@ -1,3 +1,4 @@
+#include "ui/components/book_detail_dialog.h"
 #include "ui/components/book_grid.h"
 #include "ui/components/catalog_message.h"
 #include "ui/components/notice_strip.h"
@@ -13,6 +14,8 @@
 #include "book_file.h"
 #include "device/ebook_signature.h"
 #include "file_contents.h"
+#include "https_test_server.h"
+#include "install/edition_check.h"
 #include "pen_book.h"
 #include "pen_builder.h"
 #include "wait_for_task.h"
@@ -25,11 +28,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 #include <stdexcept>
 
 using namespace ui;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -708,6 +713,112 @@ private slots:
         QVERIFY(!p.state().library());
         QCOMPARE(p.state().booksOnPen(), QSet<QString> {});
         QCOMPARE(reads, 4);
+    }
+
+    // The site is asked only about the books whose maker's file the pen holds,
+    // and only with the catalog fresh from it; an older edition there is marked
+    // on its card, its pen row, in its dialog and in "Tümünü Güncelle".
+    void newerEditionsAreMarked_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::addRow("online") << false;
+        QTest::addRow("a catalog from the cache") << true;
+    }
+    void newerEditionsAreMarked()
+    {
+        QFETCH(bool, offline);
+        HttpsTestServer server;
+        QVERIFY2(server.isListening(), qPrintable(server.errorString()));
+        PenBuilder drive;
+        drive.book("tuq-101.bnf", bookfile::wellFormed(101, 3000))
+            .book("tuq-102.bnf", bookfile::wellFormed(102, 3000))
+            .book("Hayvanlar (kopya).bnf", bookfile::wellFormed(104, 3000));
+        QList<RemoteBook> catalog;
+        // The site's files: a newer edition of tuq-101 and tuq-104, tuq-102 as on the pen.
+        for (const auto &[id, number, dataEnd] :
+             {std::tuple("tuq-101", 101u, 3500u), std::tuple("tuq-102", 102u, 3000u),
+              std::tuple("tuq-103", 103u, 3000u), std::tuple("tuq-104", 104u, 3500u)}) {
+            const QByteArray path = QByteArray("/") + id + ".bnf";
+            server.route(path,
+                         HttpsTestServer::Response::fromFile(
+                             {.content = bookfile::bytes(bookfile::wellFormed(number, dataEnd))}));
+            RemoteBook book;
+            book.id = QString::fromLatin1(id);
+            book.title = QStringLiteral("Kitap ") + book.id;
+            book.bnfUrl = server.url(QString::fromLatin1(path)).toString();
+            catalog << book;
+        }
+        QTemporaryDir data;
+
+        Page p;
+        p.world->pens = {pen(drive.root())};
+        p.world->catalog = CatalogSnapshot {BookListLoaded {catalog}, offline, std::nullopt};
+        HomePageServices s = services(p.world, std::chrono::hours(1));
+        s.readLibrary = [](QString root) { return PenLibrary::read(std::move(root)); };
+        const EditionCheck check(data.filePath("editions_cache.json"), 10s, server.caCertificates());
+        int checks = 0;
+        s.currentHeaders = [check, &checks](QList<RemoteBook> books) {
+            ++checks;
+            return check.currentHeaders(std::move(books));
+        };
+        p.page = std::make_unique<HomePage>(std::move(s));
+        p.page->resize(1280, 800);
+        p.page->show();
+        p.page->start();
+        QTRY_VERIFY(p.state().library() && !p.state().penReading() && p.state().snapshot());
+        const QSet<QString> expected = offline ? QSet<QString> {} : QSet<QString> {"tuq-101"};
+        if (!offline)
+            QTRY_COMPARE(p.state().booksWithUpdate(), expected);
+        QTRY_COMPARE(server.requests().size(), offline ? 0 : 2);
+
+        QStringList asked;
+        for (const HttpsTestServer::Request &request : server.requests())
+            asked << QString::fromLatin1(request.path());
+        asked.sort();
+        QCOMPARE(asked, offline ? QStringList() : QStringList({"/tuq-101.bnf", "/tuq-102.bnf"}));
+        QCOMPARE(p.state().booksWithUpdate(), expected);
+        QCOMPARE(p.state().booksOnPen(), (QSet<QString> {"tuq-101", "tuq-102"}));
+
+        BookGrid *grid = p.screen().dashboard()->area()->grid();
+        QTRY_COMPARE(grid->gridModel()->cards().size(), 4);
+        const QModelIndex first = grid->model()->index(0, 0);
+        QCOMPARE(first.data(BookGridModel::UpdateRole).toBool(), !offline);
+        QCOMPARE(first.data(Qt::AccessibleDescriptionRole).toString(),
+                 offline ? QStringLiteral("Kalemde") : QStringLiteral("Güncelleme var"));
+        QCOMPARE(grid->model()->index(0, 1).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Kalemde"));
+        QVERIFY(!grid->model()->index(0, 3).data(BookGridModel::UpdateRole).toBool());
+
+        p.state().choosePenBooks();
+        QTRY_VERIFY(!p.state().penReading());
+        PenBooksPanel *panel = p.screen().penBooks();
+        const QList<PenRowView> rows = panel->area()->list()->listModel()->rows();
+        QStringList updated;
+        for (const PenRowView &row : rows) {
+            if (row.update)
+                updated << row.title;
+        }
+        QCOMPARE(updated, offline ? QStringList() : QStringList({"Kitap tuq-101"}));
+        QCOMPARE(panel->updateAllButton()->isVisibleTo(panel), !offline);
+        QCOMPARE(panel->updateAllButton()->text(), QStringLiteral("Tümünü Güncelle (%1)").arg(offline ? 0 : 1));
+
+        p.page->openBookDetail(catalog.first());
+        auto *dialog = p.page->findChild<BookDetailDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->onPenNote()->isVisibleTo(dialog));
+        QCOMPARE(dialog->onPenNoteText(),
+                 offline ? QStringLiteral("Bu kitap kalemde var.")
+                         : QStringLiteral("Kalemdeki kitabın yeni sürümü var."));
+        QCOMPARE(dialog->goButton()->text(), offline ? QStringLiteral("Kaleme Yükle") : QStringLiteral("Güncelle"));
+        dialog->closeButton()->click();
+
+        // "Yenile" asks again, conditionally; a pen read alone does not.
+        const int checksBefore = checks;
+        p.tick();
+        QCOMPARE(checks, checksBefore);
+        panel->refreshButton()->click();
+        QTRY_VERIFY(!p.state().penReading());
+        QTRY_COMPARE(server.requests().size(), offline ? 0 : 4);
+        QCOMPARE(p.state().booksWithUpdate(), expected);
     }
 
     // FAT keeps modification times in steps of two seconds: a book replaced by

@@ -40,6 +40,11 @@ QString onPenNote()
     return QStringLiteral("Bu kitap kalemde var.");
 }
 
+QString updateNote()
+{
+    return QStringLiteral("Kalemdeki kitabın yeni sürümü var.");
+}
+
 Action action(const transfer::State &state)
 {
     if (state.busy())
@@ -144,12 +149,11 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
     auto *noteRow = new QHBoxLayout(m_onPenNote);
     noteRow->setContentsMargins(0, 14, 0, 0);
     noteRow->setSpacing(8);
-    auto *noteIcon = new QLabel;
-    noteIcon->setPixmap(iconPixmap(IconKind::CheckCircle, colors::green(), 20, devicePixelRatioF()));
-    noteRow->addWidget(noteIcon, 0, Qt::AlignVCenter);
-    auto *noteText = new QLabel(book_detail::onPenNote());
-    styleLabel(noteText, 14, QFont::Bold, colors::textDark());
-    noteRow->addWidget(noteText, 1);
+    m_noteIcon = new QLabel;
+    noteRow->addWidget(m_noteIcon, 0, Qt::AlignVCenter);
+    m_noteText = new QLabel;
+    styleLabel(m_noteText, 14, QFont::Bold, colors::textDark());
+    noteRow->addWidget(m_noteText, 1);
     column->addWidget(m_onPenNote);
     column->addSpacing(18);
 
@@ -171,7 +175,8 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
 
     connect(goButton(), &QPushButton::clicked, this, [this] { start(); });
     followTransfer(m_state);
-    redrawView();
+    // Draws the note for a book not on the pen, and the view.
+    setOnPen(false);
 }
 
 QString BookDetailDialog::shownMessage() const
@@ -222,10 +227,19 @@ QCoro::Task<> BookDetailDialog::start()
     redrawView();
 }
 
-void BookDetailDialog::setOnPen(bool onPen)
+void BookDetailDialog::setOnPen(bool onPen, bool update)
 {
     m_onPen = onPen;
+    m_update = update;
+    m_noteIcon->setPixmap(iconPixmap(update ? IconKind::Upgrade : IconKind::CheckCircle,
+                                     update ? colors::update() : colors::green(), 20, devicePixelRatioF()));
+    m_noteText->setText(update ? book_detail::updateNote() : book_detail::onPenNote());
     redrawView();
+}
+
+QString BookDetailDialog::onPenNoteText() const
+{
+    return m_noteText->text();
 }
 
 void BookDetailDialog::redraw()
@@ -234,7 +248,7 @@ void BookDetailDialog::redraw()
     const State &s = m_state;
     const bool busy = s.busy();
     // After a run its own outcome says where the book is.
-    m_onPenNote->setVisible(m_onPen && s.phase == Phase::idle);
+    m_onPenNote->setVisible((m_onPen || m_update) && s.phase == Phase::idle);
 
     m_progressView->setVisible(busy);
     if (busy)
@@ -246,7 +260,10 @@ void BookDetailDialog::redraw()
     stopButton()->setVisible(a == Action::stop);
     QPushButton *go = goButton();
     go->setVisible(a == Action::install || a == Action::retry);
-    if (a == Action::install) {
+    if (a == Action::install && m_update) {
+        go->setText(QStringLiteral("Güncelle"));
+        go->setIcon(tintedIcon(IconKind::Upgrade, Qt::white, colors::textFaint()));
+    } else if (a == Action::install) {
         go->setText(QStringLiteral("Kaleme Yükle"));
         go->setIcon(tintedIcon(IconKind::Upload, Qt::white, colors::textFaint()));
     } else if (a == Action::retry) {

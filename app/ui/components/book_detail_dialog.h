@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
+
 namespace ui {
 
 class CoverCache;
@@ -27,6 +29,8 @@ QStringList chips(const RemoteBook &book);
 // Said before a run when the connected pen already holds the book; the button
 // still offers to install it again.
 QString onPenNote();
+// Said instead when the pen holds an older edition; the button offers "Güncelle".
+QString updateNote();
 
 enum class Action { none, stop, install, retry };
 Action action(const transfer::State &state);
@@ -55,10 +59,12 @@ public:
     // Shows a given state without running the flow, for pictures of each state.
     void showPreview(transfer::State state);
 
-    // Whether the connected pen holds the book when the dialog opens.
-    void setOnPen(bool onPen);
+    // Whether the connected pen holds the book when the dialog opens, and
+    // whether what it holds is an older edition than the site's.
+    void setOnPen(bool onPen, bool update = false);
     // The note that says so; shown only before a run.
     QWidget *onPenNote() const { return m_onPenNote; }
+    QString onPenNoteText() const;
 
     // Runs the flow once (what "Kaleme Yükle" and "Tekrar dene" do); nothing while one runs.
     QCoro::Task<> start();
@@ -79,11 +85,14 @@ private:
     int m_redraws = 0;
 
     bool m_onPen = false;
+    bool m_update = false;
     QWidget *m_cover;
     TransferProgressView *m_progressView;
     MessageView *m_messageView;
     QWidget *m_actionGap;
     QWidget *m_onPenNote;
+    QLabel *m_noteIcon;
+    QLabel *m_noteText;
 };
 
 } // namespace ui

@@ -54,6 +54,11 @@ QString BookGridModel::onPenBadge()
     return QStringLiteral("Kalemde");
 }
 
+QString BookGridModel::updateBadge()
+{
+    return QStringLiteral("Güncelleme var");
+}
+
 void BookGridModel::setCheckable(bool checkable)
 {
     m_checkable = checkable;
@@ -122,7 +127,8 @@ QVariant BookGridModel::data(const QModelIndex &index, int role) const
     case CoverUrlRole: return card.coverUrl ? QVariant(*card.coverUrl) : QVariant();
     case CardIndexRole: return i;
     case OnPenRole: return card.onPen;
-    case Qt::AccessibleDescriptionRole: return card.onPen ? onPenBadge() : QString();
+    case UpdateRole: return card.update;
+    case Qt::AccessibleDescriptionRole: return card.update ? updateBadge() : card.onPen ? onPenBadge() : QString();
     case Qt::CheckStateRole:
         return m_checkable ? QVariant(m_checked.contains(card.bookId) ? Qt::Checked : Qt::Unchecked) : QVariant();
     default: return {};
@@ -237,10 +243,10 @@ QRectF BookCardDelegate::checkRect(const QRectF &card)
     return QRectF(card.right() - textInset - checkSize, middle - checkSize / 2, checkSize, checkSize);
 }
 
-QRectF BookCardDelegate::onPenBadgeRect(const QRectF &coverArea)
+QRectF BookCardDelegate::onPenBadgeRect(const QRectF &coverArea, bool update)
 {
-    const qreal width =
-        6 + badgeIcon + 4 + QFontMetricsF(badgeFont()).horizontalAdvance(BookGridModel::onPenBadge()) + 9;
+    const QString text = update ? BookGridModel::updateBadge() : BookGridModel::onPenBadge();
+    const qreal width = 6 + badgeIcon + 4 + QFontMetricsF(badgeFont()).horizontalAdvance(text) + 9;
     return QRectF(coverArea.right() - 8 - width, coverArea.bottom() - 8 - badgeHeight, width, badgeHeight);
 }
 
@@ -283,24 +289,26 @@ void BookCardDelegate::paintCover(QPainter *painter, const QRectF &area, const Q
     }
 }
 
-void BookCardDelegate::paintOnPenBadge(QPainter *painter, const QRectF &coverArea)
+void BookCardDelegate::paintOnPenBadge(QPainter *painter, const QRectF &coverArea, bool update)
 {
-    // A small green capsule with a tick, in the card's own type, light enough
-    // to leave the cover readable.
-    const QRectF badge = onPenBadgeRect(coverArea);
+    // A small capsule with its icon, in the card's own type, light enough to
+    // leave the cover readable: green with a tick on the pen, the update's own
+    // colour and arrow for an older edition there.
+    const QRectF badge = onPenBadgeRect(coverArea, update);
     painter->save();
-    // A white rim keeps the capsule apart from a green cover.
+    // A white rim keeps the capsule apart from a cover of its colour.
     painter->setPen(QPen(Qt::white, 1.5));
-    painter->setBrush(colors::green());
+    painter->setBrush(update ? colors::update() : colors::green());
     painter->drawRoundedRect(badge, badgeHeight / 2, badgeHeight / 2);
-    painter->drawPixmap(
-        QPointF(badge.left() + 6, badge.center().y() - badgeIcon / 2),
-        iconPixmap(IconKind::CheckCircle, Qt::white, int(badgeIcon), painter->device()->devicePixelRatioF()));
+    painter->drawPixmap(QPointF(badge.left() + 6, badge.center().y() - badgeIcon / 2),
+                        iconPixmap(update ? IconKind::Upgrade : IconKind::CheckCircle, Qt::white, int(badgeIcon),
+                                   painter->device()->devicePixelRatioF()));
     painter->setFont(badgeFont());
     painter->setPen(Qt::white);
     const qreal textLeft = badge.left() + 6 + badgeIcon + 4;
     painter->drawText(QRectF(textLeft, badge.top(), badge.right() - textLeft, badgeHeight),
-                      Qt::AlignLeft | Qt::AlignVCenter, BookGridModel::onPenBadge());
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      update ? BookGridModel::updateBadge() : BookGridModel::onPenBadge());
     painter->restore();
 }
 
@@ -333,8 +341,9 @@ void BookCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setClipPath(coverShape);
     paintCover(painter, coverArea, index);
     painter->restore();
-    if (index.data(BookGridModel::OnPenRole).toBool())
-        paintOnPenBadge(painter, coverArea);
+    if (const bool update = index.data(BookGridModel::UpdateRole).toBool();
+        update || index.data(BookGridModel::OnPenRole).toBool())
+        paintOnPenBadge(painter, coverArea, update);
 
     painter->setFont(titleFont());
     painter->setPen(colors::textDark());

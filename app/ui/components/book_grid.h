@@ -23,10 +23,12 @@ class BookGridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Role { FactsRole = Qt::UserRole + 1, CoverUrlRole, CardIndexRole, OnPenRole };
+    enum Role { FactsRole = Qt::UserRole + 1, CoverUrlRole, CardIndexRole, OnPenRole, UpdateRole };
     static constexpr int columns = 4;
     // The badge of a book on the pen, also its cell's accessible description.
     static QString onPenBadge();
+    // The badge of a book whose copy on the pen is an older edition, worn instead.
+    static QString updateBadge();
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -86,16 +88,16 @@ public:
     // The check box of a catalog card, at the right end of its title and facts:
     // off the cover, whose own title it would hide.
     static QRectF checkRect(const QRectF &card);
-    // The "Kalemde" badge, in the cover's bottom-right corner, away from the
-    // cover's title at its top and from the check box below it.
-    static QRectF onPenBadgeRect(const QRectF &coverArea);
+    // The "Kalemde" badge (or the update's), in the cover's bottom-right corner,
+    // away from the cover's title at its top and from the check box below it.
+    static QRectF onPenBadgeRect(const QRectF &coverArea, bool update = false);
 
     void setSpinnerPhase(qreal phase) { m_spinnerPhase = phase; }
     void setRipple(const QPersistentModelIndex &index, QPointF centre, qreal progress);
 
 private:
     void paintCover(QPainter *painter, const QRectF &area, const QModelIndex &index) const;
-    static void paintOnPenBadge(QPainter *painter, const QRectF &coverArea);
+    static void paintOnPenBadge(QPainter *painter, const QRectF &coverArea, bool update);
     static void paintCheck(QPainter *painter, const QRectF &box, bool checked);
 
     BookCardStyle m_style;

@@ -48,6 +48,8 @@ QVariant PenBookListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole: return row.title;
     case FactsRole: return row.facts;
     case UnlistedRole: return row.unlisted;
+    case UpdateRole: return row.update;
+    case Qt::AccessibleDescriptionRole: return row.update ? updateMark() : QString();
     default: return {};
     }
 }
@@ -65,15 +67,30 @@ QString unlistedWarning()
     return QStringLiteral("Kalem bu kitabı henüz listesine eklemedi.");
 }
 
+// The lines under a row's facts, each in its colour.
+QList<std::pair<QString, QColor>> rowNotes(const QModelIndex &index)
+{
+    QList<std::pair<QString, QColor>> notes;
+    if (index.data(PenBookListModel::UpdateRole).toBool())
+        notes.append({PenBookListModel::updateMark(), colors::update()});
+    if (index.data(PenBookListModel::UnlistedRole).toBool())
+        notes.append({unlistedWarning(), colors::orange()});
+    return notes;
+}
+
 } // namespace
+
+QString PenBookListModel::updateMark()
+{
+    return QStringLiteral("Güncelleme var");
+}
 
 QSize PenBookRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const int title = QFontMetrics(uiFont(15, QFont::Bold)).height();
     const int small = QFontMetrics(uiFont(12)).height();
     int height = padding + title + 3 + small + padding;
-    if (index.data(PenBookListModel::UnlistedRole).toBool())
-        height += 3 + QFontMetrics(uiFont(12, QFont::Bold)).height();
+    height += int(rowNotes(index).size()) * (3 + QFontMetrics(uiFont(12, QFont::Bold)).height());
     return QSize(200, qMax(height, buttonHeight + 2 * padding) + gap);
 }
 
@@ -107,11 +124,10 @@ void PenBookRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QFont titleFont = uiFont(15, QFont::Bold);
     const QFont factsFont = uiFont(12);
     const QFont warningFont = uiFont(12, QFont::Bold);
-    const bool unlisted = index.data(PenBookListModel::UnlistedRole).toBool();
+    const QList<std::pair<QString, QColor>> notes = rowNotes(index);
     const QFontMetricsF titleMetrics(titleFont), factsMetrics(factsFont), warningMetrics(warningFont);
-    qreal textHeight = titleMetrics.height() + 3 + factsMetrics.height();
-    if (unlisted)
-        textHeight += 3 + warningMetrics.height();
+    const qreal textHeight =
+        titleMetrics.height() + 3 + factsMetrics.height() + qreal(notes.size()) * (3 + warningMetrics.height());
     qreal y = row.center().y() - textHeight / 2;
 
     painter->setFont(titleFont);
@@ -124,12 +140,14 @@ void PenBookRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->drawText(
         QRectF(textLeft, y, textWidth, factsMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
         factsMetrics.elidedText(index.data(PenBookListModel::FactsRole).toString(), Qt::ElideMiddle, textWidth));
-    if (unlisted) {
-        y += factsMetrics.height() + 3;
-        painter->setFont(warningFont);
-        painter->setPen(colors::orange());
+    y += factsMetrics.height();
+    painter->setFont(warningFont);
+    for (const auto &[note, color] : notes) {
+        y += 3;
+        painter->setPen(color);
         painter->drawText(QRectF(textLeft, y, textWidth, warningMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          warningMetrics.elidedText(unlistedWarning(), Qt::ElideRight, textWidth));
+                          warningMetrics.elidedText(note, Qt::ElideRight, textWidth));
+        y += warningMetrics.height();
     }
 
     if (index == m_realButton) {

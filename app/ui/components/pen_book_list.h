@@ -15,12 +15,14 @@ class PenBookListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { FactsRole = Qt::UserRole + 1, UnlistedRole };
+    enum Role { FactsRole = Qt::UserRole + 1, UnlistedRole, UpdateRole };
 
     using QAbstractListModel::QAbstractListModel;
 
     // Returns false (and changes nothing) when the rows are those shown.
     bool setRows(const QList<PenRowView> &rows);
+    // The mark of a book with a newer edition, also its row's accessible description.
+    static QString updateMark();
     const QList<PenRowView> &rows() const { return m_rows; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -31,7 +33,8 @@ private:
 };
 
 // Paints one pen book row: the orange book icon, title, facts, the warning of
-// a book the pen has not listed, and the red outlined "Sil" button, except on
+// a book the pen has not listed, the mark of a book with a newer edition
+// ("Güncelleme var", in the update's colour), and the red outlined "Sil" button, except on
 // the row where the list's real button stands.
 class PenBookRowDelegate : public QStyledItemDelegate
 {

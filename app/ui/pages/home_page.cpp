@@ -88,8 +88,11 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     connect(sidebar, &Sidebar::catalog, m_state, &HomePageState::chooseCatalog);
     connect(sidebar, &Sidebar::penContent, m_state, &HomePageState::choosePenContent);
     connect(sidebar, &Sidebar::help, m_state, &HomePageState::chooseHelp);
-    connect(m_screen->chip(), &PenStatusChip::rescan, m_state,
-            [this] { m_state->scanPen(HomePageState::ScanMode::shown); });
+    // "Yenile" asks the site about the pen's books again as well.
+    connect(m_screen->chip(), &PenStatusChip::rescan, m_state, [this] {
+        m_state->scanPen(HomePageState::ScanMode::shown);
+        m_state->checkEditions(true);
+    });
 
     DashboardPanel *dashboard = m_screen->dashboard();
     connect(dashboard, &DashboardPanel::searchChanged, m_state, &HomePageState::setSearch);
@@ -117,14 +120,23 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     });
 
     PenBooksPanel *penBooks = m_screen->penBooks();
-    connect(penBooks, &PenBooksPanel::refresh, m_state, [this] { m_state->loadPenBooks(); });
+    const auto refreshPen = [this] {
+        m_state->loadPenBooks();
+        m_state->checkEditions(true);
+    };
+    connect(penBooks, &PenBooksPanel::refresh, m_state, refreshPen);
     connect(penBooks, &PenBooksPanel::addFromCatalog, m_state, &HomePageState::chooseCatalog);
     connect(penBooks, &PenBooksPanel::factoryReset, this, &HomePage::factoryResetRequested);
     connect(penBooks, &PenBooksPanel::deleteBook, this, &HomePage::deleteRow);
     connect(penBooks, &PenBooksPanel::installMissing, this,
             [this] { installBooks(missingBooks(filterBooks(m_state->snapshot(), QString()), m_state->booksOnPen())); });
+    connect(penBooks, &PenBooksPanel::updateAll, this, [this] {
+        QList<RemoteBook> books = filterBooks(m_state->snapshot(), QString());
+        books.removeIf([this](const RemoteBook &book) { return !m_state->booksWithUpdate().contains(book.id); });
+        installBooks(books);
+    });
     PenContentPanel *penContent = m_screen->penContent();
-    connect(penContent, &PenContentPanel::refresh, m_state, [this] { m_state->loadPenBooks(); });
+    connect(penContent, &PenContentPanel::refresh, m_state, refreshPen);
     connect(penContent, &PenContentPanel::factoryReset, this, &HomePage::factoryResetRequested);
     connect(penContent, &PenContentPanel::deleteBook, this, &HomePage::deleteRow);
 
@@ -235,26 +247,28 @@ void HomePage::rebuild()
 void HomePage::updateDashboard()
 {
     const HomePageState &s = *m_state;
-    auto key = std::make_tuple(s.snapshotGeneration(), s.catalogLoading(), s.search(), s.booksOnPen());
+    auto key =
+        std::make_tuple(s.snapshotGeneration(), s.catalogLoading(), s.search(), s.booksOnPen(), s.booksWithUpdate());
     m_screen->dashboard()->setSearch(s.search());
     if (m_dashboardKey == key)
         return;
     m_dashboardKey = std::move(key);
     ++m_panelUpdates;
     m_dashboardBooks = filterBooks(s.snapshot(), s.search());
-    m_screen->dashboard()->setView(
-        dashboardView(s.snapshot(), s.catalogLoading(), m_dashboardBooks, m_supportEmail, s.booksOnPen()));
+    m_screen->dashboard()->setView(dashboardView(s.snapshot(), s.catalogLoading(), m_dashboardBooks, m_supportEmail,
+                                                 s.booksOnPen(), s.booksWithUpdate()));
 }
 
 void HomePage::updateCatalog()
 {
     const HomePageState &s = *m_state;
-    auto key = std::make_tuple(s.snapshotGeneration(), s.catalogLoading(), s.booksOnPen());
+    auto key = std::make_tuple(s.snapshotGeneration(), s.catalogLoading(), s.booksOnPen(), s.booksWithUpdate());
     if (m_catalogKey == key)
         return;
     m_catalogKey = std::move(key);
     ++m_panelUpdates;
-    m_screen->catalog()->setView(catalogView(s.snapshot(), s.catalogLoading(), m_supportEmail, s.booksOnPen()));
+    m_screen->catalog()->setView(
+        catalogView(s.snapshot(), s.catalogLoading(), m_supportEmail, s.booksOnPen(), s.booksWithUpdate()));
 }
 
 void HomePage::updatePenPanel(PenSection which)
@@ -262,7 +276,7 @@ void HomePage::updatePenPanel(PenSection which)
     const HomePageState &s = *m_state;
     PenPanelView view = penPanelView(
         which, s.device(), s.library(), s.penLoading(), s.freeBytes(),
-        [this](const PenBook &book) { return m_state->titleFor(book); }, s.totalBytes());
+        [this](const PenBook &book) { return m_state->titleFor(book); }, s.totalBytes(), s.booksWithUpdate());
     std::optional<PenPanelView> &last = which == PenSection::PenContent ? m_penContentView : m_penBooksView;
     if (last == view)
         return;

@@ -88,8 +88,8 @@ private:
     bool m_quitting = false;
 
     // What each section view last showed, so that an unchanged one is skipped.
-    std::optional<std::tuple<quint64, bool, QString, QSet<QString>>> m_dashboardKey;
-    std::optional<std::tuple<quint64, bool, QSet<QString>>> m_catalogKey;
+    std::optional<std::tuple<quint64, bool, QString, QSet<QString>, QSet<QString>>> m_dashboardKey;
+    std::optional<std::tuple<quint64, bool, QSet<QString>, QSet<QString>>> m_catalogKey;
     std::optional<PenPanelView> m_penBooksView;
     std::optional<PenPanelView> m_penContentView;
     // The books behind the dashboard's cards, for the card that is clicked.

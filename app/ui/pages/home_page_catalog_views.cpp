@@ -127,8 +127,18 @@ std::optional<QString> offlineNote(const std::optional<CatalogSnapshot> &snapsho
     return snapshot->savedAt ? texts::savedAtNote(*snapshot->savedAt) : QString();
 }
 
+namespace {
+
+void markCard(BookCardView &card, const QSet<QString> &onPen, const QSet<QString> &updates)
+{
+    card.onPen = onPen.contains(card.bookId);
+    card.update = updates.contains(card.bookId);
+}
+
+} // namespace
+
 CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QList<RemoteBook> &books,
-                          const QString &supportEmail, const QSet<QString> &onPen)
+                          const QString &supportEmail, const QSet<QString> &onPen, const QSet<QString> &updates)
 {
     CatalogView view;
     view.offlineNote = offlineNote(snapshot);
@@ -139,7 +149,7 @@ CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool l
         cards.reserve(books.size());
         for (const RemoteBook &book : books) {
             cards.append(dashboardCard(book));
-            cards.last().onPen = onPen.contains(book.id);
+            markCard(cards.last(), onPen, updates);
         }
         view.body = cards;
     } else {
@@ -152,7 +162,7 @@ CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool l
 }
 
 CatalogView catalogView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QString &supportEmail,
-                        const QSet<QString> &onPen)
+                        const QSet<QString> &onPen, const QSet<QString> &updates)
 {
     CatalogView view;
     view.offlineNote = offlineNote(snapshot);
@@ -165,7 +175,7 @@ CatalogView catalogView(const std::optional<CatalogSnapshot> &snapshot, bool loa
         cards.reserve(books.size());
         for (const RemoteBook &book : books) {
             cards.append(catalogCard(book));
-            cards.last().onPen = onPen.contains(book.id);
+            markCard(cards.last(), onPen, updates);
         }
         view.body = cards;
     }

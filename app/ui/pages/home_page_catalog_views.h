@@ -35,12 +35,13 @@ std::optional<QString> offlineNote(const std::optional<CatalogSnapshot> &snapsho
 
 // The dashboard below its heading: the state's card, the matching books, or
 // the card for a search that matches nothing. The cards of the books whose ids
-// are in `onPen` wear the pen's badge.
+// are in `onPen` wear the pen's badge, those in `updates` the update's.
 CatalogView dashboardView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QList<RemoteBook> &books,
-                          const QString &supportEmail, const QSet<QString> &onPen = {});
+                          const QString &supportEmail, const QSet<QString> &onPen = {},
+                          const QSet<QString> &updates = {});
 // The section "Katalog": every loaded book, unfiltered.
 CatalogView catalogView(const std::optional<CatalogSnapshot> &snapshot, bool loading, const QString &supportEmail,
-                        const QSet<QString> &onPen = {});
+                        const QSet<QString> &onPen = {}, const QSet<QString> &updates = {});
 
 // A pen book's display title: the catalog title of the book whose id equals the
 // file name without ".bnf" (ignoring case), otherwise the file's stem.

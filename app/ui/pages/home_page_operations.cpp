@@ -41,7 +41,7 @@ void HomePage::openBookDetail(const RemoteBook &book)
                 state->loadPenBooks();
         },
         m_screen->covers(), m_supportEmail);
-    dialog->setOnPen(m_state->booksOnPen().contains(book.id));
+    dialog->setOnPen(m_state->booksOnPen().contains(book.id), m_state->booksWithUpdate().contains(book.id));
     // A run may have left the book's download in the cache, which marks a copy
     // of it under another name.
     connect(dialog, &ModalOverlay::closed, m_state, [state = m_state] { state->loadCachedHeaders(); });

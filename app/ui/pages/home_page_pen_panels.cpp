@@ -7,6 +7,7 @@
 #include "ui/components/panel_card.h"
 #include "ui/components/pen_book_list.h"
 #include "ui/pages/home_page_catalog_panels.h"
+#include "ui/pages/home_page_texts.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/typography.h"
@@ -157,6 +158,7 @@ PenBooksPanel::PenBooksPanel(QWidget *parent)
     , m_add(makeFilledButton(QStringLiteral("Katalogdan Kitap Ekle"), IconKind::Add, colors::scheme().primary))
     , m_installMissing(
           makeTextButton(QStringLiteral("Eksik Kitapları Yükle"), IconKind::CloudDownload, colors::scheme().primary))
+    , m_updateAll(makeFilledButton(texts::updateAllLabel(0), IconKind::Upgrade, colors::update()))
     , m_finishing(new SetupFinishingNote)
     , m_area(new PenListArea)
 {
@@ -167,7 +169,8 @@ PenBooksPanel::PenBooksPanel(QWidget *parent)
     QVBoxLayout *content = card->content();
 
     addSectionHeading(content, QStringLiteral("Kitap Yükle"), QStringLiteral("Kalemde yüklü olan kitaplar."),
-                      {m_refresh, m_add, m_installMissing});
+                      {m_refresh, m_updateAll, m_add, m_installMissing});
+    m_updateAll->hide();
     m_finishingBox = withTopGap(m_finishing, 14);
     m_finishingBox->hide();
     content->addWidget(m_finishingBox);
@@ -178,6 +181,7 @@ PenBooksPanel::PenBooksPanel(QWidget *parent)
     connect(m_refresh, &QPushButton::clicked, this, &PenBooksPanel::refresh);
     connect(m_add, &QPushButton::clicked, this, &PenBooksPanel::addFromCatalog);
     connect(m_installMissing, &QPushButton::clicked, this, &PenBooksPanel::installMissing);
+    connect(m_updateAll, &QPushButton::clicked, this, &PenBooksPanel::updateAll);
     connectArea(
         m_area, this, [this] { emit refresh(); }, [this](int row) { emit deleteBook(row); },
         [this] { emit factoryReset(); }, [this] { emit addFromCatalog(); });
@@ -188,6 +192,8 @@ void PenBooksPanel::setView(const PenPanelView &view)
     m_refresh->setVisible(view.refreshShown);
     m_refresh->setEnabled(view.refreshEnabled);
     m_installMissing->setVisible(view.refreshShown);
+    m_updateAll->setText(texts::updateAllLabel(view.updates));
+    m_updateAll->setVisible(view.updates > 0);
     m_finishingBox->setVisible(view.notice == PenNotice::SetupFinishing);
     m_area->setBody(view.list);
 }

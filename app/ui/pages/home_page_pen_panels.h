@@ -75,6 +75,8 @@ public:
     QPushButton *refreshButton() const { return m_refresh; }
     // "Eksik Kitapları Yükle", shown while a pen is plugged in.
     QPushButton *installMissingButton() const { return m_installMissing; }
+    // "Tümünü Güncelle (n)", shown while books on the pen have a newer edition.
+    QPushButton *updateAllButton() const { return m_updateAll; }
     SetupFinishingNote *finishingNote() const { return m_finishing; }
     PenListArea *area() const { return m_area; }
 
@@ -84,11 +86,13 @@ signals:
     void factoryReset();
     void addFromCatalog();
     void installMissing();
+    void updateAll();
 
 private:
     QPushButton *m_refresh;
     QPushButton *m_add;
     QPushButton *m_installMissing;
+    QPushButton *m_updateAll;
     QWidget *m_finishingBox;
     SetupFinishingNote *m_finishing;
     PenListArea *m_area;

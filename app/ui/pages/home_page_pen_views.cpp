@@ -1,5 +1,6 @@
 #include "ui/pages/home_page_pen_views.h"
 
+#include "install/pen_installer.h"
 #include "platform/drive_list.h"
 #include "ui/pages/home_page_texts.h"
 
@@ -40,9 +41,9 @@ PenChipView penChipView(bool checking, const std::optional<DetectedZuvoDevice> &
     return view;
 }
 
-PenRowView penRow(const PenBook &book, const QString &title)
+PenRowView penRow(const PenBook &book, const QString &title, bool update)
 {
-    return {title, texts::penBookFacts(book.name, book.size, book.bookId), !book.listed};
+    return {title, texts::penBookFacts(book.name, book.size, book.bookId), !book.listed, update};
 }
 
 namespace {
@@ -60,7 +61,8 @@ CatalogMessageModel notConnected(bool withSubtitle)
 } // namespace
 
 ListArea<PenRowView> penListArea(PenSection section, const std::optional<DetectedZuvoDevice> &device,
-                                 const std::optional<PenLibraryResult> &library, bool loading, const TitleFor &titleFor)
+                                 const std::optional<PenLibraryResult> &library, bool loading, const TitleFor &titleFor,
+                                 const QSet<QString> &updates)
 {
     const bool penBooks = section == PenSection::PenBooks;
     CatalogMessageModel card;
@@ -108,10 +110,14 @@ ListArea<PenRowView> penListArea(PenSection section, const std::optional<Detecte
         }
         return card;
     }
+    // The files that installing those books writes, which an update replaces.
+    QSet<QString> updated;
+    for (const QString &id : updates)
+        updated.insert(PenInstaller::fileName(id).toLower());
     QList<PenRowView> rows;
     rows.reserve(books.size());
     for (const PenBook &book : books)
-        rows.append(penRow(book, titleFor(book)));
+        rows.append(penRow(book, titleFor(book), updated.contains(book.name.toLower())));
     return rows;
 }
 
@@ -154,7 +160,7 @@ PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device,
 
 PenPanelView penPanelView(PenSection section, const std::optional<DetectedZuvoDevice> &device,
                           const std::optional<PenLibraryResult> &library, bool loading, std::optional<qint64> freeBytes,
-                          const TitleFor &titleFor, std::optional<qint64> totalBytes)
+                          const TitleFor &titleFor, std::optional<qint64> totalBytes, const QSet<QString> &updates)
 {
     PenPanelView view;
     view.refreshShown = device.has_value();
@@ -168,7 +174,9 @@ PenPanelView penPanelView(PenSection section, const std::optional<DetectedZuvoDe
         const std::optional<qsizetype> books = loaded ? std::optional(loaded->books.size()) : std::nullopt;
         view.status = penStatusCard(device, freeBytes, capacityView(freeBytes, totalBytes, books));
     }
-    view.list = penListArea(section, device, library, loading, titleFor);
+    view.list = penListArea(section, device, library, loading, titleFor, updates);
+    if (section == PenSection::PenBooks && std::holds_alternative<QList<PenRowView>>(view.list))
+        view.updates = int(updates.size());
     return view;
 }
 

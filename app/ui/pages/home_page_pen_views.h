@@ -4,6 +4,8 @@
 #include "models/device_info.h"
 #include "ui/pages/home_page_view_models.h"
 
+#include <QSet>
+
 #include <functional>
 #include <optional>
 
@@ -31,12 +33,13 @@ PenChipView penChipView(bool checking, const std::optional<DetectedZuvoDevice> &
 
 // The first of these that holds decides: a pen that needs setup and holds no
 // books, no pen, a read under way (or none yet), the pen gone, a failed read,
-// no books, the books.
+// no books, the books. The maker's files of the catalog books in `updates`
+// (ids of books with a newer edition) wear the update's mark.
 ListArea<PenRowView> penListArea(PenSection section, const std::optional<DetectedZuvoDevice> &device,
-                                 const std::optional<PenLibraryResult> &library, bool loading,
-                                 const TitleFor &titleFor);
+                                 const std::optional<PenLibraryResult> &library, bool loading, const TitleFor &titleFor,
+                                 const QSet<QString> &updates = {});
 
-PenRowView penRow(const PenBook &book, const QString &title);
+PenRowView penRow(const PenBook &book, const QString &title, bool update = false);
 
 // The used and total space ("3.2 GB / 3.7 GB dolu • 14 kitap", the books only
 // when counted); none while the size or the free space is unknown.
@@ -48,6 +51,7 @@ PenStatusCardView penStatusCard(const std::optional<DetectedZuvoDevice> &device,
 
 PenPanelView penPanelView(PenSection section, const std::optional<DetectedZuvoDevice> &device,
                           const std::optional<PenLibraryResult> &library, bool loading, std::optional<qint64> freeBytes,
-                          const TitleFor &titleFor, std::optional<qint64> totalBytes = std::nullopt);
+                          const TitleFor &titleFor, std::optional<qint64> totalBytes = std::nullopt,
+                          const QSet<QString> &updates = {});
 
 } // namespace ui

@@ -2,12 +2,13 @@
 
 #include "device/device_detector.h"
 #include "device/ebook_signature.h"
+#include "install/edition_check.h"
 #include "install/failure_records.h"
+#include "platform/diagnostics.h"
 #include "platform/disk_space.h"
 #include "platform/drive_eject.h"
 #include "ui/pages/home_page_catalog_views.h"
 
-#include <QCoroSignal>
 #include <QDesktopServices>
 #include <QPointer>
 
@@ -28,13 +29,16 @@ HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> cat
     services.totalBytes = [](QString root) { return DiskSpace::totalBytes(std::move(root)); };
     services.ebookSignature = [](QString root) { return ::ebookSignature(std::move(root)); };
     services.eject = [](QString root) { return platform::ejectDrive(std::move(root)); };
+    services.currentHeaders = [check = EditionCheck()](QList<RemoteBook> books) {
+        return check.currentHeaders(std::move(books));
+    };
     return services;
 }
 
 HomePageState::HomePageState(std::optional<HomePageServices> services, QObject *parent)
     : QObject(parent)
     , m_catalog(std::make_shared<const BookCatalog>())
-    , m_penReadsEnded(std::make_shared<PenReadsEnded>())
+    , m_penReadWaiters(std::make_shared<PenReadWaiters>())
 {
     m_services = services ? std::move(*services) : HomePageServices::system(m_catalog);
     m_downloader = m_services.downloader ? m_services.downloader : std::make_shared<BookDownloader>();
@@ -184,9 +188,53 @@ QCoro::Task<> HomePageState::loadCatalog()
     m_snapshot = std::move(snapshot);
     ++m_snapshotGeneration;
     m_catalogLoading = false;
+    // The site is asked again about this catalog's books; a catalog from the
+    // cache says the site cannot be reached, and then nothing is marked.
+    m_editionsAsked.clear();
+    if (m_snapshot->fromCache)
+        m_currentHeaders.clear();
     refreshMarks();
     emit changed();
     loadCachedHeaders();
+    checkEditions(true);
+}
+
+QCoro::Task<> HomePageState::checkEditions(bool again)
+{
+    if (!m_services.currentHeaders || !m_snapshot || m_snapshot->fromCache)
+        co_return;
+    const std::optional<QString> root = m_device ? std::optional(m_device->root) : std::nullopt;
+    QList<RemoteBook> books = PenMarks::heldByName(filterBooks(m_snapshot, QString()), root, shelf());
+    if (!again)
+        books.removeIf([this](const RemoteBook &book) { return m_editionsAsked.contains(book.id); });
+    if (books.isEmpty())
+        co_return;
+    for (const RemoteBook &book : std::as_const(books))
+        m_editionsAsked.insert(book.id);
+    const QPointer<HomePageState> self(this);
+    const quint64 generation = m_snapshotGeneration;
+    const auto currentHeaders = m_services.currentHeaders;
+    QHash<QString, BnfHeader> headers;
+    try {
+        headers = co_await currentHeaders(books);
+    } catch (const std::exception &error) {
+        // As offline: no marks, and no error for a check the user did not ask for.
+        diagnostic(QStringLiteral("HomePageState"), QString::fromLocal8Bit(error.what()));
+    }
+    // The answers for another catalog's books are no longer the page's.
+    if (!self || generation != m_snapshotGeneration)
+        co_return;
+    // A book the site said nothing about now keeps no old answer either.
+    for (const RemoteBook &book : std::as_const(books)) {
+        if (const auto header = headers.constFind(book.id); header != headers.constEnd())
+            m_currentHeaders.insert(book.id, *header);
+        else
+            m_currentHeaders.remove(book.id);
+    }
+    const QSet<QString> before = m_booksWithUpdate;
+    refreshMarks();
+    if (m_booksWithUpdate != before)
+        emit changed();
 }
 
 QCoro::Task<> HomePageState::loadCachedHeaders()
@@ -203,13 +251,20 @@ QCoro::Task<> HomePageState::loadCachedHeaders()
     emit changed();
 }
 
+std::optional<PenShelf> HomePageState::shelf() const
+{
+    if (const auto *loaded = m_library ? std::get_if<PenLibraryLoaded>(&*m_library) : nullptr)
+        return PenShelf {m_libraryRoot, loaded->books};
+    return std::nullopt;
+}
+
 void HomePageState::refreshMarks()
 {
     const std::optional<QString> root = m_device ? std::optional(m_device->root) : std::nullopt;
-    std::optional<PenShelf> shelf;
-    if (const auto *loaded = m_library ? std::get_if<PenLibraryLoaded>(&*m_library) : nullptr)
-        shelf = PenShelf {m_libraryRoot, loaded->books};
-    m_booksOnPen = PenMarks::booksOnPen(filterBooks(m_snapshot, QString()), root, shelf, m_cachedHeaders);
+    const std::optional<PenShelf> books = shelf();
+    const QList<RemoteBook> catalog = filterBooks(m_snapshot, QString());
+    m_booksOnPen = PenMarks::booksOnPen(catalog, root, books, m_cachedHeaders);
+    m_booksWithUpdate = PenMarks::booksWithNewerEdition(catalog, root, books, m_currentHeaders);
 }
 
 QCoro::Task<> HomePageState::loadPenBooks(bool quiet)
@@ -218,11 +273,11 @@ QCoro::Task<> HomePageState::loadPenBooks(bool quiet)
         m_penLoading = true;
         emit changed();
     }
-    const std::shared_ptr<PenReadsEnded> ended = m_penReadsEnded;
+    const std::shared_ptr<PenReadWaiters> waiters = m_penReadWaiters;
     if (m_penReading) {
         // Reads on a slow pen would pile up: this one waits for the read under way.
         m_readAgain = true;
-        co_await qCoro(ended.get(), &PenReadsEnded::ended);
+        co_await waiters->wait();
         co_return;
     }
     const QPointer<HomePageState> self(this);
@@ -245,7 +300,7 @@ QCoro::Task<> HomePageState::loadPenBooks(bool quiet)
             emit changed();
         }
     }
-    emit ended->ended();
+    waiters->resumeAll();
 }
 
 QCoro::Task<bool> HomePageState::readPen()
@@ -290,6 +345,8 @@ QCoro::Task<bool> HomePageState::readPen()
     ++m_libraryGeneration;
     refreshMarks();
     emit changed();
+    // A pen that came after the catalog, or new books on it.
+    checkEditions(false);
     co_return true;
 }
 

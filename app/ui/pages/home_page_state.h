@@ -14,18 +14,42 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ui {
 
-// Says when the reads of the pen's books that ran one after another have ended.
-class PenReadsEnded : public QObject
+// The coroutines waiting for the reads of the pen's books under way to end.
+// They are resumed straight from the end of the reads, never through a queued
+// signal: a wake-up still queued when a second one arrives would resume a frame
+// that the first one already finished.
+class PenReadWaiters
 {
-    Q_OBJECT
-signals:
-    void ended();
+public:
+    auto wait()
+    {
+        struct Awaiter
+        {
+            PenReadWaiters &waiters;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> waiter) { waiters.m_waiting.push_back(waiter); }
+            void await_resume() const noexcept { }
+        };
+        return Awaiter {*this};
+    }
+
+    void resumeAll()
+    {
+        // A waiter may start the next read, whose own waiters wait for that one.
+        for (const std::coroutine_handle<> waiter : std::exchange(m_waiting, {}))
+            waiter.resume();
+    }
+
+private:
+    std::vector<std::coroutine_handle<>> m_waiting;
 };
 
 // The services the controller calls. `system()` gives the real ones; tests
@@ -56,6 +80,9 @@ struct HomePageServices
     std::function<QCoro::Task<std::optional<EbookSignature>>(QString root)> ebookSignature;
     // platform::ejectDrive: none when the pen at a root may be pulled out, else why not.
     std::function<QCoro::Task<std::optional<QString>>(QString root)> eject;
+    // EditionCheck::currentHeaders: the header of the file the site serves now
+    // for each of the books; none asks nothing and marks no update.
+    std::function<QCoro::Task<QHash<QString, BnfHeader>>(QList<RemoteBook> books)> currentHeaders;
 
     static HomePageServices system(std::shared_ptr<const BookCatalog> catalog);
 };
@@ -97,6 +124,11 @@ public:
     QCoro::Task<> loadPenBooks(bool quiet = false);
     // The headers of the catalog books' cached downloads, for the marks.
     QCoro::Task<> loadCachedHeaders();
+    // Asks the site which edition it serves of the catalog books whose maker's
+    // file the pen holds, for the update marks: all of them when `again`, else
+    // those not asked about since the catalog was loaded. Only with a catalog
+    // fresh from the site: offline nothing is asked and nothing marked.
+    QCoro::Task<> checkEditions(bool again);
     QString titleFor(const PenBook &book) const;
     // The pen at `root` was ejected: it goes at once, and scans that started
     // before cannot bring it back.
@@ -133,6 +165,8 @@ public:
     const std::optional<qint64> &totalBytes() const { return m_totalBytes; }
     // The ids of the catalog books that the connected pen holds.
     const QSet<QString> &booksOnPen() const { return m_booksOnPen; }
+    // The ids of the catalog books whose copy on the pen is an older edition.
+    const QSet<QString> &booksWithUpdate() const { return m_booksWithUpdate; }
     // Shared by every book detail dialog and the factory reset; never rebuilt.
     const std::shared_ptr<BookDownloader> &downloader() const { return m_downloader; }
 
@@ -151,6 +185,8 @@ signals:
 
 private:
     QCoro::Task<> penChangedStep();
+    // The last read library, with the root it was read from.
+    std::optional<PenShelf> shelf() const;
     void refreshMarks();
     // Reads the pen again when its EBOOK folder no longer looks as it did when
     // the library was read.
@@ -179,11 +215,14 @@ private:
     bool m_penReading = false;
     // A read was asked for while one ran.
     bool m_readAgain = false;
-    // Tells those waiting for the read under way that it has ended; shared, so
-    // that it tells them even when the controller went meanwhile.
-    std::shared_ptr<PenReadsEnded> m_penReadsEnded;
+    // Shared, so that the waiters are resumed even when the controller went meanwhile.
+    std::shared_ptr<PenReadWaiters> m_penReadWaiters;
     QHash<QString, BnfHeader> m_cachedHeaders;
     QSet<QString> m_booksOnPen;
+    // The headers the site serves now, of the books asked about since the catalog was loaded.
+    QHash<QString, BnfHeader> m_currentHeaders;
+    QSet<QString> m_editionsAsked;
+    QSet<QString> m_booksWithUpdate;
     std::shared_ptr<BookDownloader> m_downloader;
     HomePageServices m_services;
     quint64 m_snapshotGeneration = 0;

@@ -52,6 +52,11 @@ QString setupFinishingNote()
                           "hazırlayacak.");
 }
 
+QString updateAllLabel(int count)
+{
+    return QStringLiteral("Tümünü Güncelle (%1)").arg(count);
+}
+
 QString setupBanner()
 {
     return QStringLiteral("⚠️ Kalem kurulum gerektiriyor — kalemde kitap ya da liste dosyası yok. \"Fabrika "

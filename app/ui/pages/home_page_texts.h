@@ -22,6 +22,8 @@ QString savedAtNote(Instant savedAt, const QTimeZone &zone = QTimeZone::systemTi
 QString setupBanner();
 // The note over the books of a pen that finishes its setup by itself.
 QString setupFinishingNote();
+// "Tümünü Güncelle (2)": the button that brings the newer edition of each such book.
+QString updateAllLabel(int count);
 
 // A catalog size in megabytes: whole numbers without decimals, otherwise one
 // decimal rounded half away from zero as the number reads in decimal.

@@ -24,6 +24,8 @@ struct BookCardView
     std::optional<QString> coverUrl;
     // The connected pen already holds the book: the card wears a badge.
     bool onPen = false;
+    // The pen holds an older edition: the badge says so instead.
+    bool update = false;
 
     friend bool operator==(const BookCardView &, const BookCardView &) = default;
 };
@@ -61,6 +63,8 @@ struct PenRowView
     QString facts;
     // The pen's list file does not name the book yet.
     bool unlisted = false;
+    // The maker's file of a catalog book whose newer edition the site serves.
+    bool update = false;
 
     friend bool operator==(const PenRowView &, const PenRowView &) = default;
 };
@@ -107,6 +111,8 @@ struct PenPanelView
     PenNotice notice = PenNotice::None;
     PenStatusCardView status;
     ListArea<PenRowView> list;
+    // The books with a newer edition, for "Tümünü Güncelle" ("Kitap Yükle" only).
+    int updates = 0;
 
     friend bool operator==(const PenPanelView &, const PenPanelView &) = default;
 };

@@ -25,6 +25,11 @@ inline QColor blue()
 {
     return QColor(0x4A, 0x90, 0xE2);
 }
+// A newer edition waits for the pen: apart from the pen's green and the warnings' orange.
+inline QColor update()
+{
+    return blue();
+}
 inline QColor warmSurface()
 {
     return QColor(0xFF, 0xF6, 0xF2);

@@ -43,6 +43,7 @@ QString iconResource(IconKind kind)
     case IconKind::Eject: name = "eject"; break;
     case IconKind::MoreVert: name = "more_vert"; break;
     case IconKind::ContentCopy: name = "content_copy"; break;
+    case IconKind::Upgrade: name = "upgrade"; break;
     }
     return QStringLiteral(":/icons/material/%1.svg").arg(QLatin1String(name));
 }

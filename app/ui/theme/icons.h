@@ -39,6 +39,7 @@ enum class IconKind {
     Eject,
     MoreVert,
     ContentCopy,
+    Upgrade,
 };
 
 QString iconResource(IconKind kind);

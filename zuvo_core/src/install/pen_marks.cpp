@@ -3,6 +3,7 @@
 #include "install/pen_installer.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -19,10 +20,19 @@ QString installedName(const QString &bookId)
     return PenInstaller::fileName(bookId).toLower();
 }
 
-bool holdsCached(const QList<PenBook> &books, const BnfHeader &cached)
+bool holdsEdition(const QList<PenBook> &books, const BnfHeader &edition)
 {
     return std::any_of(books.begin(), books.end(),
-                       [&cached](const PenBook &book) { return PenInstaller::holdsSameBook(book.header(), cached); });
+                       [&edition](const PenBook &book) { return PenInstaller::holdsSameBook(book.header(), edition); });
+}
+
+// The file that installing the book would write, when the pen holds it.
+const PenBook *makersFile(const QList<PenBook> &books, const QString &bookId)
+{
+    const QString name = installedName(bookId);
+    const auto found =
+        std::find_if(books.begin(), books.end(), [&name](const PenBook &book) { return book.name.toLower() == name; });
+    return found == books.end() ? nullptr : &*found;
 }
 
 } // namespace
@@ -33,10 +43,7 @@ bool PenMarks::isOnPen(const QString &bookId, const std::optional<QString> &penR
     const QList<PenBook> *books = currentBooks(penRoot, shelf);
     if (!books)
         return false;
-    const QString name = installedName(bookId);
-    const bool byName =
-        std::any_of(books->begin(), books->end(), [&name](const PenBook &book) { return book.name.toLower() == name; });
-    return byName || (cached && holdsCached(*books, *cached));
+    return makersFile(*books, bookId) || (cached && holdsEdition(*books, *cached));
 }
 
 QSet<QString> PenMarks::booksOnPen(const QList<RemoteBook> &catalog, const std::optional<QString> &penRoot,
@@ -49,4 +56,39 @@ QSet<QString> PenMarks::booksOnPen(const QList<RemoteBook> &catalog, const std::
             onPen.insert(book.id);
     }
     return onPen;
+}
+
+QList<RemoteBook> PenMarks::heldByName(const QList<RemoteBook> &catalog, const std::optional<QString> &penRoot,
+                                       const std::optional<PenShelf> &shelf)
+{
+    QList<RemoteBook> held;
+    if (const QList<PenBook> *books = currentBooks(penRoot, shelf)) {
+        std::copy_if(catalog.begin(), catalog.end(), std::back_inserter(held),
+                     [books](const RemoteBook &book) { return makersFile(*books, book.id) != nullptr; });
+    }
+    return held;
+}
+
+bool PenMarks::hasNewerEdition(const QString &bookId, const std::optional<QString> &penRoot,
+                               const std::optional<PenShelf> &shelf, const BnfHeader &current)
+{
+    const QList<PenBook> *books = currentBooks(penRoot, shelf);
+    if (!books)
+        return false;
+    const PenBook *makers = makersFile(*books, bookId);
+    // A file without a header, or with another book's number, is no edition of this book.
+    return makers && makers->bookId == current.bookId && !holdsEdition(*books, current);
+}
+
+QSet<QString> PenMarks::booksWithNewerEdition(const QList<RemoteBook> &catalog, const std::optional<QString> &penRoot,
+                                              const std::optional<PenShelf> &shelf,
+                                              const QHash<QString, BnfHeader> &current)
+{
+    QSet<QString> newer;
+    for (const RemoteBook &book : catalog) {
+        const auto header = current.constFind(book.id);
+        if (header != current.constEnd() && hasNewerEdition(book.id, penRoot, shelf, *header))
+            newer.insert(book.id);
+    }
+    return newer;
 }
