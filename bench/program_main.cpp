@@ -98,6 +98,7 @@ private:
         m_probe.stop();
         m_line->insert(prefix + QStringLiteral("Seconds"), m_clock.nsecsElapsed() / 1e9);
         m_line->insert(prefix + QStringLiteral("LongestGapMs"), m_probe.longestGapMs());
+        m_line->insert(prefix + QStringLiteral("LongestGapEndMs"), m_probe.longestGapEndMs());
         m_line->insert(prefix + QStringLiteral("PeakGrowthBytes"), double(m_probe.peakGrowthBytes()));
         m_probe.start();
         m_clock.restart();
