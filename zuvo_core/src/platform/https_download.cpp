@@ -31,7 +31,7 @@ constexpr milliseconds gatherTime {20};
 constexpr milliseconds reportInterval {100};
 // What the socket is read in, as the curl tool does: a TLS record at a time would
 // cost a write callback and a trip round the transfer loop per 16 KiB.
-constexpr long receiveBytes = 256 * 1024;
+constexpr long receiveBytes = 256 * 1024L;
 // The longest the transfer thread sleeps without looking at its clocks: a stop
 // wakes it at once, this only bounds a missed wake-up.
 constexpr milliseconds longestSleep {1000};
