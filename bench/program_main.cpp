@@ -81,14 +81,14 @@ public:
 private:
     void redrawn()
     {
-        const ui::book_detail::State &state = m_dialog->state();
-        if (state.phase == ui::book_detail::Phase::copying && !m_copying) {
+        const ui::transfer::State &state = m_dialog->state();
+        if (state.phase == ui::transfer::Phase::copying && !m_copying) {
             m_copying = true;
             note(QStringLiteral("download"));
-        } else if (state.phase == ui::book_detail::Phase::done && !m_finished) {
+        } else if (state.phase == ui::transfer::Phase::done && !m_finished) {
             m_finished = true;
             note(m_copying ? QStringLiteral("install") : QStringLiteral("download"));
-            const bool installed = m_copying && state.tone == ui::book_detail::Tone::success;
+            const bool installed = m_copying && state.tone == ui::transfer::Tone::success;
             m_done(installed ? QString() : QStringLiteral("the dialog says: ") + m_dialog->shownMessage());
         }
     }
@@ -98,6 +98,7 @@ private:
         m_probe.stop();
         m_line->insert(prefix + QStringLiteral("Seconds"), m_clock.nsecsElapsed() / 1e9);
         m_line->insert(prefix + QStringLiteral("LongestGapMs"), m_probe.longestGapMs());
+        m_line->insert(prefix + QStringLiteral("LongestGapEndMs"), m_probe.longestGapEndMs());
         m_line->insert(prefix + QStringLiteral("PeakGrowthBytes"), double(m_probe.peakGrowthBytes()));
         m_probe.start();
         m_clock.restart();

@@ -50,6 +50,9 @@ book=$data/book.bnf
 server_pid=
 xvfb_pid=
 mounted=
+# The site's authority in the system's store, while the download rows run.
+store_entry=/usr/local/share/ca-certificates/zuvo-bench-site.crt
+trusted=
 stop_helpers() {
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
@@ -62,8 +65,16 @@ stop_helpers() {
         server_pid=
     fi
 }
+untrust() {
+    if [ -n "$trusted" ]; then
+        rm -f "$store_entry"
+        update-ca-certificates --fresh >>"$log" 2>&1 || true
+        trusted=
+    fi
+}
 cleanup() {
     stop_helpers
+    untrust
     if [ -n "$mounted" ]; then
         umount "$removable" 2>/dev/null || true
         mounted=
@@ -123,21 +134,33 @@ alternate "$data/copy-same.json" "rm -f '$data'/pen/EBOOK/*; sync" \
     "'$bin/zuvo_bench_transfer' install '$book' '$data/pen' '$data/install-same.jsonl'" \
     "$(cp_sync_cmp "$data/pen/EBOOK/cp.bnf")"
 
-echo "Downloading a $book_mib MiB book $rounds times each at full speed and over a paced link (about 3 minutes): BookDownloader, curl + sync" >&2
 start_server "$data/server.out" --paced "$book" "$book"
 url=$(sed -n 1p "$data/server.out")
 ca=$(sed -n 2p "$data/server.out")
 paced_url=$(sed -n 4p "$data/server.out")
-# The same trust on both sides: the system's authorities and the site's.
-cat /etc/ssl/certs/ca-certificates.crt "$ca" >"$data/trust.pem"
-curl -sS --fail --cacert "$data/trust.pem" -o /dev/null "$url"
-curl_sync() { echo "curl -sS --fail --cacert '$data/trust.pem' -o '$data/download/curl.bnf' '$1' && sync '$data/download/curl.bnf'"; }
-alternate "$data/download.json" "rm -rf '$data/download'; mkdir '$data/download'; sync" \
-    "'$bin/zuvo_bench_transfer' download '$url' '$ca' '$data/download' '$data/download.jsonl'" \
-    "$(curl_sync "$url")"
-alternate "$data/download-paced.json" "rm -rf '$data/download'; mkdir '$data/download'; sync" \
-    "'$bin/zuvo_bench_transfer' download '$paced_url' '$ca' '$data/download' '$data/download-paced.jsonl'" \
-    "$(curl_sync "$paced_url")"
+# Both sides trust what a parent's computer trusts, the system's store, which
+# holds the site's authority for these rows (as root; removed again at the end).
+download_note=
+if [ "$(id -u)" -eq 0 ] && command -v update-ca-certificates >/dev/null; then
+    cp "$ca" "$store_entry"
+    trusted=yes
+    update-ca-certificates >>"$log" 2>&1
+else
+    download_note="skipped: adding the site's authority to the system's store needs root and update-ca-certificates"
+    echo "$download_note" >&2
+fi
+if [ -n "$trusted" ]; then
+    echo "Downloading a $book_mib MiB book $rounds times each at full speed and over a paced link (about 3 minutes): BookDownloader, curl + sync" >&2
+    curl -sS --fail -o /dev/null "$url"
+    curl_sync() { echo "curl -sS --fail -o '$data/download/curl.bnf' '$1' && sync '$data/download/curl.bnf'"; }
+    alternate "$data/download.json" "rm -rf '$data/download'; mkdir '$data/download'; sync" \
+        "'$bin/zuvo_bench_transfer' download '$url' '$data/download' '$data/download.jsonl'" \
+        "$(curl_sync "$url")"
+    alternate "$data/download-paced.json" "rm -rf '$data/download'; mkdir '$data/download'; sync" \
+        "'$bin/zuvo_bench_transfer' download '$paced_url' '$data/download' '$data/download-paced.jsonl'" \
+        "$(curl_sync "$paced_url")"
+fi
+untrust
 stop_helpers
 
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$data/display" >>"$log" 2>&1 &
@@ -195,8 +218,9 @@ echo "In-process rows, $rounds repetitions each, interleaved at random" >&2
 # ---- the table ----
 
 median='sort | if length == 0 then null elif length % 2 == 1 then .[length / 2 | floor] else (.[length / 2 - 1] + .[length / 2]) / 2 end'
-# Median seconds of one side of a hyperfine comparison.
+# Median seconds of one side of a hyperfine comparison, and of its processor time (user and system).
 side() { jq "[.results[] | select(.command == \"$2\") | .times[0]] | $median" "$1"; }
+side_cpu() { jq "[.results[] | select(.command == \"$2\") | .user + .system] | $median" "$1"; }
 # Median milliseconds of one Google Benchmark row.
 micro() {
     jq "[.benchmarks[] | select(.run_name == \"$1/real_time\" and .run_type == \"iteration\") | .real_time / 1000] | $median" \
@@ -215,6 +239,8 @@ first_paint() {
 fmt() { LC_ALL=C printf "%.${2}f" "$1"; }
 ratio() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { LC_ALL=C awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "met" : "MISSED") }'; }
+# Met when both values are within their limits: verdict2 <value> <limit> <value> <limit>.
+verdict2() { LC_ALL=C awk -v a="$1" -v la="$2" -v b="$3" -v lb="$4" 'BEGIN { print (a <= la && b <= lb ? "met" : "MISSED") }'; }
 largest() { printf '%s\n' "$@" | sort -g | tail -1; }
 
 for report in program program-plain program-large; do
@@ -227,12 +253,21 @@ done
 same_ours=$(side "$data/copy-same.json" ours)
 same_cp=$(side "$data/copy-same.json" theirs)
 same_ratio=$(ratio "$same_ours" "$same_cp")
-down_ours=$(side "$data/download.json" ours)
-down_curl=$(side "$data/download.json" theirs)
-down_ratio=$(ratio "$down_ours" "$down_curl")
-paced_ours=$(side "$data/download-paced.json" ours)
-paced_curl=$(side "$data/download-paced.json" theirs)
-paced_ratio=$(ratio "$paced_ours" "$paced_curl")
+download_reports=()
+if [ -z "$download_note" ]; then
+    download_reports=("$data/download.jsonl" "$data/download-paced.jsonl")
+    down_ours=$(side "$data/download.json" ours)
+    down_curl=$(side "$data/download.json" theirs)
+    down_ratio=$(ratio "$down_ours" "$down_curl")
+    down_cpu_ours=$(side_cpu "$data/download.json" ours)
+    down_cpu_curl=$(side_cpu "$data/download.json" theirs)
+    down_cpu_ratio=$(ratio "$down_cpu_ours" "$down_cpu_curl")
+    paced_ours=$(side "$data/download-paced.json" ours)
+    paced_curl=$(side "$data/download-paced.json" theirs)
+    paced_ratio=$(ratio "$paced_ours" "$paced_curl")
+    paced_cpu_ours=$(side_cpu "$data/download-paced.json" ours)
+    paced_cpu_curl=$(side_cpu "$data/download-paced.json" theirs)
+fi
 copy_reports=("$data/install-same.jsonl")
 if [ -n "$mounted" ]; then
     pen_ours=$(side "$data/copy-pen.json" ours)
@@ -245,8 +280,8 @@ else
 fi
 mem_copy=$(largest $(for r in "${copy_reports[@]}"; do worst "$r" peakGrowthBytes 1048576; done))
 gap_copy=$(largest $(for r in "${copy_reports[@]}"; do worst "$r" longestGapMs 1; done))
-mem_down=$(largest "$(worst "$data/download.jsonl" peakGrowthBytes 1048576)" "$(worst "$data/download-paced.jsonl" peakGrowthBytes 1048576)")
-gap_down=$(largest "$(worst "$data/download.jsonl" longestGapMs 1)" "$(worst "$data/download-paced.jsonl" longestGapMs 1)")
+mem_down=$(largest 0 $(for r in "${download_reports[@]}"; do worst "$r" peakGrowthBytes 1048576; done))
+gap_down=$(largest 0 $(for r in "${download_reports[@]}"; do worst "$r" longestGapMs 1; done))
 pmem_copy=$(worst "$data/program.jsonl" installPeakGrowthBytes 1048576)
 pmem_down=$(worst "$data/program.jsonl" downloadPeakGrowthBytes 1048576)
 pgap_copy=$(worst "$data/program.jsonl" installLongestGapMs 1)
@@ -255,11 +290,13 @@ mem_max=$(largest "$mem_copy" "$mem_down" "$pmem_copy" "$pmem_down")
 gap_max=$(largest "$gap_copy" "$gap_down" "$pgap_copy" "$pgap_down")
 # In the running program against alone, both timed from inside the process.
 alone_copy=$(field_median "$alone_copy_report" seconds 1)
-alone_down=$(field_median "$data/download.jsonl" seconds 1)
 in_copy=$(field_median "$data/program.jsonl" installSeconds 1)
 in_down=$(field_median "$data/program.jsonl" downloadSeconds 1)
 in_copy_ratio=$(ratio "$in_copy" "$alone_copy")
-in_down_ratio=$(ratio "$in_down" "$alone_down")
+if [ -z "$download_note" ]; then
+    alone_down=$(field_median "$data/download.jsonl" seconds 1)
+    in_down_ratio=$(ratio "$in_down" "$alone_down")
+fi
 scan_ours=$(micro scan_26_drives/ours)
 scan_min=$(micro scan_26_drives/minimal)
 lib_ours=$(micro pen_library_1000/ours)
@@ -292,19 +329,24 @@ if [ -n "$mounted" ]; then
 else
     echo "| Copy a $book_mib MiB book onto a pen on a file system of its own, with flush and byte-for-byte verification | $pen_fs_note | — | — | ratio ≤ 1.05 | skipped |"
 fi
-echo "| Copy a $book_mib MiB book into a folder on the book's own file system (cp copies inside the kernel there), with flush and verification | PenInstaller::install $(fmt "$same_ours" 3) s | cp, sync, the copy's cached pages dropped, then cmp: $(fmt "$same_cp" 3) s | $same_ratio | ratio ≤ 1.15 | $(verdict "$same_ratio" 1.15) |"
-echo "| Download a $book_mib MiB book from a local HTTPS server, trusting the system's authorities and the site's | BookDownloader::download $(fmt "$down_ours" 3) s | curl with the same authorities in one bundle, then sync of the file: $(fmt "$down_curl" 3) s | $down_ratio | ratio ≤ 1.15 | $(verdict "$down_ratio" 1.15) |"
-echo "| Download a $book_mib MiB book over a link paced to about 20 MiB/s, as a home connection brings it | BookDownloader::download $(fmt "$paced_ours" 3) s | curl and sync, as above: $(fmt "$paced_curl" 3) s | $paced_ratio | ratio ≤ 1.03 | $(verdict "$paced_ratio" 1.03) |"
-echo "| Transfers in the running program against alone (from inside each process) | copy $(fmt "$in_copy" 3) s, download $(fmt "$in_down" 3) s | alone: copy $(fmt "$alone_copy" 3) s, download $(fmt "$alone_down" 3) s | copy $in_copy_ratio, download $in_down_ratio | ratio ≤ 1.10 | $(verdict "$(largest "$in_copy_ratio" "$in_down_ratio")" 1.10) |"
+echo "| Copy a $book_mib MiB book into a folder on the book's own file system (cp copies inside the kernel there), with flush and verification | PenInstaller::install $(fmt "$same_ours" 3) s | cp, sync, the copy's cached pages dropped, then cmp: $(fmt "$same_cp" 3) s | $same_ratio | — (a pen is always another file system) | information |"
+if [ -z "$download_note" ]; then
+    echo "| Download a $book_mib MiB book from a local HTTPS server, both sides trusting the system's store | BookDownloader::download $(fmt "$down_ours" 3) s, processor $(fmt "$down_cpu_ours" 3) s | curl, then sync of the file: $(fmt "$down_curl" 3) s, processor $(fmt "$down_cpu_curl" 3) s | time $down_ratio, processor $down_cpu_ratio | time ≤ 1.15, processor ≤ 1.3 | $(verdict2 "$down_ratio" 1.15 "$down_cpu_ratio" 1.3) |"
+    echo "| Download a $book_mib MiB book over a link paced to about 20 MiB/s, as a home connection brings it | BookDownloader::download $(fmt "$paced_ours" 3) s, processor $(fmt "$paced_cpu_ours" 3) s | curl and sync, as above: $(fmt "$paced_curl" 3) s, processor $(fmt "$paced_cpu_curl" 3) s | $paced_ratio | ratio ≤ 1.03 | $(verdict "$paced_ratio" 1.03) |"
+    echo "| Transfers in the running program against alone (from inside each process) | copy $(fmt "$in_copy" 3) s, download $(fmt "$in_down" 3) s | alone: copy $(fmt "$alone_copy" 3) s, download $(fmt "$alone_down" 3) s | copy $in_copy_ratio, download $in_down_ratio | copy ≤ 1.10, download ≤ 1.05 | $(verdict2 "$in_copy_ratio" 1.10 "$in_down_ratio" 1.05) |"
+else
+    echo "| Download a $book_mib MiB book from a local HTTPS server, and over a paced link | $download_note | — | — | time ≤ 1.15, processor ≤ 1.3; paced ≤ 1.03 | skipped |"
+    echo "| Transfers in the running program against alone (from inside each process) | copy $(fmt "$in_copy" 3) s, download $(fmt "$in_down" 3) s | alone: copy $(fmt "$alone_copy" 3) s | copy $in_copy_ratio | copy ≤ 1.10, download ≤ 1.05 | $(verdict "$in_copy_ratio" 1.10) (download skipped) |"
+fi
 echo "| Peak resident memory growth over idle during the transfers | alone: copy $(fmt "$mem_copy" 1) MiB, download $(fmt "$mem_down" 1) MiB; in the running program: copy $(fmt "$pmem_copy" 1) MiB, download $(fmt "$pmem_down" 1) MiB | — | — | ≤ 32 MiB | $(verdict "$mem_max" 32) |"
-echo "| Longest gap of a 10 ms event-loop timer during the transfers | alone: copy $(fmt "$gap_copy" 1) ms, download $(fmt "$gap_down" 1) ms; in the running program: copy $(fmt "$pgap_copy" 1) ms, download $(fmt "$pgap_down" 1) ms | — | — | ≤ 50 ms | $(verdict "$gap_max" 50) |"
+echo "| Longest gap of a 10 ms event-loop timer during the transfers | alone: copy $(fmt "$gap_copy" 1) ms, download $(fmt "$gap_down" 1) ms; in the running program: copy $(fmt "$pgap_copy" 1) ms, download $(fmt "$pgap_down" 1) ms | — | — | ≤ 33 ms in every run | $(verdict "$gap_max" 33) |"
 echo "| Scan of 26 simulated drives with 3 pens, facts cached | DeviceDetector::scanDrives $(fmt "$scan_ours" 3) ms | minimal loop, same tests and reads: $(fmt "$scan_min" 3) ms | $(ratio "$scan_ours" "$scan_min") | median ≤ 5 ms | $(verdict "$scan_ours" 5) |"
-echo "| Reading a pen of 1,000 books | PenLibrary::read $(fmt "$lib_ours" 2) ms | minimal loop, 280 bytes and the length of each: $(fmt "$lib_min" 2) ms | $lib_ratio | ratio ≤ 3 | $(verdict "$lib_ratio" 3) |"
+echo "| Reading a pen of 1,000 books | PenLibrary::read $(fmt "$lib_ours" 2) ms | minimal loop, 280 bytes and the length of each: $(fmt "$lib_min" 2) ms | $lib_ratio | — (a USB pen's reads dominate) | information |"
 echo "| Parsing a catalog of 10,000 books | BookApiClient::parse $(fmt "$parse_ours" 2) ms | — | — | ≤ 30 ms | $(verdict "$parse_ours" 30) |"
 echo "| Filtering 10,000 books for one keystroke | ui::filterBooks: \"m\" (keeps many) $(fmt "$search_many" 2) ms, a text that keeps none $(fmt "$search_none" 2) ms | — | — | ≤ 5 ms | $(verdict "$search_max" 5) |"
 echo "| Program start to the first painted window, under Xvfb | with ZUVO_CA_BUNDLE $(fmt "$startup" 3) s, without $(fmt "$startup_plain" 3) s | — | — | ≤ 0.30 s | $(verdict "$startup_max" 0.30) |"
 echo "| Idle memory of the program (catalog of 500 books shown, a pen found) | resident $(fmt "$idle" 1) MiB | — | — | ≤ 120 MiB | $(verdict "$idle" 120) |"
 echo "| Memory of the program with a catalog of 10,000 books with covers | resident after the first screen $(fmt "$large_idle" 1) MiB; after scrolling to the last book $(fmt "$large_scrolled" 1) MiB ($large_fetches covers fetched, $(fmt "$large_covers" 1) MiB of them kept) | — | — | ≤ 200 MiB | $(verdict "$large_max" 200) |"
 echo
-echo "Longest event-loop gap of each run, in ms: alone, copy $(runs "$alone_copy_report" longestGapMs 10); download $(runs "$data/download.jsonl" longestGapMs 10); in the running program, copy $(runs "$data/program.jsonl" installLongestGapMs 10); download $(runs "$data/program.jsonl" downloadLongestGapMs 10)."
-echo "Transfer times from inside the process, in s: alone, copy $(runs "$alone_copy_report" seconds 1000); download $(runs "$data/download.jsonl" seconds 1000); in the running program (from the click on \"Kaleme Yükle\"), download $(runs "$data/program.jsonl" downloadSeconds 1000); copy $(runs "$data/program.jsonl" installSeconds 1000)."
+echo "Longest event-loop gap of each run, in ms: alone, copy $(runs "$alone_copy_report" longestGapMs 10); download $([ -n "$download_note" ] && echo skipped || runs "$data/download.jsonl" longestGapMs 10); in the running program, copy $(runs "$data/program.jsonl" installLongestGapMs 10); download $(runs "$data/program.jsonl" downloadLongestGapMs 10)."
+echo "Transfer times from inside the process, in s: alone, copy $(runs "$alone_copy_report" seconds 1000); download $([ -n "$download_note" ] && echo skipped || runs "$data/download.jsonl" seconds 1000); in the running program (from the click on \"Kaleme Yükle\"), download $(runs "$data/program.jsonl" downloadSeconds 1000); copy $(runs "$data/program.jsonl" installSeconds 1000)."

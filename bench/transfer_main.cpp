@@ -6,14 +6,14 @@
 //     zuvo_bench_transfer make-catalog <file> <books> [<first book's file address> [<cover address>]]
 //         ("%1" in the cover address stands for the book's id; without one, no covers)
 //     zuvo_bench_transfer install <book file> <pen root> <report>
-//     zuvo_bench_transfer download <url> <CA bundle> <cache folder> <report>
+//     zuvo_bench_transfer download <url> <cache folder> <report>
+//         (the server's authority must be in the system's store, as a parent's site's is)
 
 #include "bench_fixtures.h"
 #include "book_file.h"
 #include "install/book_downloader.h"
 #include "install/pen_installer.h"
 #include "loop_probe.h"
-#include "platform/https_get.h"
 #include "wait_for_task.h"
 
 #include <QCoreApplication>
@@ -116,19 +116,13 @@ int install(const QStringList &args)
 
 int download(const QStringList &args)
 {
-    if (args.size() != 4)
-        return fail(QStringLiteral("download <url> <CA bundle> <cache folder> <report>"));
-    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(args[1], QSsl::Pem);
-    if (authorities.isEmpty())
-        return fail(QStringLiteral("no certificate in ") + args[1]);
-    BookDownloader downloader(args[2], BookDownloader::defaultFreeBytes(), BookDownloader::defaultTimeout, authorities);
+    if (args.size() != 3)
+        return fail(QStringLiteral("download <url> <cache folder> <report>"));
+    BookDownloader downloader(args[1], BookDownloader::defaultFreeBytes(), BookDownloader::defaultTimeout, {});
     RemoteBook book;
     book.id = QStringLiteral("bench-book");
     book.title = QStringLiteral("Bench");
     book.bnfUrl = args[0];
-    // In the running program the trust is read once at start-up; the transfer is
-    // timed alone here, while the process as a whole (with the trust) is timed from outside.
-    waitForTask(platform::loadTlsTrust(authorities));
     qint64 lastDone = -1;
     int progressCalls = 0;
     LoopProbe probe;
@@ -140,7 +134,7 @@ int download(const QStringList &args)
         return fail(downloadErrorName(failed->error) + QStringLiteral(": ") + failed->detail);
     if (lastDone != std::get<DownloadDone>(result).header.size)
         return fail(QStringLiteral("a cached file was reused: nothing was downloaded"));
-    return appendReport(args[3], QStringLiteral("download"), seconds, probe, progressCalls)
+    return appendReport(args[2], QStringLiteral("download"), seconds, probe, progressCalls)
         ? 0
         : fail(QStringLiteral("cannot write the report"));
 }

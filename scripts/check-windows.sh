@@ -60,6 +60,11 @@ done
 for folder in /usr/include/qcoro6 /usr/include/qcoro6/qcoro /usr/include/qcoro6/QCoro; do
     includes+=(-isystem "$folder")
 done
+# libcurl's headers are the same for every system; Debian keeps them among Linux's
+# own, which must stay off the path, so only their folder is linked in.
+mkdir -p "$work/curl"
+ln -s "$(dirname "$(dpkg -L libcurl4-openssl-dev | grep '/curl/curl\.h$')")" "$work/curl/curl"
+includes+=(-isystem "$work/curl")
 # The headers CMake generates (configure_file), made here from the same templates.
 version=$(sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 mkdir -p "$work/generated"

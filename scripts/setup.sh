@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build clang libclang-rt-14-dev clang-format-14 clang-tidy-14
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qcoro-qt6-dev libgl-dev
+    # Book downloads: libcurl with OpenSSL.
+    libcurl4-openssl-dev
     # Qt's own texts (its errors and standard dialogs) in Turkish.
     qt6-translations-l10n
     openssl ca-certificates

@@ -4,6 +4,7 @@
 #include "file_contents.h"
 #include "https_test_server.h"
 #include "scoped_file_fault.h"
+#include "stdout_capture.h"
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
 
@@ -23,6 +24,7 @@ using platform::FileStep;
 using Response = HttpsTestServer::Response;
 using File = HttpsTestServer::File;
 Q_DECLARE_METATYPE(HttpsTestServer::Response)
+Q_DECLARE_METATYPE(HttpsTestServer::File)
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(std::optional<BookDownloader::ContentRange>)
@@ -210,6 +212,162 @@ private slots:
         QCOMPARE(headers.keys().size(), 2);
         QCOMPARE(headers.value("42"), (BnfHeader {42, 500000, 502000}));
         QCOMPARE(headers.value("a/b"), (BnfHeader {42, 500000, 502000}));
+    }
+
+    // A finished download is checked with the validator it was stored with, and the
+    // server's "not modified" reuses it without a body; one stored without any is
+    // used without asking.
+    void aCachedFileIsCheckedBeforeUse_data()
+    {
+        QTest::addColumn<File>("file");
+        QTest::addColumn<QByteArray>("condition");
+        QTest::addColumn<QByteArray>("validator");
+        const QByteArray date = "Mon, 01 Jan 2024 10:00:00 GMT";
+        QTest::addRow("etag") << File {.content = m_book, .etag = "\"v1\"", .lastModified = date}
+                              << QByteArray("if-none-match") << QByteArray("\"v1\"");
+        QTest::addRow("last-modified") << File {.content = m_book, .lastModified = date}
+                                       << QByteArray("if-modified-since") << date;
+        QTest::addRow("weak etag and last-modified")
+            << File {.content = m_book, .etag = "W/\"v1\"", .lastModified = date} << QByteArray("if-modified-since")
+            << date;
+        QTest::addRow("no validator") << File {.content = m_book} << QByteArray() << QByteArray();
+    }
+    void aCachedFileIsCheckedBeforeUse()
+    {
+        QFETCH(File, file);
+        QFETCH(QByteArray, condition);
+        QFETCH(QByteArray, validator);
+        m_server->route("/book.bnf", Response::fromFile(file));
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+        QVERIFY(!m_server->requests().first().hasHeader("if-none-match"));
+        QVERIFY(!m_server->requests().first().hasHeader("if-modified-since"));
+
+        Progress progress;
+        const DownloadResult again = download(book(), &progress);
+        QCOMPARE(std::get<DownloadDone>(again).header, (BnfHeader {42, 500000, 502000}));
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+        QVERIFY(progress.calls.isEmpty());
+        QVERIFY(!QFile::exists(cached("42.bnf.part")));
+        if (condition.isEmpty()) {
+            QCOMPARE(m_server->requests().size(), 1);
+            return;
+        }
+        QCOMPARE(m_server->requests().size(), 2);
+        const HttpsTestServer::Request &check = m_server->requests().last();
+        QCOMPARE(check.header(condition), validator);
+        QVERIFY(!check.hasHeader("range"));
+    }
+
+    // Asking for a cached file's header never goes to the server.
+    void theCachedFileIsToldWithoutAsking()
+    {
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book, .etag = "\"v1\""}));
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+        QCOMPARE(waitForTask(downloader().cached(book()))->file, cached("42.bnf"));
+        QCOMPARE(waitForTask(downloader().cachedHeaders({book()})).value("42"), (BnfHeader {42, 500000, 502000}));
+        QCOMPARE(m_server->requests().size(), 1);
+    }
+
+    void aNewerFileReplacesTheCachedOne()
+    {
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book, .etag = "\"v1\""}));
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+
+        const QByteArray changed = bookfile::bytes(bookfile::wellFormed(43, 400000));
+        m_server->route("/book.bnf", Response::fromFile({.content = changed, .etag = "\"v2\""}));
+        Progress progress;
+        QCOMPARE(std::get<DownloadDone>(download(book(), &progress)).header, (BnfHeader {43, 400000, 402000}));
+        QCOMPARE(contentOf(cached("42.bnf")), changed);
+        QVERIFY(contentOf(cached("42.json")).contains("\"validator\":\"\\\"v2\\\"\""));
+        QCOMPARE(progress.calls.first(), std::pair(qint64(0), std::optional(qint64(402000))));
+        QCOMPARE(progress.calls.last(), std::pair(qint64(402000), std::optional(qint64(402000))));
+        QVERIFY(!QFile::exists(cached("42.bnf.part")));
+        QVERIFY(!QFile::exists(cached("42.part.json")));
+
+        // The new file is the one checked from now on.
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+        QCOMPARE(m_server->requests().last().header("if-none-match"), QByteArray("\"v2\""));
+        QCOMPARE(m_server->requests().size(), 3);
+    }
+
+    // A newer file that cannot be had (cut, not a book, refused) leaves the cached
+    // one in use, with a line for support; the next download takes the newer one up.
+    void aFailedReplacementKeepsTheCachedFile_data()
+    {
+        QTest::addColumn<Response>("response");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("resumes");
+        const QByteArray changed = bookfile::bytes(bookfile::wellFormed(43, 400000));
+        Response cut = Response::fromFile({.content = changed, .etag = "\"v2\""});
+        cut.cutAfterBodyBytes = 150000;
+        QTest::addRow("cut") << cut << "network" << true;
+        QTest::addRow("not a book") << Response::fromFile({.content = QByteArray(5000, 'x'), .etag = "\"v2\""})
+                                    << "invalidFile" << false;
+        QTest::addRow("server error") << Response::text(500, "nope") << "http" << false;
+    }
+    void aFailedReplacementKeepsTheCachedFile()
+    {
+        QFETCH(Response, response);
+        QFETCH(QString, kind);
+        QFETCH(bool, resumes);
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book, .etag = "\"v1\""}));
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+
+        m_server->route("/book.bnf", response);
+        StdoutCapture output;
+        const DownloadResult kept = download(book());
+        const QStringList lines = output.lines().filter("önbellekteki dosya kullanılıyor");
+        QCOMPARE(std::get<DownloadDone>(kept).header, (BnfHeader {42, 500000, 502000}));
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith("BookDownloader: 42 ") && lines.first().contains(kind),
+                 qPrintable(lines.first()));
+        QCOMPARE(QFile::exists(cached("42.bnf.part")), resumes);
+
+        const QByteArray changed = bookfile::bytes(bookfile::wellFormed(43, 400000));
+        m_server->route("/book.bnf", Response::fromFile({.content = changed, .etag = "\"v2\""}));
+        QCOMPARE(std::get<DownloadDone>(download(book())).header.bookId, 43u);
+        QCOMPARE(contentOf(cached("42.bnf")), changed);
+        const HttpsTestServer::Request &last = m_server->requests().last();
+        QCOMPARE(last.header("if-none-match"), QByteArray("\"v1\""));
+        QCOMPARE(last.header("range"), resumes ? QByteArray("bytes=150000-") : QByteArray());
+    }
+
+    // A stop while a newer file comes is the user's: told as a stop, the cached file kept.
+    void stoppingAReplacementKeepsTheCachedFile()
+    {
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book, .etag = "\"v1\""}));
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+        Response stalled =
+            Response::fromFile({.content = bookfile::bytes(bookfile::wellFormed(43, 400000)), .etag = "\"v2\""});
+        stalled.stallAtBodyByte = 100000;
+        stalled.stallInBody = HttpsTestServer::indefinitely;
+        m_server->route("/book.bnf", stalled);
+        auto token = std::make_shared<CancelToken>();
+        Progress progress;
+        progress.onCall = [&](qint64 done, std::optional<qint64>) {
+            if (done == 100000)
+                QTimer::singleShot(0, [&] { token->cancel(); });
+        };
+        QCOMPARE(failedWith(download(book(), &progress, token, 60s)).error, DownloadError::cancelled);
+        QCOMPARE(waitForTask(downloader().cached(book()))->header.bookId, 42u);
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+    }
+
+    // Without the server, a cached file is used as it is, with a line for support.
+    void offlineTheCachedFileIsUsed()
+    {
+        auto site = std::make_unique<HttpsTestServer>();
+        site->route("/book.bnf", Response::fromFile({.content = m_book, .etag = "\"v1\""}));
+        RemoteBook remote = book();
+        remote.bnfUrl = site->url("/book.bnf").toString();
+        QVERIFY(std::holds_alternative<DownloadDone>(download(remote)));
+        site.reset();
+
+        StdoutCapture output;
+        QCOMPARE(std::get<DownloadDone>(download(remote)).file, cached("42.bnf"));
+        QCOMPARE(output.lines().filter("önbellekteki dosya kullanılıyor (unreachable: ").size(), 1);
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
     }
 
     void progressFollowsASlowBody()

@@ -76,6 +76,17 @@ private slots:
         QTest::addRow("if-range date") << Server::Headers {{"Range", "bytes=7-"},
                                                            {"If-Range", "Wed, 01 May 2024 10:00:00 GMT"}}
                                        << 206 << QByteArray("789") << QByteArray("bytes 7-9/10");
+        QTest::addRow("if-none-match same tag")
+            << Server::Headers {{"If-None-Match", "\"v1\""}} << 304 << QByteArray() << QByteArray();
+        QTest::addRow("if-none-match other tag, before the range")
+            << Server::Headers {{"If-None-Match", "\"v0\""}, {"Range", "bytes=7-"}} << 206 << QByteArray("789")
+            << QByteArray("bytes 7-9/10");
+        QTest::addRow("if-modified-since same date")
+            << Server::Headers {{"If-Modified-Since", "Wed, 01 May 2024 10:00:00 GMT"}} << 304 << QByteArray()
+            << QByteArray();
+        QTest::addRow("if-modified-since other date")
+            << Server::Headers {{"If-Modified-Since", "Tue, 30 Apr 2024 10:00:00 GMT"}} << 200
+            << QByteArray("0123456789") << QByteArray();
     }
     void fileRanges()
     {

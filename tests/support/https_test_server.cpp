@@ -71,6 +71,7 @@ QByteArray reasonPhrase(int status)
         {301, "Moved Permanently"},
         {302, "Found"},
         {303, "See Other"},
+        {304, "Not Modified"},
         {307, "Temporary Redirect"},
         {308, "Permanent Redirect"},
         {400, "Bad Request"},
@@ -179,6 +180,18 @@ void resolveFile(const Request &request, Response &response, BodySource &source)
     if (!hasHeader(response.headers, "Content-Type"))
         response.headers.emplaceBack("Content-Type", "application/octet-stream");
 
+    // A conditional request is answered before any range, as servers do: the
+    // validator matches exactly, as the client sends back what it was given.
+    const bool unchanged = request.hasHeader("if-none-match")
+        ? !file.etag.isEmpty() && request.header("if-none-match").trimmed() == file.etag
+        : request.hasHeader("if-modified-since") && !file.lastModified.isEmpty()
+            && request.header("if-modified-since").trimmed() == file.lastModified;
+    if (unchanged) {
+        response.status = 304;
+        response.declareLength = false;
+        source = BodySource(QByteArray(), 0, 0);
+        return;
+    }
     bool honourRange = request.hasHeader("range");
     if (honourRange && request.hasHeader("if-range")) {
         const QByteArray validator = request.header("if-range").trimmed();

@@ -57,6 +57,8 @@ public:
     // with Content-Range, one starting past the end gives 416 ("bytes */length"),
     // and If-Range must equal the strong ETag or the Last-Modified text exactly,
     // or the whole file comes with 200. Several ranges or a malformed Range get 200.
+    // If-None-Match equal to the ETag, or else If-Modified-Since equal to the
+    // Last-Modified text, gets 304 without a body.
     struct File
     {
         // The bytes, or a file on disk streamed in pieces when diskPath is set.

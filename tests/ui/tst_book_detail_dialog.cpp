@@ -760,7 +760,9 @@ private slots:
         QVERIFY(dialog->shownMessage().isEmpty());
         QVERIFY(waitDone(dialog));
         QCOMPARE(dialog->state().tone, Tone::success);
-        QCOMPARE(m_fixture.server->requests().size(), fetched);
+        // The cached download is only checked with the site, which has no newer file.
+        QCOMPARE(m_fixture.server->requests().size(), fetched + 1);
+        QCOMPARE(m_fixture.server->requests().last().header("if-none-match"), QByteArray("\"v1\""));
         QCOMPARE(contentOf(m_fixture.drives.root('E') + QStringLiteral("EBOOK/masal-1.bnf")), m_bytes);
         QCOMPARE(m_installedCalls, 1);
     }

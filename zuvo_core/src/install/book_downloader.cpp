@@ -7,7 +7,7 @@
 #include "platform/diagnostics.h"
 #include "platform/disk_space.h"
 #include "platform/file_system.h"
-#include "platform/https_stream.h"
+#include "platform/https_download.h"
 #include "platform/off_loop.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -41,12 +41,6 @@ namespace {
 
 const QString stopped = QStringLiteral("Durduruldu");
 const DownloadFailed wrongPart {DownloadError::network, QStringLiteral("Sunucu yanlış bir bölüm gönderdi")};
-
-// The network hands the body over in pieces of tens of kilobytes, and each piece
-// written costs a trip off the event loop: a piece gathers what arrives within a
-// few milliseconds, which keeps progress and cancelling prompt all the same.
-constexpr qint64 gatherBytes = 512 * 1024LL;
-constexpr std::chrono::milliseconds gatherTime {20};
 
 DownloadFailed fileSystemFailure(const FileSystemError &error)
 {
@@ -165,7 +159,7 @@ QCoro::Task<void> BookDownloader::writeJson(QString file, QByteArray content)
     });
 }
 
-QCoro::Task<std::optional<DownloadDone>> BookDownloader::cached(RemoteBook book)
+QCoro::Task<std::optional<BookDownloader::CachedFile>> BookDownloader::cachedFile(RemoteBook book)
 {
     const QString finished = cacheFile(book.id, QStringLiteral(".bnf"));
     if (!co_await runOffLoop([finished] { return platform::fileExists(finished); }))
@@ -177,7 +171,17 @@ QCoro::Task<std::optional<DownloadDone>> BookDownloader::cached(RemoteBook book)
     const std::optional<BnfHeader> header = co_await BnfHeader::read(finished);
     if (!header)
         co_return std::nullopt;
-    co_return DownloadDone {finished, *header};
+    const QJsonValue validator = side->value(QStringLiteral("validator"));
+    co_return CachedFile {DownloadDone {finished, *header},
+                          validator.isString() && !validator.toString().isEmpty()
+                              ? std::optional(validator.toString().toLatin1())
+                              : std::nullopt};
+}
+
+QCoro::Task<std::optional<DownloadDone>> BookDownloader::cached(RemoteBook book)
+{
+    const std::optional<CachedFile> file = co_await cachedFile(std::move(book));
+    co_return file ? std::optional(file->done) : std::nullopt;
 }
 
 QCoro::Task<QHash<QString, BnfHeader>> BookDownloader::cachedHeaders(QList<RemoteBook> books)
@@ -256,29 +260,47 @@ QCoro::Task<DownloadResult> BookDownloader::fetch(RemoteBook book, TransferProgr
     try {
         const QString folder = m_cacheDir;
         co_await runOffLoop([folder] { platform::createDirectory(folder); });
-        if (std::optional<DownloadDone> done = co_await cached(book))
-            co_return *done;
-        co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".bnf")));
-        co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".json")));
+        const std::optional<CachedFile> current = co_await cachedFile(book);
+        if (current && !current->validator)
+            co_return current->done;
+        if (!current) {
+            co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".bnf")));
+            co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".json")));
+        }
+        const std::optional<QByteArray> validator = current ? current->validator : std::nullopt;
 
         // One fresh start after the partial state was found wrong; a second such
         // answer fails the download.
-        std::optional<DownloadFailed> again;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            TransferOutcome outcome = co_await transfer(book, uri, onProgress, cancel);
-            if (auto *result = std::get_if<DownloadResult>(&outcome))
-                co_return std::move(*result);
-            again = std::get<Restart>(outcome).ifAgain;
+        std::optional<DownloadResult> result;
+        for (int attempt = 0; attempt < 2 && !result; ++attempt) {
+            TransferOutcome outcome = co_await transfer(book, uri, validator, onProgress, cancel);
+            if (std::holds_alternative<Unchanged>(outcome))
+                co_return current->done;
+            if (auto *told = std::get_if<DownloadResult>(&outcome))
+                result = std::move(*told);
+            else if (attempt == 1)
+                result = std::get<Restart>(outcome).ifAgain;
         }
-        co_return *again;
+        // A newer file that could not be had leaves the cached one as good as before;
+        // only a stop is the user's to see.
+        const auto *failed = std::get_if<DownloadFailed>(&*result);
+        if (current && failed && failed->error != DownloadError::cancelled) {
+            diagnostic(QStringLiteral("BookDownloader"),
+                       QStringLiteral("%1 yenisi alınamadı, önbellekteki dosya kullanılıyor (%2: %3)")
+                           .arg(book.id, downloadErrorName(failed->error), failed->detail));
+            co_return current->done;
+        }
+        co_return std::move(*result);
     } catch (const FileSystemError &error) {
         failure = error;
     }
     co_return fileSystemFailure(*failure);
 }
 
-QCoro::Task<BookDownloader::TransferOutcome>
-BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress, std::shared_ptr<CancelToken> cancel)
+QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::transfer(RemoteBook book, QUrl uri,
+                                                                      std::optional<QByteArray> current,
+                                                                      TransferProgress onProgress,
+                                                                      std::shared_ptr<CancelToken> cancel)
 {
     const QString part = cacheFile(book.id, QStringLiteral(".bnf.part"));
     const QString meta = cacheFile(book.id, QStringLiteral(".part.json"));
@@ -302,8 +324,10 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
     platform::HttpHeaders headers;
     if (offset > 0)
         headers = {{"range", "bytes=" + QByteArray::number(offset) + "-"}, {"if-range", validator}};
-    co_await platform::loadTlsTrust(m_extraCaCertificates);
-    auto stream = std::make_unique<platform::HttpsStream>(uri, headers, m_timeout, m_extraCaCertificates);
+    // Entity tags are quoted; any other validator is a Last-Modified date.
+    if (current)
+        headers.append({current->startsWith('"') ? "if-none-match" : "if-modified-since", *current});
+    auto stream = std::make_unique<platform::HttpsDownload>(uri, headers, m_timeout, m_extraCaCertificates);
     std::shared_ptr<platform::NativeFile> file;
     // Every way out closes the file, clears the hook and closes the connection.
     struct Cleanup
@@ -319,8 +343,6 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
         cancel->setCancelHook([stream = stream.get()] { stream->abort(); });
 
     bool responded = false;
-    // The body ran on past the end of the part it was said to be.
-    bool overran = false;
     std::optional<FileSystemError> fileError;
     std::optional<platform::HttpsFailure> networkFailure;
     std::optional<TransferOutcome> outcome;
@@ -350,6 +372,11 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
                     co_await deleteQuietly(meta);
                     outcome = Restart {wrongPart};
                 }
+            } else if (status == 304 && current) {
+                // A part left by an earlier replacement is of a file the server no longer has.
+                co_await deleteQuietly(part);
+                co_await deleteQuietly(meta);
+                outcome = Unchanged {};
             } else if (status == 200) {
                 total = declared;
                 offset = 0;
@@ -391,24 +418,12 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
                                            + ",\"validator\":" + validatorJson(newValidator) + "}");
                 }
                 onProgress(offset, total);
-                while (!isCancelled()) {
-                    std::variant<QByteArray, platform::HttpsFailure> piece =
-                        co_await stream->nextPiece(gatherBytes, gatherTime);
-                    if (auto *failed = std::get_if<platform::HttpsFailure>(&piece)) {
-                        networkFailure = *failed;
-                        break;
-                    }
-                    const QByteArray bytes = std::get<QByteArray>(std::move(piece));
-                    if (bytes.isEmpty() || isCancelled())
-                        break;
-                    if (partEnd && offset + bytes.size() > *partEnd) {
-                        overran = true;
-                        break;
-                    }
-                    co_await runOffLoop([file, bytes] { file->write(bytes); });
-                    offset += bytes.size();
-                    onProgress(offset, total);
-                }
+                const qint64 start = offset;
+                const platform::BodyEnd body = co_await stream->writeBody(
+                    file, partEnd ? std::optional(*partEnd - start) : std::nullopt,
+                    [&onProgress, start, total](qint64 written) { onProgress(start + written, total); });
+                offset = start + body.written;
+                networkFailure = body.failure;
                 co_await runOffLoop([file] {
                     file->flushToDevice();
                     file->close();
@@ -417,7 +432,7 @@ BookDownloader::transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
 
                 if (isCancelled()) {
                     outcome = DownloadResult(DownloadFailed {DownloadError::cancelled, stopped});
-                } else if (overran) {
+                } else if (body.overran) {
                     co_await deleteQuietly(part);
                     co_await deleteQuietly(meta);
                     outcome = Restart {wrongPart};

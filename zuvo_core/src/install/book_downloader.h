@@ -37,8 +37,9 @@ struct DownloadFailed
 using DownloadResult = std::variant<DownloadDone, DownloadFailed>;
 
 // Brings a catalog book's file into a cache folder: reused while the catalog's
-// address is unchanged, resumed after an interruption with a range request
-// guarded by a validator, and accepted only with a valid book header.
+// address is unchanged and the server, asked with the validator it gave, has no
+// newer file; resumed after an interruption with a range request guarded by a
+// validator, and accepted only with a valid book header.
 class BookDownloader
 {
 public:
@@ -54,9 +55,13 @@ public:
 
     const QString &cacheDir() const { return m_cacheDir; }
 
+    // A cached file stored with a validator is checked with the server first and
+    // replaced when the server has a newer one; when the check or the replacement
+    // fails (other than by a stop), the cached file is used.
     QCoro::Task<DownloadResult> download(RemoteBook book, TransferProgress onProgress,
                                          std::shared_ptr<CancelToken> cancel = nullptr);
-    // A finished download that still belongs to the book's current address.
+    // A finished download that still belongs to the book's current address, without
+    // asking the server.
     QCoro::Task<std::optional<DownloadDone>> cached(RemoteBook book);
     // The headers of those of `books` whose download is cached, by book id. The
     // cache folder is listed once, so a large catalog costs a look per cached
@@ -91,13 +96,25 @@ private:
     {
         DownloadFailed ifAgain;
     };
-    using TransferOutcome = std::variant<DownloadResult, Restart>;
+    // The server still has the file of the validator the request was conditional on.
+    struct Unchanged
+    {
+    };
+    using TransferOutcome = std::variant<DownloadResult, Restart, Unchanged>;
+    // A finished download and the validator it was stored with.
+    struct CachedFile
+    {
+        DownloadDone done;
+        std::optional<QByteArray> validator;
+    };
 
     // download without its lines in the support log.
     QCoro::Task<DownloadResult> fetch(RemoteBook book, TransferProgress onProgress,
                                       std::shared_ptr<CancelToken> cancel);
-    QCoro::Task<TransferOutcome> transfer(RemoteBook book, QUrl uri, TransferProgress onProgress,
-                                          std::shared_ptr<CancelToken> cancel);
+    // `current` is the validator of the cached file, which makes the request conditional.
+    QCoro::Task<TransferOutcome> transfer(RemoteBook book, QUrl uri, std::optional<QByteArray> current,
+                                          TransferProgress onProgress, std::shared_ptr<CancelToken> cancel);
+    QCoro::Task<std::optional<CachedFile>> cachedFile(RemoteBook book);
     // Validates a complete partial file and gives it its final name.
     QCoro::Task<DownloadResult> finish(RemoteBook book, QString part, QString meta,
                                        std::optional<QByteArray> validator);

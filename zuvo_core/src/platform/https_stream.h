@@ -19,8 +19,9 @@ class QNetworkReply;
 
 namespace platform {
 
-// One HTTPS GET whose body is taken piece by piece as it arrives, for files too
-// large to hold in memory. Each wait (connecting, the response head, every next
+// One HTTPS GET on the event loop whose body is taken piece by piece as it
+// arrives, for a few bytes of a large file (a book's header; the book itself
+// comes through HttpsDownload on a transfer thread). Each wait (connecting, the response head, every next
 // piece) has the same limit; the body as a whole has none. The stream owns its
 // network manager: destroying it, or abort(), closes the connection at once.
 class HttpsStream
