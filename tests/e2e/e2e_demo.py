@@ -399,9 +399,12 @@ def start_window_manager(processes, env, work, name, taskbar=0):
                     env=env)
 
     # The work area comes a moment after the window manager announces itself.
-    wait_for("the window manager", lambda: all("=" in subprocess.run(
-        ["xprop", "-root", atom], env=env, capture_output=True, text=True).stdout
-        for atom in ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA")), processes, timeout=30)
+    def announced():
+        root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"], env=env,
+                              capture_output=True, text=True).stdout
+        return "window id" in root and "_NET_WORKAREA(CARDINAL) =" in root
+
+    wait_for("the window manager", announced, processes, timeout=30)
 
 
 def work_area(env):
