@@ -36,6 +36,16 @@ class PenMarksTest : public QObject
 
 private:
     // The library as the real reader gives it.
+    // The root of the pen the page has: the pen read, another one, or none.
+    static std::optional<QString> rootOf(Connected connected, const PenBuilder &pen, const PenBuilder &other)
+    {
+        if (connected == Connected::ThisPen)
+            return pen.root();
+        if (connected == Connected::OtherPen)
+            return other.root();
+        return std::nullopt;
+    }
+
     static PenShelf shelfOf(const PenBuilder &pen)
     {
         const PenLibraryResult read = waitForTask(PenLibrary::read(pen.root()));
@@ -100,11 +110,7 @@ private slots:
             QVERIFY(cached);
         }
         const std::optional<PenShelf> shelf = shelfOf(pen);
-        std::optional<QString> root;
-        if (connected == Connected::ThisPen)
-            root = pen.root();
-        else if (connected == Connected::OtherPen)
-            root = other.root();
+        const std::optional<QString> root = rootOf(connected, pen, other);
 
         QCOMPARE(PenMarks::isOnPen(bookId, root, shelf, cached), expected);
         QHash<QString, BnfHeader> headers;
@@ -160,11 +166,7 @@ private slots:
         }
         const PenBuilder other;
         const std::optional<PenShelf> shelf = shelfOf(pen);
-        std::optional<QString> root;
-        if (connected == Connected::ThisPen)
-            root = pen.root();
-        else if (connected == Connected::OtherPen)
-            root = other.root();
+        const std::optional<QString> root = rootOf(connected, pen, other);
         const QByteArray served = bookfile::bytes(bookfile::wellFormed(106, 6000));
         const BnfHeader current = *BnfHeader::parse(served, served.size());
 
