@@ -150,7 +150,7 @@ QCoro::Task<> askInTurn(std::shared_ptr<Round> round, std::chrono::milliseconds 
         Answer answer = co_await ask(book, cached == round->cached.constEnd() ? std::nullopt : std::optional(*cached),
                                      timeout, extraCaCertificates);
         if (answer.entry)
-            round->found.insert(book.id, std::move(*answer.entry));
+            round->found.insert(book.id, *answer.entry);
         else if (!answer.unreachable.isEmpty())
             round->unreachable.append(book.id + QStringLiteral(" (") + answer.unreachable + QLatin1Char(')'));
     }
@@ -183,7 +183,7 @@ EditionCheck::Entries EditionCheck::parseCache(QByteArrayView json)
         QJsonDocument::fromJson(json.toByteArray()).object().value(QStringLiteral("books")).toObject();
     for (auto book = books.constBegin(); book != books.constEnd(); ++book) {
         if (std::optional<Entry> entry = entryOf(book.value()))
-            entries.insert(book.key(), std::move(*entry));
+            entries.insert(book.key(), *entry);
     }
     return entries;
 }
@@ -223,6 +223,7 @@ QCoro::Task<QHash<QString, BnfHeader>> EditionCheck::currentHeaders(QList<Remote
 
     // Each request takes the next book when it ends, so at most parallelRequests run at once.
     std::vector<QCoro::Task<>> requests;
+    requests.reserve(parallelRequests);
     for (int i = 0; i < parallelRequests; ++i)
         requests.push_back(askInTurn(round, timeout, extraCaCertificates));
     for (QCoro::Task<> &request : requests)
