@@ -18,18 +18,6 @@ namespace {
 
 const QByteArray bookPath = "/book.bnf";
 
-// Answers as a server that knows validators: 304 when the request's validator
-// is the file's, else the file with its ranges.
-HttpsTestServer::Handler conditional(const HttpsTestServer::File &file)
-{
-    return [file](const HttpsTestServer::Request &request) {
-        const bool sameTag = !file.etag.isEmpty() && request.header("if-none-match") == file.etag;
-        const bool sameDate = !file.lastModified.isEmpty() && !request.hasHeader("if-none-match")
-            && request.header("if-modified-since") == file.lastModified;
-        return sameTag || sameDate ? Response::text(304, QByteArray(), QByteArray()) : Response::fromFile(file);
-    };
-}
-
 } // namespace
 
 class EditionCheckTest : public QObject
@@ -137,9 +125,12 @@ private slots:
         QFETCH(QByteArray, lastModified);
         QFETCH(QByteArray, header);
         QFETCH(QByteArray, sent);
-        m_server->handle(bookPath, conditional({.content = m_first, .etag = etag, .lastModified = lastModified}));
+        m_server->route(bookPath, Response::fromFile({.content = m_first, .etag = etag, .lastModified = lastModified}));
         QCOMPARE(waitForTask(check().currentHeaders({book()})).value("tuq-106"), headerOf(m_first));
 
+        // Other bytes behind the same validators: only a 304 keeps the cached header.
+        m_server->route(bookPath,
+                        Response::fromFile({.content = m_second, .etag = etag, .lastModified = lastModified}));
         m_server->clearRequests();
         QCOMPARE(waitForTask(check().currentHeaders({book()})).value("tuq-106"), headerOf(m_first));
         QCOMPARE(m_server->requests().size(), 1);
@@ -148,7 +139,7 @@ private slots:
         // A new edition on the site.
         const QByteArray newTag = etag.isEmpty() ? QByteArray() : QByteArray("\"v2\"");
         const QByteArray newDate = lastModified.isEmpty() ? QByteArray() : QByteArray("Sat, 02 Mar 2024 09:00:00 GMT");
-        m_server->handle(bookPath, conditional({.content = m_second, .etag = newTag, .lastModified = newDate}));
+        m_server->route(bookPath, Response::fromFile({.content = m_second, .etag = newTag, .lastModified = newDate}));
         QCOMPARE(waitForTask(check().currentHeaders({book()})).value("tuq-106"), headerOf(m_second));
         const EditionCheck::Entry entry = cached().value("tuq-106");
         QCOMPARE(entry.header, headerOf(m_second));
@@ -162,7 +153,7 @@ private slots:
     // A 304 to a request that named no validator tells nothing.
     void aValidatorOfAnotherAddressIsNotSent()
     {
-        m_server->handle(bookPath, conditional({.content = m_first, .etag = "\"v1\""}));
+        m_server->route(bookPath, Response::fromFile({.content = m_first, .etag = "\"v1\""}));
         QVERIFY(!waitForTask(check().currentHeaders({book()})).isEmpty());
         m_server->route("/moved.bnf", Response::text(304, QByteArray(), QByteArray()));
 
