@@ -62,10 +62,15 @@ QList<RemoteBook> PenMarks::heldByName(const QList<RemoteBook> &catalog, const s
                                        const std::optional<PenShelf> &shelf)
 {
     QList<RemoteBook> held;
-    if (const QList<PenBook> *books = currentBooks(penRoot, shelf)) {
-        std::copy_if(catalog.begin(), catalog.end(), std::back_inserter(held),
-                     [books](const RemoteBook &book) { return makersFile(*books, book.id) != nullptr; });
-    }
+    const QList<PenBook> *books = currentBooks(penRoot, shelf);
+    if (!books)
+        return held;
+    // The pen's names once, not once per catalog book: a catalog runs to thousands.
+    QSet<QString> names;
+    for (const PenBook &book : *books)
+        names.insert(book.name.toLower());
+    std::copy_if(catalog.begin(), catalog.end(), std::back_inserter(held),
+                 [&names](const RemoteBook &book) { return names.contains(installedName(book.id)); });
     return held;
 }
 
