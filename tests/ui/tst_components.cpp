@@ -3,6 +3,7 @@
 #include "ui/components/pen_book_list.h"
 #include "ui/components/side_button.h"
 #include "ui/components/spinner.h"
+#include "ui/theme/shadow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -276,6 +277,41 @@ private slots:
         rows[3].title = QStringLiteral("Masal");
         list.setRows(rows);
         QCOMPARE(list.verticalScrollBar()->value(), position);
+    }
+
+    void shadowStretchedFromASmallBoxIsTheBlurredBox_data()
+    {
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<int>("blur");
+        QTest::addRow("a dialog's card") << QSize(640, 517) << qreal(18) << 24;
+        QTest::addRow("a grid card, a fractional radius") << QSize(180, 262) << qreal(12.5) << 8;
+        QTest::addRow("a panel card") << QSize(900, 140) << qreal(20) << 12;
+        QTest::addRow("lower than the small box: stretched in width only") << QSize(500, 30) << qreal(10) << 12;
+        QTest::addRow("smaller than the small box") << QSize(20, 24) << qreal(8) << 6;
+        QTest::addRow("a blur that is no multiple of three") << QSize(300, 200) << qreal(16) << 10;
+    }
+    void shadowStretchedFromASmallBoxIsTheBlurredBox()
+    {
+        QFETCH(QSize, box);
+        QFETCH(qreal, radius);
+        QFETCH(int, blur);
+        const QImage stretched = ui::softShadowMask(box, radius, blur);
+        const QImage blurred = ui::blurredRoundedBox(box, radius, blur);
+        QCOMPARE(stretched.size(), blurred.size());
+        for (int y = 0; y < blurred.height(); ++y) {
+            for (int x = 0; x < blurred.width(); ++x) {
+                if (stretched.pixelColor(x, y).alpha() != blurred.pixelColor(x, y).alpha())
+                    QFAIL(qPrintable(QStringLiteral("differs at %1,%2: %3 against %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(stretched.pixelColor(x, y).alpha())
+                                         .arg(blurred.pixelColor(x, y).alpha())));
+            }
+        }
+        // Not an empty pair: the middle is covered and the outer edge clear.
+        QCOMPARE(blurred.pixelColor(blurred.width() / 2, blurred.height() / 2).alpha(), 255);
+        QCOMPARE(blurred.pixelColor(0, 0).alpha(), 0);
     }
 };
 
