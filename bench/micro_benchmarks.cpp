@@ -26,7 +26,7 @@ namespace {
 }
 
 // A wrong answer would make a fast row meaningless: check each operation once.
-void checkFixtures(const PenBuilder &pen, const QString &catalog)
+void checkFixtures(const PenBuilder &pen, const QByteArray &catalog)
 {
     const QList<DetectedZuvoDevice> pens = waitForTask(DeviceDetector::scanDrives());
     if (pens.size() != 3 || pens[0].info.deviceId != QLatin1String("P-17")
@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     benchfixtures::fillDrives(drives);
     PenBuilder pen;
     benchfixtures::fillPen(pen, 1000);
-    const QString catalog = QString::fromUtf8(benchfixtures::catalogJson(10000));
+    const QByteArray catalog = benchfixtures::catalogJson(10000);
     // Also fills the drive-facts cache for G, as the program's scans every 3 seconds do.
     checkFixtures(pen, catalog);
 
@@ -91,6 +91,7 @@ int main(int argc, char **argv)
     add("pen_library_1000/ours", [penRoot] { benchmark::DoNotOptimize(waitForTask(PenLibrary::read(penRoot))); });
     add("pen_library_1000/minimal", [ebook] { benchmark::DoNotOptimize(baselines::readPenBooks(ebook)); });
     add("catalog_parse_10000/ours", [catalog] { benchmark::DoNotOptimize(BookApiClient::parse(catalog)); });
+    add("catalog_parse_10000/document", [catalog] { benchmark::DoNotOptimize(BookApiClient::parseDocument(catalog)); });
     // A keystroke that keeps many books ("m") and one that keeps none, which
     // must look at every title and every id.
     const std::optional<CatalogSnapshot> snapshot =

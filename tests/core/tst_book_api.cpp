@@ -1,4 +1,5 @@
 #include "catalog/book_api.h"
+#include "catalog/plain_book_list.h"
 
 #include "catalog_text.h"
 #include "https_test_server.h"
@@ -21,6 +22,17 @@ const QByteArray oneBook = json("[{'id':'b1','title':'Masal'}]");
 // Far more than any exchange here needs on a loaded machine, and still short of the
 // 15-second defaults.
 constexpr std::chrono::milliseconds ampleLimit = 10s;
+
+// A result's kind and message, and each book as the cache writes it.
+QString everything(const BookListResult &result)
+{
+    QString text = describe(result);
+    if (const auto *loaded = std::get_if<BookListLoaded>(&result)) {
+        for (const RemoteBook &book : loaded->books)
+            text += QLatin1Char('\n') + QString::fromUtf8(book.toJson());
+    }
+    return text;
+}
 
 // The one-book list grown to `size` bytes with blanks, which JSON ignores.
 QByteArray oneBookOfSize(qint64 size)
@@ -92,8 +104,69 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(QString, diagnostics);
         StdoutCapture output;
-        QCOMPARE(describe(BookApiClient::parse(body)), expected);
+        QCOMPARE(describe(BookApiClient::parse(body.toUtf8())), expected);
         QCOMPARE(output.text(), diagnostics);
+    }
+
+    void plainReadingAgreesWithTheDocument_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("plain");
+
+        const QByteArray book = json("{'id':'b1','title':'Masal'}");
+        QTest::addRow("every field, Turkish letters") << json(
+            "[{'id':'kitap-1','title':' Çiftlik Şarkıları 1 ','age':'3-6','language':'TR','bnf_url':'https://e.example/"
+            "1.bnf','cover_url':'https://e.example/1.jpg','size_mb':5.75}]")
+                                                      << true;
+        QTest::addRow("blanks everywhere") << QByteArray(" \n[ \t{ \"id\" : \"b1\" ,\r\"title\":\"M\" } ]\n ") << true;
+        QTest::addRow("escapes in a text")
+            << QByteArray("[{\"id\":\"b1\",\"title\":\"\\\"M\\\\a\\/s\\b\\f\\n\\r\\t\\u00e7\\u00C7al\"}]") << true;
+        QTest::addRow("a zero character escaped") << json("[{'id':'b1','title':'M\\u0000asal'}]") << true;
+        QTest::addRow("a character Unicode never assigns")
+            << QByteArray("[{\"id\":\"b1\",\"title\":\"M\xEF\xBF\xBE\"}]") << true;
+        QTest::addRow("sizes as numbers and texts")
+            << json("[{'id':'a','title':'t','size_mb':1E2},{'id':'b','title':'t','size_mb':-3.5e-1},"
+                    "{'id':'c','title':'t','size_mb':12345678901234567890},{'id':'d','title':'t','size_mb':0.1},"
+                    "{'id':'e','title':'t','size_mb':' 2.5 '},{'id':'f','title':'t','size_mb':'1,5'},"
+                    "{'id':'g','title':'t','size_mb':0}]")
+            << true;
+        QTest::addRow("keys no book has, nested")
+            << json("[{'id':'b1','extra':{'x':[1,2.5,{'y':null,'z':'\\u00e7'}],'k':true},'title':'t','none':false}]")
+            << true;
+        QTest::addRow("entries that are not books") << json("[1,'x',null,true,[],{},{'id':'b1'},") + book + ']' << true;
+        QTest::addRow("empty list") << QByteArray("[]") << true;
+
+        QTest::addRow("a surrogate pair escaped") << json("[{'id':'b1','title':'\\ud83d\\ude00'}]") << false;
+        QTest::addRow("a lone surrogate escaped") << json("[{'id':'b1','title':'\\ud83d'}]") << false;
+        QTest::addRow("a key twice") << json("[{'id':'a','title':'t','id':'b'}]") << false;
+        QTest::addRow("an escaped key") << json("[{'\\u0069d':'a','title':'t'}]") << false;
+        QTest::addRow("minus zero") << json("[{'id':'a','title':'t','size_mb':-0}]") << false;
+        QTest::addRow("minus zero with a fraction") << json("[{'id':'a','title':'t','size_mb':-0.0}]") << false;
+        QTest::addRow("a number beyond a double") << json("[{'id':'a','title':'t','size_mb':1e400}]") << false;
+        QTest::addRow("a number below a double") << json("[{'id':'a','title':'t','size_mb':1e-400}]") << false;
+        QTest::addRow("deeper than a catalog goes")
+            << '[' + QByteArray(40, '[') + QByteArray(40, ']') + ',' + book + ']' << false;
+        QTest::addRow("an object, not a list") << book << false;
+        QTest::addRow("a comma before the end") << '[' + book + ",]" << false;
+        QTest::addRow("a raw line break in a text") << QByteArray("[{\"id\":\"b1\",\"title\":\"M\nasal\"}]") << false;
+        QTest::addRow("a leading zero") << json("[{'id':'a','title':'t','size_mb':05}]") << false;
+        QTest::addRow("an unknown escape") << json("[{'id':'b1','title':'\\x41'}]") << false;
+        QTest::addRow("cut short") << json("[{'id':'a','title':'t'") << false;
+        QTest::addRow("something after the list") << "[]" + book << false;
+    }
+    // The reply read straight from its bytes gives what the document gives, its
+    // diagnostics included, and whatever the plain reading leaves is still read.
+    void plainReadingAgreesWithTheDocument()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, plain);
+        QCOMPARE(readPlainBookList(body).has_value(), plain);
+        const auto read = [&](BookListResult (*parser)(const QByteArray &)) {
+            StdoutCapture diagnostics;
+            const QString result = everything(parser(body));
+            return result + QLatin1Char('\n') + diagnostics.text();
+        };
+        QCOMPARE(read(&BookApiClient::parse), read(&BookApiClient::parseDocument));
     }
 
     void parseRejectsWhatIsNotJson_data()
@@ -110,7 +183,7 @@ private slots:
     {
         QFETCH(QString, body);
         StdoutCapture output;
-        const BookListResult result = BookApiClient::parse(body);
+        const BookListResult result = BookApiClient::parse(body.toUtf8());
         const auto *error = std::get_if<BookListFormatError>(&result);
         QVERIFY(error);
         QVERIFY(!error->message.isEmpty());

@@ -1,10 +1,10 @@
 #include "book_api.h"
 
 #include "json_text.h"
+#include "plain_book_list.h"
 #include "platform/diagnostics.h"
 #include "platform/off_loop.h"
 #include "platform/settings.h"
-#include "reply_bodies.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -32,25 +32,35 @@ QCoro::Task<BookListResult> fetch(QUrl endpoint, platform::HttpsLimits limits,
         co_return BookListNetworkError {QStringLiteral("HTTP %1").arg(response.status), response.status};
     if (response.bodyOverLimit)
         co_return BookListFormatError {platform::bodyOverLimitText(BookApiClient::bodyLimit)};
-    co_return co_await platform::runOffLoop([body = response.body] { return bookListFromBody(body); });
+    co_return co_await platform::runOffLoop([body = response.body] { return BookApiClient::parse(body); });
 }
 
-// A text field, trimmed; anything else reads as empty.
-QString textField(const QJsonValue &value)
+RemoteBookValues::Value valueOf(const QJsonValue &value)
 {
-    return value.isString() ? value.toString().trimmed() : QString();
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return value.toDouble();
+    return {};
+}
+
+// A text, trimmed; anything else reads as empty.
+QString textOf(RemoteBookValues::Value &&value)
+{
+    auto *text = std::get_if<QString>(&value);
+    return text ? std::move(*text).trimmed() : QString();
 }
 
 // A number, or its text in C notation; anything unreadable or infinite reads as 0.
-double numberField(const QJsonValue &value)
+double numberOf(const RemoteBookValues::Value &value)
 {
     double number = 0;
-    if (value.isDouble()) {
-        number = value.toDouble();
-    } else if (value.isString()) {
+    if (const auto *given = std::get_if<double>(&value)) {
+        number = *given;
+    } else if (const auto *text = std::get_if<QString>(&value)) {
         // Always the C notation, whatever the user's locale: "1,5" is unreadable.
         bool ok = false;
-        number = value.toString().trimmed().toDouble(&ok);
+        number = text->trimmed().toDouble(&ok);
         if (!ok)
             number = 0;
     }
@@ -58,15 +68,30 @@ double numberField(const QJsonValue &value)
     return std::isfinite(number) ? number : 0;
 }
 
+// The list's books out of its entries; the entries that are not books are
+// skipped and counted in the diagnostics.
+BookListResult bookListOf(QList<RemoteBook> books, qsizetype entries)
+{
+    if (entries == 0)
+        return BookListEmpty {};
+    if (books.size() < entries)
+        diagnostic(component, QStringLiteral("%1 kayıt geçersiz, atlandı").arg(entries - books.size()));
+    if (!books.isEmpty())
+        return BookListLoaded {std::move(books)};
+    return BookListFormatError {QStringLiteral("%1 kaydın hiçbiri geçerli değil").arg(entries)};
+}
+
 } // namespace
 
-BookListResult bookListFromBody(const QByteArray &body)
-{
-    const std::variant<QString, Utf8Error> text = decodeUtf8Strictly(body);
-    if (const auto *error = std::get_if<Utf8Error>(&text))
-        return BookListFormatError {error->message};
-    return BookApiClient::parse(std::get<QString>(text));
-}
+const std::array<std::pair<QLatin1String, RemoteBookValues::Value RemoteBookValues::*>, 7> RemoteBookValues::keys {{
+    {QLatin1String("id"), &RemoteBookValues::id},
+    {QLatin1String("title"), &RemoteBookValues::title},
+    {QLatin1String("age"), &RemoteBookValues::age},
+    {QLatin1String("language"), &RemoteBookValues::language},
+    {QLatin1String("bnf_url"), &RemoteBookValues::bnfUrl},
+    {QLatin1String("cover_url"), &RemoteBookValues::coverUrl},
+    {QLatin1String("size_mb"), &RemoteBookValues::sizeMb},
+}};
 
 const QString BookListNetworkError::timeoutMessage = QStringLiteral("Zaman aşımı");
 
@@ -75,19 +100,27 @@ std::optional<RemoteBook> RemoteBook::tryParse(const QJsonValue &value)
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
-    QString id = textField(object.value(QLatin1String("id")));
-    QString title = textField(object.value(QLatin1String("title")));
+    RemoteBookValues values;
+    for (const auto &[key, field] : RemoteBookValues::keys)
+        values.*field = valueOf(object.value(key));
+    return fromValues(std::move(values));
+}
+
+std::optional<RemoteBook> RemoteBook::fromValues(RemoteBookValues values)
+{
+    QString id = textOf(std::move(values.id));
+    QString title = textOf(std::move(values.title));
     if (id.isEmpty() || title.isEmpty())
         return std::nullopt;
-    const QString cover = textField(object.value(QLatin1String("cover_url")));
+    QString cover = textOf(std::move(values.coverUrl));
     return RemoteBook {
         std::move(id),
         std::move(title),
-        textField(object.value(QLatin1String("age"))),
-        textField(object.value(QLatin1String("language"))),
-        textField(object.value(QLatin1String("bnf_url"))),
-        cover.isEmpty() ? std::nullopt : std::optional(cover),
-        numberField(object.value(QLatin1String("size_mb"))),
+        textOf(std::move(values.age)),
+        textOf(std::move(values.language)),
+        textOf(std::move(values.bnfUrl)),
+        cover.isEmpty() ? std::nullopt : std::optional(std::move(cover)),
+        numberOf(values.sizeMb),
     };
 }
 
@@ -120,9 +153,18 @@ QCoro::Task<BookListResult> BookApiClient::fetchBooks() const
     return fetch(m_endpoint, m_limits, m_extraCaCertificates);
 }
 
-BookListResult BookApiClient::parse(const QString &body)
+BookListResult BookApiClient::parse(const QByteArray &body)
 {
-    const std::variant<QJsonValue, JsonError> decoded = decodeJson(body.toUtf8());
+    if (const std::optional<Utf8Error> error = utf8Error(body))
+        return BookListFormatError {error->message};
+    if (std::optional<PlainBookList> plain = readPlainBookList(body))
+        return bookListOf(std::move(plain->books), plain->entries);
+    return parseDocument(body);
+}
+
+BookListResult BookApiClient::parseDocument(const QByteArray &utf8)
+{
+    const std::variant<QJsonValue, JsonError> decoded = decodeJson(utf8);
     if (const auto *error = std::get_if<JsonError>(&decoded)) {
         diagnostic(component, QStringLiteral("JSON ayrıştırılamadı: ") + error->message);
         return BookListFormatError {error->message};
@@ -132,18 +174,11 @@ BookListResult BookApiClient::parse(const QString &body)
         return BookListFormatError {QStringLiteral("Liste bekleniyordu, ") + jsonKindName(value)
                                     + QStringLiteral(" geldi")};
     const QJsonArray entries = value.toArray();
-    if (entries.isEmpty())
-        return BookListEmpty {};
-
     QList<RemoteBook> books;
     books.reserve(entries.size());
     for (const QJsonValue entry : entries) {
         if (std::optional<RemoteBook> book = RemoteBook::tryParse(entry))
             books.append(std::move(*book));
     }
-    if (books.size() < entries.size())
-        diagnostic(component, QStringLiteral("%1 kayıt geçersiz, atlandı").arg(entries.size() - books.size()));
-    if (!books.isEmpty())
-        return BookListLoaded {std::move(books)};
-    return BookListFormatError {QStringLiteral("%1 kaydın hiçbiri geçerli değil").arg(entries.size())};
+    return bookListOf(std::move(books), entries.size());
 }

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -16,6 +17,15 @@ std::optional<qsizetype> firstInvalidUtf8(QByteArrayView bytes)
     const qsizetype size = bytes.size();
     qsizetype at = 0;
     while (at < size) {
+        // Plain ASCII, most of any reply, goes eight bytes at a time.
+        if (size - at >= 8) {
+            quint64 word = 0;
+            std::memcpy(&word, data + at, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                at += 8;
+                continue;
+            }
+        }
         const unsigned char lead = data[at];
         if (lead < 0x80) {
             ++at;
@@ -54,10 +64,17 @@ QString parseMessage(const QJsonParseError &error)
 
 } // namespace
 
-std::variant<QString, Utf8Error> decodeUtf8Strictly(QByteArrayView bytes)
+std::optional<Utf8Error> utf8Error(QByteArrayView bytes)
 {
     if (const std::optional<qsizetype> bad = firstInvalidUtf8(bytes))
         return Utf8Error {QStringLiteral("Geçersiz UTF-8 verisi (bayt %1)").arg(*bad)};
+    return std::nullopt;
+}
+
+std::variant<QString, Utf8Error> decodeUtf8Strictly(QByteArrayView bytes)
+{
+    if (std::optional<Utf8Error> error = utf8Error(bytes))
+        return std::move(*error);
     return QString::fromUtf8(bytes);
 }
 

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <optional>
 #include <variant>
 
 // Strict text and JSON decoding shared by the catalog, its cache and the FAQ, and
@@ -17,6 +18,8 @@ struct Utf8Error
     QString message;
 };
 std::variant<QString, Utf8Error> decodeUtf8Strictly(QByteArrayView bytes);
+// The same check alone, for bytes read as they are.
+std::optional<Utf8Error> utf8Error(QByteArrayView bytes);
 
 // Any JSON value at the top level, scalars included (Qt alone accepts only arrays
 // and objects), or the decoder's message.
