@@ -128,7 +128,7 @@ private slots:
             << json("[{'id':'a','title':'t','size_mb':1E2},{'id':'b','title':'t','size_mb':-3.5e-1},"
                     "{'id':'c','title':'t','size_mb':12345678901234567890},{'id':'d','title':'t','size_mb':0.1},"
                     "{'id':'e','title':'t','size_mb':' 2.5 '},{'id':'f','title':'t','size_mb':'1,5'},"
-                    "{'id':'g','title':'t','size_mb':0}]")
+                    "{'id':'g','title':'t','size_mb':0},{'id':'h','title':'t','size_mb':9007199254740993}]")
             << true;
         QTest::addRow("keys no book has, nested")
             << json("[{'id':'b1','extra':{'x':[1,2.5,{'y':null,'z':'\\u00e7'}],'k':true},'title':'t','none':false}]")

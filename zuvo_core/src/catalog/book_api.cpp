@@ -35,6 +35,7 @@ QCoro::Task<BookListResult> fetch(QUrl endpoint, platform::HttpsLimits limits,
     co_return co_await platform::runOffLoop([body = response.body] { return BookApiClient::parse(body); });
 }
 
+// A text or a number as it stands; any other kind as none.
 RemoteBookValues::Value valueOf(const QJsonValue &value)
 {
     if (value.isString())

@@ -55,8 +55,9 @@ private:
                 const std::optional<QByteArrayView> key = plainKey();
                 if (!key || !take(':'))
                     return false;
-                const auto known = std::find_if(RemoteBookValues::keys.begin(), RemoteBookValues::keys.end(),
-                                                [&](const auto &known) { return QLatin1String(key->data(), key->size()) == known.first; });
+                const auto known = std::find_if(
+                    RemoteBookValues::keys.begin(), RemoteBookValues::keys.end(),
+                    [&](const auto &candidate) { return QLatin1String(key->data(), key->size()) == candidate.first; });
                 std::optional<RemoteBookValues::Value> read = value(1);
                 if (!read)
                     return false;
