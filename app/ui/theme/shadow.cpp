@@ -71,9 +71,9 @@ QImage softShadowMask(QSize box, qreal radius, int blur)
     const int margin = qCeil(radius) + 2 * blur;
     const int smallSide = 2 * (qCeil(radius) + blur) + 1;
     const QSize small(std::min(box.width(), smallSide), std::min(box.height(), smallSide));
-    const QImage patch = blurredRoundedBox(small, radius, blur);
     if (small == box)
-        return patch;
+        return blurredRoundedBox(box, radius, blur);
+    const QImage patch = blurredRoundedBox(small, radius, blur);
     QImage mask(box + QSize(2 * blur, 2 * blur), QImage::Format_Alpha8);
     mask.fill(0);
     // Along a side the small box already has, nothing is stretched.
