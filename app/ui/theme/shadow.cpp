@@ -75,8 +75,7 @@ QImage softShadowMask(QSize box, qreal radius, int blur)
         return blurredRoundedBox(box, radius, blur);
     const QImage patch = blurredRoundedBox(small, radius, blur);
     QImage mask(box + QSize(2 * blur, 2 * blur), QImage::Format_Alpha8);
-    mask.fill(0);
-    // Along a side the small box already has, nothing is stretched.
+    // The nine pieces cover the whole mask. Along a side the small box already has, nothing is stretched.
     const int marginX = small.width() < box.width() ? margin : 0;
     const int marginY = small.height() < box.height() ? margin : 0;
     const auto cuts = [](int length, int margin) {
