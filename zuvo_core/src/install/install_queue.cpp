@@ -206,10 +206,13 @@ QCoro::Task<std::optional<BookInstallResult>> QueueRun::copy(qsizetype index, Do
     const auto copyCancel = std::make_shared<CancelToken>(m_cancel);
     const auto watching = std::make_shared<bool>(true);
     const auto left = std::make_shared<bool>(false);
-    watchPen(m_steps, pen, watching, left, copyCancel);
+    QCoro::Task<> watch = watchPen(m_steps, pen, watching, left, copyCancel);
     const BookInstallResult result =
         co_await BookInstallFlow::copyToPen(m_books[index], done, pen, m_steps, progressOf(index), copyCancel);
     *watching = false;
+    // The watch ends within its next slice of sleep or its scan under way; the
+    // run waits for it, so that nothing of a queue outlives the queue.
+    co_await std::move(watch);
     if (stopped())
         co_return result;
     if (*left)
