@@ -7,6 +7,7 @@
 #include "catalog/book_api.h"
 #include "device/device_detector.h"
 #include "device/pen_library.h"
+#include "install/pen_marks.h"
 #include "ui/pages/home_page_catalog_views.h"
 #include "wait_for_task.h"
 
@@ -92,6 +93,14 @@ int main(int argc, char **argv)
     add("pen_library_1000/minimal", [ebook] { benchmark::DoNotOptimize(baselines::readPenBooks(ebook)); });
     add("catalog_parse_10000/ours", [catalog] { benchmark::DoNotOptimize(BookApiClient::parse(catalog)); });
     add("catalog_parse_10000/document", [catalog] { benchmark::DoNotOptimize(BookApiClient::parseDocument(catalog)); });
+    // The marks of every catalog card against a pen of 1,000 books, as the page
+    // works them out on its loop after each read of the pen or the catalog.
+    const PenShelf shelf {penRoot, std::get<PenLibraryLoaded>(waitForTask(PenLibrary::read(penRoot))).books};
+    const QList<RemoteBook> books = std::get<BookListLoaded>(BookApiClient::parse(catalog)).books;
+    add("pen_marks_10000/ours", [books, shelf] {
+        benchmark::DoNotOptimize(PenMarks::booksOnPen(books, shelf.root, shelf, {}));
+        benchmark::DoNotOptimize(PenMarks::booksWithNewerEdition(books, shelf.root, shelf, {}));
+    });
     // A keystroke that keeps many books ("m") and one that keeps none, which
     // must look at every title and every id.
     const std::optional<CatalogSnapshot> snapshot =

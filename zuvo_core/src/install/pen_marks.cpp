@@ -26,13 +26,42 @@ bool holdsEdition(const QList<PenBook> &books, const BnfHeader &edition)
                        [&edition](const PenBook &book) { return PenInstaller::holdsSameBook(book.header(), edition); });
 }
 
-// The file that installing the book would write, when the pen holds it.
-const PenBook *makersFile(const QList<PenBook> &books, const QString &bookId)
+// The pen's files by their lower-cased names, gathered once for a whole
+// catalog: looked for book by book, a catalog of thousands against a pen of
+// hundreds took seconds on the window's loop.
+using FilesByName = QHash<QString, const PenBook *>;
+
+FilesByName filesByName(const QList<PenBook> &books)
 {
-    const QString name = installedName(bookId);
-    const auto found =
-        std::find_if(books.begin(), books.end(), [&name](const PenBook &book) { return book.name.toLower() == name; });
-    return found == books.end() ? nullptr : &*found;
+    FilesByName files;
+    files.reserve(books.size());
+    // Of two names that differ only in letter case, the first in the list counts.
+    for (const PenBook &book : books) {
+        const QString name = book.name.toLower();
+        if (!files.contains(name))
+            files.insert(name, &book);
+    }
+    return files;
+}
+
+// The file that installing the book would write, when the pen holds it.
+const PenBook *makersFile(const FilesByName &files, const QString &bookId)
+{
+    return files.value(installedName(bookId));
+}
+
+bool onPen(const QList<PenBook> &books, const FilesByName &files, const QString &bookId,
+           const std::optional<BnfHeader> &cached)
+{
+    return makersFile(files, bookId) || (cached && holdsEdition(books, *cached));
+}
+
+bool newerEdition(const QList<PenBook> &books, const FilesByName &files, const QString &bookId,
+                  const BnfHeader &current)
+{
+    const PenBook *makers = makersFile(files, bookId);
+    // A file without a header, or with another book's number, is no edition of this book.
+    return makers && makers->bookId == current.bookId && !holdsEdition(books, current);
 }
 
 } // namespace
@@ -41,21 +70,23 @@ bool PenMarks::isOnPen(const QString &bookId, const std::optional<QString> &penR
                        const std::optional<PenShelf> &shelf, const std::optional<BnfHeader> &cached)
 {
     const QList<PenBook> *books = currentBooks(penRoot, shelf);
-    if (!books)
-        return false;
-    return makersFile(*books, bookId) || (cached && holdsEdition(*books, *cached));
+    return books && onPen(*books, filesByName(*books), bookId, cached);
 }
 
 QSet<QString> PenMarks::booksOnPen(const QList<RemoteBook> &catalog, const std::optional<QString> &penRoot,
                                    const std::optional<PenShelf> &shelf, const QHash<QString, BnfHeader> &cached)
 {
-    QSet<QString> onPen;
+    QSet<QString> marked;
+    const QList<PenBook> *books = currentBooks(penRoot, shelf);
+    if (!books)
+        return marked;
+    const FilesByName files = filesByName(*books);
     for (const RemoteBook &book : catalog) {
         const auto header = cached.constFind(book.id);
-        if (isOnPen(book.id, penRoot, shelf, header == cached.constEnd() ? std::nullopt : std::optional(*header)))
-            onPen.insert(book.id);
+        if (onPen(*books, files, book.id, header == cached.constEnd() ? std::nullopt : std::optional(*header)))
+            marked.insert(book.id);
     }
-    return onPen;
+    return marked;
 }
 
 QList<RemoteBook> PenMarks::heldByName(const QList<RemoteBook> &catalog, const std::optional<QString> &penRoot,
@@ -65,12 +96,9 @@ QList<RemoteBook> PenMarks::heldByName(const QList<RemoteBook> &catalog, const s
     const QList<PenBook> *books = currentBooks(penRoot, shelf);
     if (!books)
         return held;
-    // The pen's names once, not once per catalog book: a catalog runs to thousands.
-    QSet<QString> names;
-    for (const PenBook &book : *books)
-        names.insert(book.name.toLower());
+    const FilesByName files = filesByName(*books);
     std::copy_if(catalog.begin(), catalog.end(), std::back_inserter(held),
-                 [&names](const RemoteBook &book) { return names.contains(installedName(book.id)); });
+                 [&files](const RemoteBook &book) { return makersFile(files, book.id) != nullptr; });
     return held;
 }
 
@@ -78,11 +106,7 @@ bool PenMarks::hasNewerEdition(const QString &bookId, const std::optional<QStrin
                                const std::optional<PenShelf> &shelf, const BnfHeader &current)
 {
     const QList<PenBook> *books = currentBooks(penRoot, shelf);
-    if (!books)
-        return false;
-    const PenBook *makers = makersFile(*books, bookId);
-    // A file without a header, or with another book's number, is no edition of this book.
-    return makers && makers->bookId == current.bookId && !holdsEdition(*books, current);
+    return books && newerEdition(*books, filesByName(*books), bookId, current);
 }
 
 QSet<QString> PenMarks::booksWithNewerEdition(const QList<RemoteBook> &catalog, const std::optional<QString> &penRoot,
@@ -90,9 +114,13 @@ QSet<QString> PenMarks::booksWithNewerEdition(const QList<RemoteBook> &catalog, 
                                               const QHash<QString, BnfHeader> &current)
 {
     QSet<QString> newer;
+    const QList<PenBook> *books = currentBooks(penRoot, shelf);
+    if (!books)
+        return newer;
+    const FilesByName files = filesByName(*books);
     for (const RemoteBook &book : catalog) {
         const auto header = current.constFind(book.id);
-        if (header != current.constEnd() && hasNewerEdition(book.id, penRoot, shelf, *header))
+        if (header != current.constEnd() && newerEdition(*books, files, book.id, *header))
             newer.insert(book.id);
     }
     return newer;
