@@ -35,7 +35,6 @@ class PenMarksTest : public QObject
     Q_OBJECT
 
 private:
-    // The library as the real reader gives it.
     // The root of the pen the page has: the pen read, another one, or none.
     static std::optional<QString> rootOf(Connected connected, const PenBuilder &pen, const PenBuilder &other)
     {
@@ -46,6 +45,7 @@ private:
         return std::nullopt;
     }
 
+    // The library as the real reader gives it.
     static PenShelf shelfOf(const PenBuilder &pen)
     {
         const PenLibraryResult read = waitForTask(PenLibrary::read(pen.root()));
