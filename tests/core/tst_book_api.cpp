@@ -324,6 +324,10 @@ private slots:
         Server::Response trickle = body;
         trickle.pieceSize = 1;
         trickle.pieceDelay = 40ms;
+        // No gap reaches the limit, but the whole head takes longer than it.
+        Server::Response trickledHead = body;
+        trickledHead.headPieceSize = 2;
+        trickledHead.headPieceDelay = 40ms;
         Server::Response cut = body;
         cut.cutAfterBodyBytes = 5;
         Server::Response dropped = body;
@@ -336,6 +340,7 @@ private slots:
         QTest::addRow("no head in time") << headStall << 0 << time << "network: Zaman aşımı";
         QTest::addRow("body stalls") << bodyStall << 0 << time << "network: Zaman aşımı";
         QTest::addRow("body trickles past its limit") << trickle << 0 << time << "network: Zaman aşımı";
+        QTest::addRow("head trickles past its limit") << trickledHead << 0 << time << "network: Zaman aşımı";
         QTest::addRow("no handshake in time")
             << body << int(Server::indefinitely.count()) << time << "network: Zaman aşımı";
         QTest::addRow("cut in the body") << cut << 0 << ample << "network: Connection closed";

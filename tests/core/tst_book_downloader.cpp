@@ -168,9 +168,10 @@ private slots:
         QCOMPARE(done.file, cached("42.bnf"));
         QCOMPARE(done.header, (BnfHeader {42, 500000, 502000}));
         QCOMPARE(contentOf(done.file), m_book);
-        QCOMPARE(contentOf(cached("42.json")),
-                 QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8()
-                            + "\",\"validator\":\"\\\"v1\\\"\",\"size\":502000,\"bookId\":42}"));
+        QCOMPARE(
+            contentOf(cached("42.json")),
+            QByteArray("{\"url\":\"" + book().bnfUrl.toUtf8()
+                       + "\",\"validator\":\"\\\"v1\\\"\",\"size\":502000,\"bookId\":42,\"lengthConfirmed\":true}"));
         QVERIFY(!QFile::exists(cached("42.bnf.part")));
         QVERIFY(!QFile::exists(cached("42.part.json")));
         QCOMPARE(progress.calls.first(), std::pair(qint64(0), std::optional(qint64(502000))));
@@ -582,19 +583,23 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<DownloadError>("error");
-        QTest::addRow("404") << 404 << DownloadError::notFound;
-        QTest::addRow("410") << 410 << DownloadError::notFound;
-        QTest::addRow("500") << 500 << DownloadError::http;
-        QTest::addRow("206 without a range asked") << 206 << DownloadError::http;
+        QTest::addColumn<QString>("detail");
+        QTest::addRow("404") << 404 << DownloadError::notFound << "HTTP 404";
+        QTest::addRow("410") << 410 << DownloadError::notFound << "HTTP 410";
+        QTest::addRow("500") << 500 << DownloadError::http << "HTTP 500";
+        QTest::addRow("206 without a range asked")
+            << 206 << DownloadError::network << "Sunucu yanlış bir bölüm gönderdi";
     }
     void statusesThatGiveNoBook()
     {
         QFETCH(int, status);
         QFETCH(DownloadError, error);
+        QFETCH(QString, detail);
         m_server->route("/book.bnf", Response::text(status, "nope"));
         const DownloadFailed failed = failedWith(download(book()));
         QCOMPARE(failed.error, error);
-        QCOMPARE(failed.detail, QStringLiteral("HTTP %1").arg(status));
+        QCOMPARE(failed.detail, detail);
+        QVERIFY(!QFile::exists(cached("42.bnf")));
     }
 
     void redirectsAreFollowedWithTheRange_data()
@@ -723,12 +728,15 @@ private slots:
         QTest::addColumn<QByteArray>("rangeTotal");
         QTest::addColumn<QByteArray>("contentLength");
         QTest::addColumn<bool>("knownTotal");
+        // A body that closes short of the length its server declared is cut, however absurd that length.
+        QTest::addColumn<bool>("complete");
         // A resumed body without a usable Content-Range total falls back to its declared length.
-        QTest::addRow("206, total near 2^63") << 206 << QByteArray("9223372036854775807") << QByteArray() << true;
+        QTest::addRow("206, total near 2^63")
+            << 206 << QByteArray("9223372036854775807") << QByteArray() << true << true;
         QTest::addRow("206, declared length near 2^63")
-            << 206 << QByteArray("*") << QByteArray("9223372036854775807") << false;
+            << 206 << QByteArray("*") << QByteArray("9223372036854775807") << false << false;
         QTest::addRow("200, declared length near 2^63")
-            << 200 << QByteArray() << QByteArray("9223372036854775807") << false;
+            << 200 << QByteArray() << QByteArray("9223372036854775807") << false << false;
     }
     void absurdStatedLengthsCountAsNotStated()
     {
@@ -736,6 +744,7 @@ private slots:
         QFETCH(QByteArray, rangeTotal);
         QFETCH(QByteArray, contentLength);
         QFETCH(bool, knownTotal);
+        QFETCH(bool, complete);
         leavePart();
         Response answer = Response::text(status, status == 206 ? m_book.mid(1000) : m_book, "application/octet-stream");
         if (status == 206)
@@ -747,8 +756,9 @@ private slots:
         m_free = 1024 * 1024 * 1024;
 
         Progress progress;
-        QVERIFY(std::holds_alternative<DownloadDone>(download(book(), &progress)));
-        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+        const DownloadResult result = download(book(), &progress);
+        QCOMPARE(std::holds_alternative<DownloadDone>(result), complete);
+        QCOMPARE(contentOf(cached(complete ? "42.bnf" : "42.bnf.part")), m_book);
         const std::optional<qint64> total = knownTotal ? std::optional<qint64>(m_book.size()) : std::nullopt;
         for (const auto &[done, reported] : progress.calls)
             QCOMPARE(reported, total);
@@ -763,12 +773,70 @@ private slots:
         QCOMPARE(QDir(cached("")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
-    void aBookBreakingTheSizeRuleIsAccepted()
+    // Where the server said where the body ends, and it ended there, an odd book is the server's to answer for.
+    void aBookBreakingTheSizeRuleIsAcceptedAtItsStatedEnd_data()
     {
+        QTest::addColumn<bool>("chunked");
+        QTest::addRow("declared length") << false;
+        QTest::addRow("chunked") << true;
+    }
+    void aBookBreakingTheSizeRuleIsAcceptedAtItsStatedEnd()
+    {
+        QFETCH(bool, chunked);
         bookfile::Recipe odd = bookfile::wellFormed(9, 1000);
         odd.length = 5000;
-        m_server->route("/book.bnf", Response::fromFile({.content = bookfile::bytes(odd)}));
+        Response response = Response::fromFile({.content = bookfile::bytes(odd)});
+        response.chunked = chunked;
+        response.pieceSize = 1024;
+        m_server->route("/book.bnf", response);
         QCOMPARE(std::get<DownloadDone>(download(book())).header, (BnfHeader {9, 1000, 5000}));
+    }
+
+    // A body is whole only when the transport says so: one cut inside a chunk,
+    // or one without a length that stops short of what its header promises, is
+    // kept as a part and resumed, never taken for the book.
+    void aCutBodyIsKeptToBeResumed_data()
+    {
+        QTest::addColumn<Response>("response");
+        Response chunked = Response::fromFile({.content = m_book, .etag = "\"v\""});
+        chunked.chunked = true;
+        // Inside the fourth chunk of 64 KiB.
+        chunked.cutAfterBodyBytes = 200000;
+        QTest::addRow("chunked, cut inside a chunk") << chunked;
+        Response unsized = Response::fromFile({.content = m_book, .etag = "\"v\""});
+        unsized.declareLength = false;
+        unsized.cutAfterBodyBytes = 200000;
+        QTest::addRow("no length, short of its header") << unsized;
+    }
+    void aCutBodyIsKeptToBeResumed()
+    {
+        QFETCH(Response, response);
+        m_server->route("/book.bnf", response);
+        const DownloadFailed failed = failedWith(download(book()));
+        QCOMPARE(failed.error, DownloadError::network);
+        QCOMPARE(failed.detail, QStringLiteral("İndirme yarıda kesildi"));
+        QVERIFY(!QFile::exists(cached("42.bnf")));
+        QCOMPARE(contentOf(cached("42.bnf.part")), m_book.left(200000));
+
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book, .etag = "\"v\""}));
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+        QCOMPARE(m_server->requests().last().header("range"), QByteArray("bytes=200000-"));
+    }
+
+    // A cut file that an earlier version stored with its validator is fetched
+    // anew, not kept by the server's "unchanged".
+    void aStoredCutFileIsNotRevalidatedIntoUse()
+    {
+        QDir().mkpath(cached(""));
+        writeFile(cached("42.bnf"), m_book.left(200000));
+        writeFile(cached("42.json"),
+                  "{\"url\":\"" + book().bnfUrl.toUtf8()
+                      + "\",\"validator\":\"\\\"v\\\"\",\"size\":200000,\"bookId\":42}");
+        m_server->route("/book.bnf", Response::fromFile({.content = m_book, .etag = "\"v\""}));
+        QCOMPARE(std::get<DownloadDone>(download(book())).header.size, m_book.size());
+        QCOMPARE(contentOf(cached("42.bnf")), m_book);
+        QVERIFY(!m_server->requests().last().hasHeader("if-none-match"));
     }
 
     void aBodyWithoutLengthIsTakenAsItComes()
@@ -808,6 +876,14 @@ private slots:
         inBody.stallAtBodyByte = 100000;
         inBody.stallInBody = HttpsTestServer::indefinitely;
         QTest::addRow("stalled body") << inBody << DownloadError::network;
+        // Each line comes well within the limit, which a limit per line would have let
+        // run on; the whole head, about 200 bytes, takes three times the limit.
+        Response trickledHead = Response::fromFile({.content = m_book});
+        for (int i = 0; i < 5; ++i)
+            trickledHead.headers.emplaceBack("X-Note-" + QByteArray::number(i), QByteArray(12, 'a'));
+        trickledHead.headPieceSize = 8;
+        trickledHead.headPieceDelay = 250ms;
+        QTest::addRow("head a few bytes at a time") << trickledHead << DownloadError::unreachable;
     }
     void timeLimits()
     {
@@ -933,10 +1009,10 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("fileName");
         QTest::addRow("climbing") << "../../x"
-                                  << ".._.._x.bnf";
+                                  << ".._.._x--9cdf6a50.bnf";
         QTest::addRow("two points") << ".."
                                     << "...bnf";
-        QTest::addRow("turkish") << QString::fromUtf8("Çiçek") << "_i_ek.bnf";
+        QTest::addRow("turkish") << QString::fromUtf8("Çiçek") << "_i_ek--7cb923b3.bnf";
     }
     void identifiersBecomeSafeNamesInsideTheCache()
     {

@@ -1,5 +1,6 @@
 #include "install/book_install_flow.h"
 #include "platform/file_system_error.h"
+#include "platform/paths.h"
 
 #include "book_file.h"
 #include "device/device_detector.h"
@@ -23,6 +24,7 @@
 
 using namespace std::chrono_literals;
 using Response = HttpsTestServer::Response;
+Q_DECLARE_METATYPE(HttpsTestServer::Response)
 
 namespace {
 
@@ -39,6 +41,8 @@ QString kindOf(const BookInstallResult &result)
         return QStringLiteral("copy failed: ") + penInstallErrorName(failed->error);
     if (std::holds_alternative<ScanFailed>(result))
         return QStringLiteral("scan failed");
+    if (const auto *missed = std::get_if<NewerEditionMissed>(&result))
+        return QStringLiteral("newer edition missed: ") + downloadErrorName(missed->reason.error);
     return QStringLiteral("unexpected error");
 }
 
@@ -210,6 +214,76 @@ private slots:
         QVERIFY2(amountFault(check, size).isEmpty(), qPrintable(amountFault(check, size)));
         QCOMPARE(copy.first(), (BookInstallProgress {BookInstallPhase::copying, 0, size}));
         QCOMPARE(check.first(), (BookInstallProgress {BookInstallPhase::verifying, 0, size}));
+    }
+
+    // The pen holds the edition in the cache and the site has a newer one: only
+    // the site's "unchanged" makes the pen's edition the book; a newer one that
+    // could not be had leaves the pen as it was, and says so.
+    void anUpdateThatCannotFetchTheNewEditionSaysSo_data()
+    {
+        QTest::addColumn<Response>("site");
+        QTest::addColumn<QString>("kind");
+        const QByteArray newer = bookfile::bytes(bookfile::wellFormed(42, 350000));
+        Response cut = Response::fromFile({.content = newer, .etag = "\"v2\""});
+        cut.cutAfterBodyBytes = 100000;
+        QTest::addRow("every connection cut") << cut << "newer edition missed: network";
+        QTest::addRow("server error") << Response::text(500, "nope") << "newer edition missed: http";
+        QTest::addRow("unchanged") << Response::fromFile({.content = m_bytes, .etag = "\"v1\""})
+                                   << "already on the pen";
+    }
+    void anUpdateThatCannotFetchTheNewEditionSaysSo()
+    {
+        QFETCH(Response, site);
+        QFETCH(QString, kind);
+        serveBook();
+        m_install.drives.pen('E').listed({});
+        QCOMPARE(kindOf(run(realSteps())), QStringLiteral("installed"));
+
+        m_install.server->route("/masal.bnf", site);
+        QCOMPARE(kindOf(run(realSteps())), kind);
+        checkPens(QStringLiteral("E"));
+    }
+
+    // Two books whose identifiers a careless name would fold into one file, on a
+    // pen whose file system does not tell letter case apart: each keeps a file of
+    // its own, in the cache and on the pen.
+    void distinctBooksNeverShareAFile_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addRow("slash and underscore") << "a/b"
+                                              << "a_b";
+        QTest::addRow("turkish letters") << QString::fromUtf8("çiçek") << QString::fromUtf8("şişek");
+        QTest::addRow("letter case") << "Masal"
+                                     << "masal";
+        QTest::addRow("device name") << "CON"
+                                     << "con";
+    }
+    void distinctBooksNeverShareAFile()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        m_install.drives.pen('E').listed({});
+        const BookInstallFlow::Steps steps = realSteps();
+        QMap<QString, QByteArray> installed;
+        for (const QString &id : {first, second}) {
+            const QByteArray bytes = bookfile::bytes(bookfile::wellFormed(quint32(installed.size() + 1), 20000));
+            const QString path = QStringLiteral("/%1.bnf").arg(installed.size());
+            m_install.server->route(path.toLatin1(), Response::fromFile({.content = bytes}));
+            RemoteBook remote = book();
+            remote.id = id;
+            remote.bnfUrl = m_install.server->url(path).toString();
+            QCOMPARE(kindOf(waitForTask(BookInstallFlow::run(
+                         remote, steps, [](const BookInstallProgress &) {}, m_token))),
+                     QStringLiteral("installed"));
+            installed.insert(PenInstaller::fileName(id), bytes);
+        }
+        QCOMPARE(QSet<QString>({installed.firstKey().toLower(), installed.lastKey().toLower()}).size(), 2);
+        for (auto file = installed.constBegin(); file != installed.constEnd(); ++file) {
+            QVERIFY(!isWindowsDeviceName(file.key()));
+            QCOMPARE(contentOf(onPen('E', file.key())), file.value());
+            QCOMPARE(contentOf(inCache(file.key())), file.value());
+        }
     }
 
     void endings_data()

@@ -11,6 +11,16 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
+// A volume's first sector with the signature at its end and `label` at `offset`.
+QByteArray bootSector(qsizetype offset, QByteArrayView label)
+{
+    QByteArray sector(512, '\0');
+    sector.replace(offset, label.size(), label.toByteArray());
+    sector[510] = '\x55';
+    sector[511] = '\xAA';
+    return sector;
+}
+
 QString lettersOf(const QList<DriveRoot> &drives)
 {
     QString letters;
@@ -158,19 +168,33 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<quint64>("clusters");
         QTest::addColumn<QString>("name");
-        QTest::addRow("FAT32 at its smallest") << "vfat" << quint64(65525) << "FAT32";
-        QTest::addRow("FAT16 at its largest") << "vfat" << quint64(65524) << "FAT";
-        QTest::addRow("msdos driver") << "msdos" << quint64(1000000) << "FAT32";
-        QTest::addRow("exFAT") << "exfat" << quint64(1000000) << "exFAT";
-        QTest::addRow("NTFS, new driver") << "ntfs3" << quint64(1000000) << "NTFS";
-        QTest::addRow("others as named") << "ext4" << quint64(1000000) << "ext4";
+        QTest::addColumn<QByteArray>("sector");
+        QTest::addRow("FAT32 at its smallest") << "vfat" << quint64(65525) << "FAT32" << QByteArray();
+        QTest::addRow("FAT16 at its largest") << "vfat" << quint64(65524) << "FAT" << QByteArray();
+        QTest::addRow("msdos driver") << "msdos" << quint64(1000000) << "FAT32" << QByteArray();
+        QTest::addRow("exFAT") << "exfat" << quint64(1000000) << "exFAT" << QByteArray();
+        QTest::addRow("NTFS, new driver") << "ntfs3" << quint64(1000000) << "NTFS" << QByteArray();
+        QTest::addRow("others as named") << "ext4" << quint64(1000000) << "ext4" << QByteArray();
+        // A FUSE mount is told by its volume first, then by a driver that serves one file system.
+        QTest::addRow("fuse, FAT32 volume") << "fuseblk" << quint64(1000000) << "FAT32" << bootSector(82, "FAT32   ");
+        QTest::addRow("fuse, FAT16 volume") << "fuseblk" << quint64(1000) << "FAT" << bootSector(54, "FAT16   ");
+        QTest::addRow("fuse, exFAT volume") << "fuseblk" << quint64(1000000) << "exFAT" << bootSector(3, "EXFAT   ");
+        QTest::addRow("fuse, NTFS volume") << "fuse.ntfs-3g" << quint64(1000000) << "NTFS" << bootSector(3, "NTFS    ");
+        QTest::addRow("fuse FAT driver, unread volume")
+            << "fuse.fusefat" << quint64(1000000) << "FAT32" << QByteArray();
+        QTest::addRow("fuse exFAT driver, unread volume")
+            << "fuse.exfat" << quint64(1000000) << "exFAT" << QByteArray();
+        QTest::addRow("fuse, unread volume") << "fuseblk" << quint64(1000000) << "" << QByteArray();
+        QTest::addRow("fuse, a sector without its signature")
+            << "fuseblk" << quint64(1000000) << "" << bootSector(82, "FAT32   ").left(510);
     }
     void fileSystemNames()
     {
         QFETCH(QString, type);
         QFETCH(quint64, clusters);
         QFETCH(QString, name);
-        QCOMPARE(platform::fileSystemName(type, clusters), name);
+        QFETCH(QByteArray, sector);
+        QCOMPARE(platform::fileSystemName(type, clusters, sector), name);
     }
 };
 

@@ -179,6 +179,27 @@ private slots:
         QCOMPARE(cached(), before);
     }
 
+    // A server that drips its answer, each drop well within the limit, is given
+    // the limit once for the whole book, and tells nothing.
+    void aDrippingServerHasTheLimitOnceForTheBook_data()
+    {
+        QTest::addColumn<Response>("response");
+        Response body = Response::fromFile({.content = m_first});
+        body.pieceSize = 8;
+        body.pieceDelay = 300ms;
+        QTest::addRow("body") << body;
+        Response head = Response::fromFile({.content = m_first});
+        head.headPieceSize = 4;
+        head.headPieceDelay = 300ms;
+        QTest::addRow("head") << head;
+    }
+    void aDrippingServerHasTheLimitOnceForTheBook()
+    {
+        QFETCH(Response, response);
+        m_server->route(bookPath, response);
+        QVERIFY(waitForTask(check(2s).currentHeaders({book()})).isEmpty());
+    }
+
     // Every book is asked about, never more than four at once.
     void asksAtMostFourAtOnce()
     {

@@ -82,6 +82,82 @@ private slots:
         QCOMPARE(::safeFileName(raw), expected);
     }
 
+    // Names already in use stay as they are; any other name carries a mark of its own identifier.
+    void bookFileStem_data()
+    {
+        QTest::addColumn<QString>("bookId");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("maker's name") << "tuq-106"
+                                      << "tuq-106";
+        QTest::addRow("plain ascii") << "kitap_1.v2"
+                                     << "kitap_1.v2";
+        QTest::addRow("maker's name with eight digits") << "tuq-12345678"
+                                                        << "tuq-12345678";
+        QTest::addRow("looks marked") << "x--1234abcd"
+                                      << "x--1234abcd--8c43f248";
+        QTest::addRow("slash") << "a/b"
+                               << "a_b--c14cddc0";
+        QTest::addRow("what the slash became") << "a_b"
+                                               << "a_b";
+        QTest::addRow("turkish") << QString::fromUtf8("çiçek") << "_i_ek--e3a1c3eb";
+        QTest::addRow("turkish, same shape") << QString::fromUtf8("şişek") << "_i_ek--e8df8566";
+        QTest::addRow("capital letters") << "Masal"
+                                         << "Masal--b7e65897";
+        QTest::addRow("device") << "CON"
+                                << "CON--a3dbc4b6";
+        QTest::addRow("device in lower case") << "con"
+                                              << "con--1143da2b";
+        QTest::addRow("device with an extension") << "com1.txt"
+                                                  << "com1.txt--b707e3c6";
+        QTest::addRow("blank") << "  "
+                               << "kitap--6c179f21";
+    }
+    void bookFileStem()
+    {
+        QFETCH(QString, bookId);
+        QFETCH(QString, expected);
+        QCOMPARE(::bookFileStem(bookId), expected);
+    }
+
+    // Distinct identifiers never share a name, even where letter case is not told apart.
+    void bookFileStemsNeverCollide()
+    {
+        const QStringList ids {"a/b",
+                               "a_b",
+                               QString::fromUtf8("çiçek"),
+                               QString::fromUtf8("şişek"),
+                               "Masal",
+                               "masal",
+                               "MASAL",
+                               "CON",
+                               "con",
+                               "con--1143da2b",
+                               "",
+                               " "};
+        QSet<QString> names;
+        for (const QString &id : ids)
+            names.insert(::bookFileStem(id).toLower());
+        QCOMPARE(names.size(), ids.size());
+    }
+
+    void windowsDeviceNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("device");
+        QTest::addRow("console") << "CON" << true;
+        QTest::addRow("any case, any extension") << "nUl.bnf" << true;
+        QTest::addRow("port nine") << "LPT9.x.y" << true;
+        QTest::addRow("port zero is none") << "COM0" << false;
+        QTest::addRow("longer name") << "CONSOLE.bnf" << false;
+        QTest::addRow("device inside") << "my-aux.bnf" << false;
+    }
+    void windowsDeviceNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, device);
+        QCOMPARE(isWindowsDeviceName(name), device);
+    }
+
     void deleteQuietlyRemovesAFile()
     {
         QTemporaryDir dir;

@@ -88,13 +88,14 @@ private:
         return {path, *BnfHeader::readBlocking(path)};
     }
 
+    // Installs the catalog book `bookId` under its name on the pen.
     static PenInstallResult install(
-        const QString &name, const BnfHeader &header, const QString &root, const QString &sourcePath,
+        const QString &bookId, const BnfHeader &header, const QString &root, const QString &sourcePath,
         TransferProgress progress = [](qint64, std::optional<qint64>) {}, std::shared_ptr<CancelToken> cancel = nullptr,
         TransferProgress verifying = nullptr)
     {
-        return waitForTask(PenInstaller::install(name, header, std::move(progress), root, sourcePath, std::move(cancel),
-                                                 std::move(verifying)));
+        return waitForTask(PenInstaller::install(PenInstaller::fileName(bookId), header, std::move(progress), root,
+                                                 sourcePath, std::move(cancel), std::move(verifying)));
     }
 
 private slots:
@@ -228,10 +229,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("fileName");
         QTest::addRow("climbing path") << "../../x"
-                                       << ".._.._x.bnf";
+                                       << ".._.._x--9cdf6a50.bnf";
         QTest::addRow("two points") << ".."
                                     << "...bnf";
-        QTest::addRow("turkish letters") << QString::fromUtf8("Şirin Öykü") << "_irin__yk_.bnf";
+        QTest::addRow("turkish letters") << QString::fromUtf8("Şirin Öykü") << "_irin__yk_--a3d90ace.bnf";
     }
     void namesStayInsideTheBookFolder()
     {
@@ -371,13 +372,17 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("nth");
         QTest::addColumn<QString>("detail");
+        // The system's own code goes with a failed file step, for support to read.
+        QTest::addColumn<bool>("failedStep");
         QTest::addRow("asked before copying")
-            << FileStep::WriteAccess << writeProtectedCode << 1 << "Yazmaya karşı korumalı";
+            << FileStep::WriteAccess << writeProtectedCode << 1 << "Yazmaya karşı korumalı" << false;
 #ifndef Q_OS_WIN
-        QTest::addRow("its root closed to writing") << FileStep::WriteAccess << EACCES << 1 << "Yazmaya karşı korumalı";
+        QTest::addRow("its root closed to writing")
+            << FileStep::WriteAccess << EACCES << 1 << "Yazmaya karşı korumalı" << false;
 #endif
-        QTest::addRow("read-only at the first write") << FileStep::Open << writeProtectedCode << 1 << "Dosya açılamadı";
-        QTest::addRow("read-only midway") << FileStep::Write << writeProtectedCode << 3 << "Dosyaya yazılamadı";
+        QTest::addRow("read-only at the first write")
+            << FileStep::Open << writeProtectedCode << 1 << "Dosya açılamadı" << true;
+        QTest::addRow("read-only midway") << FileStep::Write << writeProtectedCode << 3 << "Dosyaya yazılamadı" << true;
     }
     void aPenThatTakesNoWritingIsLeftAsItWas()
     {
@@ -385,6 +390,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, nth);
         QFETCH(QString, detail);
+        QFETCH(bool, failedStep);
         const auto [path, header] = source(QStringLiteral("7.bnf"), bookfile::wellFormed(7, 400000)); // seven pieces
         PenBuilder pen;
         pen.book("7.bnf", 99, 1000, 3000);
@@ -394,6 +400,7 @@ private slots:
         const PenInstallFailed failed = failedWith(install("7", header, pen.root(), path));
         QCOMPARE(failed.error, PenInstallError::writeProtected);
         QCOMPARE(failed.detail, detail);
+        QCOMPARE(failed.osCode, failedStep ? std::optional(code) : std::nullopt);
         QCOMPARE(penTree(pen.root()), before);
     }
 

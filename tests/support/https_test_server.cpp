@@ -265,7 +265,7 @@ public:
     std::function<void()> onFinished;
 
 private:
-    enum class Phase { Handshake, Request, BeforeHead, Body, InBodyStall, PieceDelay, Done };
+    enum class Phase { Handshake, Request, BeforeHead, HeadPieces, Body, InBodyStall, PieceDelay, Done };
 
     void readRequest()
     {
@@ -311,10 +311,8 @@ private:
             m_phase = Phase::Request;
             m_socket->startServerEncryption();
             return;
-        case Phase::BeforeHead:
-            sendHead();
-            m_phase = Phase::Body;
-            break;
+        case Phase::BeforeHead: sendHead(); return;
+        case Phase::HeadPieces: sendHeadPiece(); return;
         case Phase::InBodyStall:
         case Phase::PieceDelay: m_phase = Phase::Body; break;
         default: return;
@@ -328,12 +326,29 @@ private:
             "HTTP/1.1 " + QByteArray::number(m_response.status) + ' ' + reasonPhrase(m_response.status) + "\r\n";
         for (const auto &[name, value] : m_response.headers)
             head += name + ": " + value + "\r\n";
-        if (m_response.declareLength && !m_response.endless && !hasHeader(m_response.headers, "Content-Length"))
+        if (m_response.chunked)
+            head += "Transfer-Encoding: chunked\r\n";
+        else if (m_response.declareLength && !m_response.endless && !hasHeader(m_response.headers, "Content-Length"))
             head += "Content-Length: " + QByteArray::number(m_body.remaining()) + "\r\n";
         head += "Connection: close\r\n\r\n";
-        m_socket->write(head);
         if (m_headOnly)
             m_body = BodySource();
+        m_head = head;
+        sendHeadPiece();
+    }
+
+    void sendHeadPiece()
+    {
+        const qint64 size = m_response.headPieceSize > 0 ? m_response.headPieceSize : m_head.size();
+        m_socket->write(m_head.left(size));
+        m_head.remove(0, size);
+        if (!m_head.isEmpty()) {
+            m_phase = Phase::HeadPieces;
+            m_timer.start(m_response.headPieceDelay);
+            return;
+        }
+        m_phase = Phase::Body;
+        pump();
     }
 
     void pump()
@@ -346,6 +361,8 @@ private:
             if (m_body.remaining() == 0 && m_response.endless && !m_headOnly && !m_response.body.isEmpty())
                 m_body = BodySource(m_response.body, 0, m_response.body.size());
             if (m_body.remaining() == 0 || (cut >= 0 && m_sent >= cut)) {
+                if (m_response.chunked && m_body.remaining() == 0 && !m_headOnly)
+                    m_socket->write("0\r\n\r\n");
                 close();
                 return;
             }
@@ -356,13 +373,19 @@ private:
                 return;
             }
             qint64 size = std::max<qint64>(1, m_response.pieceSize);
-            if (cut >= 0)
-                size = std::min(size, cut - m_sent);
             if (m_response.stallAtBodyByte > m_sent)
                 size = std::min(size, m_response.stallAtBodyByte - m_sent);
+            // A chunk announces its whole piece, of which a cut sends only the start.
+            if (m_response.chunked)
+                m_socket->write(QByteArray::number(std::min(size, m_body.remaining()), 16) + "\r\n");
+            const bool cutHere = cut >= 0 && cut - m_sent < size;
+            if (cutHere)
+                size = cut - m_sent;
             const QByteArray piece = m_body.take(size);
             m_sent += piece.size();
             m_socket->write(piece);
+            if (m_response.chunked && !cutHere)
+                m_socket->write("\r\n");
             if (m_response.pieceDelay.count() > 0 && m_body.remaining() > 0) {
                 m_phase = Phase::PieceDelay;
                 m_timer.start(m_response.pieceDelay);
@@ -394,6 +417,8 @@ private:
     QTimer m_timer;
     Phase m_phase = Phase::Request;
     QByteArray m_input;
+    // What is still to be sent of the head.
+    QByteArray m_head;
     Response m_response;
     BodySource m_body;
     bool m_headOnly = false;

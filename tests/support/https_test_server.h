@@ -79,12 +79,19 @@ public:
         std::optional<File> file;
         // Without a declared length the body ends when the connection closes.
         bool declareLength = true;
+        // Sends the body in chunks, one a piece (see pieceSize), with the closing
+        // empty chunk at its end; no length is declared. A cut (cutAfterBodyBytes)
+        // falls inside a chunk.
+        bool chunked = false;
         // Sends the body over and over without end, and without a declared length.
         bool endless = false;
 
         // Closes the connection right after reading the request, answering nothing.
         bool dropBeforeHead = false;
         std::chrono::milliseconds stallBeforeHead {0};
+        // Sends the head headPieceSize bytes at a time with a pause after each.
+        qint64 headPieceSize = 0;
+        std::chrono::milliseconds headPieceDelay {0};
         // Pauses for stallInBody once stallAtBodyByte bytes of the body have gone out.
         qint64 stallAtBodyByte = -1;
         std::chrono::milliseconds stallInBody {0};

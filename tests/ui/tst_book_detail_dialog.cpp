@@ -188,6 +188,11 @@ private slots:
             << "Kalem taranamadı (Sürücüler okunamadı: Permission denied)." << Tone::error << true;
         QTest::addRow("a fault of the program") << "fault" << 0 << "std::bad_alloc"
                                                 << "Beklenmeyen bir hata oluştu." << Tone::error << true;
+        QTest::addRow("the pen's edition stays, the newer one not had")
+            << "newer missed" << int(DownloadError::unreachable) << "Zaman aşımı"
+            << "Yeni sürüm indirilemedi; kalemdeki sürüm değişmedi.\nKitap sunucusuna bağlanılamadı. İnternet "
+               "bağlantını kontrol edip tekrar dene. Sorun sürerse destek@zuvo.example.com adresine yaz."
+            << Tone::warning << true;
     }
     void outcomes()
     {
@@ -209,6 +214,8 @@ private slots:
             result = ScanFailed {detail};
         else if (kind == QLatin1String("fault"))
             result = UnexpectedError {detail};
+        else if (kind == QLatin1String("newer missed"))
+            result = NewerEditionMissed {{DownloadError(error), detail}};
         QCOMPARE(outcomeOf(result, QStringLiteral("Masal Ormanı"), email), (Outcome {message, tone, canRetry}));
     }
 

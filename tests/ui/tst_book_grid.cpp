@@ -2,8 +2,10 @@
 #include "ui/components/cover_cache.h"
 
 #include "https_test_server.h"
+#include "shown_tool_tip.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBuffer>
 #include <QHeaderView>
 #include <QImage>
@@ -13,6 +15,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -90,6 +93,32 @@ class BookGridTest : public QObject
     Q_OBJECT
 
 private slots:
+    // A title is the site's text: its tooltip shows the characters, loads nothing
+    // and links nowhere, and a very long one is cut.
+    void aTitlesTooltipIsItsPlainText()
+    {
+        const QString markup =
+            QStringLiteral("<b>x</b> <img src=\"file:///etc/hostname\"> <a href=\"file:///\">tıkla</a>");
+        const QString title = markup + QString(5000, QLatin1Char('e'));
+        QNetworkAccessManager network;
+        ui::CoverCache covers(&network);
+        ui::BookGrid grid(ui::BookCardStyle::Catalog, &covers);
+        grid.resize(900, 600);
+        grid.setCards({{QStringLiteral("tuq-1"), title, QStringLiteral("TR"), std::nullopt}});
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+        const QPoint card = grid.visualRect(grid.model()->index(0, 0)).center();
+        QHelpEvent hover(QEvent::ToolTip, card, grid.viewport()->mapToGlobal(card));
+        QApplication::sendEvent(grid.viewport(), &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        const ShownToolTip shown = shownToolTip(QToolTip::text());
+        QCOMPARE(shown.text, title.left(300) + QStringLiteral("…"));
+        QVERIFY(!shown.hasImage);
+        QVERIFY(!shown.hasLink);
+        QToolTip::hideText();
+    }
+
     void fourColumnsWithGapsAndAspect_data()
     {
         QTest::addColumn<int>("width");

@@ -1,9 +1,12 @@
 #include "ui/components/catalog_message.h"
+#include "ui/components/elided_label.h"
 #include "ui/components/modal_overlay.h"
 #include "ui/components/pen_book_list.h"
 #include "ui/components/side_button.h"
 #include "ui/components/spinner.h"
 #include "ui/theme/shadow.h"
+
+#include "shown_tool_tip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,6 +44,36 @@ class ComponentsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The full text of a cut title, shown on hover, is the site's text as it
+    // stands: markup shows as characters, and a very long one is cut whole
+    // characters short of about 300.
+    void anElidedTitlesTooltipIsItsPlainText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        const QString markup = QStringLiteral("<b>x</b> <img src=\"file:///etc/hostname\"> <a href=\"x\">tıkla</a>");
+        QTest::addRow("markup") << markup + QStringLiteral(" ve devamı") << markup + QStringLiteral(" ve devamı");
+        const QString long299 = QString(299, QLatin1Char('a'));
+        QTest::addRow("very long, cut before a character of two units")
+            << long299 + QStringLiteral("😀😀") << long299 + QStringLiteral("…");
+        QTest::addRow("entities stay characters")
+            << QStringLiteral("a &amp; b &lt;i&gt;") << QStringLiteral("a &amp; b &lt;i&gt;");
+    }
+    void anElidedTitlesTooltipIsItsPlainText()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        ui::ElidedLabel label(title);
+        label.resize(60, 20);
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        QVERIFY(label.isElided());
+        const ShownToolTip tip = shownToolTip(label.toolTip());
+        QCOMPARE(tip.text, shown);
+        QVERIFY(!tip.hasImage);
+        QVERIFY(!tip.hasLink);
+    }
+
     void messageCardParts_data()
     {
         QTest::addColumn<CatalogMessageModel>("model");

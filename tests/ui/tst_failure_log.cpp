@@ -152,8 +152,8 @@ private slots:
         QCOMPARE(ends.size(), 1);
         QVERIFY2(ends.first().endsWith(u's'), qPrintable(ends.first()));
         if (penFull) {
-            QCOMPARE(newLines("PenInstaller: start masal-1").size(), 1);
-            QCOMPARE(newLines("PenInstaller: end masal-1 outcome=diskFull").size(), 1);
+            QCOMPARE(newLines("PenInstaller: start masal-1.bnf").size(), 1);
+            QCOMPARE(newLines("PenInstaller: end masal-1.bnf outcome=diskFull").size(), 1);
         }
     }
 

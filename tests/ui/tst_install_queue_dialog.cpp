@@ -47,6 +47,10 @@ QList<QueuedResult> resultsOf(const QString &letters)
         case 'p': results << QueuedResult(PenInstalled {true}); break;
         case 'h': results << QueuedResult(DownloadFailed {DownloadError::http, QStringLiteral("HTTP 503")}); break;
         case 'n': results << QueuedResult(NoPenFound {}); break;
+        case 'u':
+            results << QueuedResult(
+                NewerEditionMissed {{DownloadError::network, QStringLiteral("İndirme yarıda kesildi")}});
+            break;
         case 'd':
             results << QueuedResult(DownloadFailed {DownloadError::cancelled, QStringLiteral("Durduruldu")});
             break;
@@ -146,6 +150,11 @@ private slots:
         QTest::addRow("stopped: the stopped and the unbegun are left out, not failed")
             << "icd-"
             << "Kaleme yüklenen: 1 kitap\n• A\nDurdurulduğu için yüklenmedi: 3 kitap\n• B\n• C\n• D" << Tone::info;
+        QTest::addRow("an update whose new edition could not be had is no success")
+            << "iu"
+            << "Kaleme yüklenen: 1 kitap\n• A\nYeni sürümü indirilemedi, kalemdeki sürüm değişmedi: 1 kitap\n"
+               "• B: İndirme yarıda kesildi. İnternet bağlantını kontrol edip tekrar dene; kaldığı yerden devam edecek."
+            << Tone::warning;
         QTest::addRow("nothing installed") << "h"
                                            << "Kaleme yüklenen: 0 kitap\nYüklenemedi: 1 kitap\n"
                                               "• A: Sunucu şu an yanıt vermiyor (HTTP 503). Daha sonra tekrar dene."

@@ -2,6 +2,7 @@
 
 #include "ui/components/cover_cache.h"
 #include "ui/components/keyboard_focus.h"
+#include "ui/components/plain_tool_tip.h"
 #include "ui/components/spinner.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
@@ -121,8 +122,8 @@ QVariant BookGridModel::data(const QModelIndex &index, int role) const
     const BookCardView &card = m_cards.at(i);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-    case Qt::ToolTipRole: return card.title;
+    case Qt::AccessibleTextRole: return card.title;
+    case Qt::ToolTipRole: return plainToolTip(card.title);
     case FactsRole: return card.facts;
     case CoverUrlRole: return card.coverUrl ? QVariant(*card.coverUrl) : QVariant();
     case CardIndexRole: return i;

@@ -1,5 +1,7 @@
 #include "ui/components/elided_label.h"
 
+#include "ui/components/plain_tool_tip.h"
+
 #include <QEvent>
 #include <QtMath>
 
@@ -59,7 +61,7 @@ void ElidedLabel::elide()
     const QString shown = fontMetrics().elidedText(m_full, m_mode, contentsRect().width() - 2 * margin());
     if (shown != text())
         setText(shown);
-    setToolTip(shown == m_full ? QString() : m_full);
+    setToolTip(shown == m_full ? QString() : plainToolTip(m_full));
 }
 
 } // namespace ui

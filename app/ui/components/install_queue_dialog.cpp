@@ -89,6 +89,7 @@ transfer::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedResu
     QStringList installed;
     QStringList present;
     QStringList failures;
+    QStringList unchanged;
     QStringList left;
     for (qsizetype i = 0; i < results.size() && i < books.size(); ++i) {
         const QueuedResult &result = results[i];
@@ -97,6 +98,9 @@ transfer::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedResu
             left << item;
         } else if (const auto *onPen = std::get_if<PenInstalled>(&*result)) {
             (onPen->alreadyOnPen ? present : installed) << item;
+        } else if (const auto *missed = std::get_if<NewerEditionMissed>(&*result)) {
+            unchanged << item + QStringLiteral(": ")
+                    + downloadErrorText(missed->reason.error, missed->reason.detail, supportEmail).sentence;
         } else {
             failures << item + QStringLiteral(": ") + failureReason(*result, supportEmail).value_or(QString());
         }
@@ -107,9 +111,13 @@ transfer::Outcome summary(const QList<RemoteBook> &books, const QList<QueuedResu
         lines << QStringLiteral("Kalemde zaten vardı: %1 kitap").arg(present.size()) << present;
     if (!failures.isEmpty())
         lines << QStringLiteral("Yüklenemedi: %1 kitap").arg(failures.size()) << failures;
+    if (!unchanged.isEmpty())
+        lines << QStringLiteral("Yeni sürümü indirilemedi, kalemdeki sürüm değişmedi: %1 kitap").arg(unchanged.size())
+              << unchanged;
     if (!left.isEmpty())
         lines << QStringLiteral("Durdurulduğu için yüklenmedi: %1 kitap").arg(left.size()) << left;
     const transfer::Tone tone = !failures.isEmpty() ? transfer::Tone::error
+        : !unchanged.isEmpty()                      ? transfer::Tone::warning
         : !left.isEmpty()                           ? transfer::Tone::info
                                                     : transfer::Tone::success;
     return {lines.join(QLatin1Char('\n')), tone, false};

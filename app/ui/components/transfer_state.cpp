@@ -138,6 +138,13 @@ Outcome unexpectedError()
     return {QStringLiteral("Beklenmeyen bir hata oluştu."), Tone::error, true};
 }
 
+Outcome newerEditionMissed(const NewerEditionMissed &missed, const QString &supportEmail)
+{
+    return {QStringLiteral("Yeni sürüm indirilemedi; kalemdeki sürüm değişmedi.\n")
+                + downloadErrorText(missed.reason.error, missed.reason.detail, supportEmail).sentence,
+            Tone::warning, true};
+}
+
 Outcome installed(const PenInstalled &result, const QString &title)
 {
     if (result.alreadyOnPen)
@@ -164,6 +171,8 @@ Outcome outcomeOf(const BookInstallResult &result, const QString &title, const Q
         return scanFailed(*failed);
     if (std::holds_alternative<UnexpectedError>(result))
         return unexpectedError();
+    if (const auto *missed = std::get_if<NewerEditionMissed>(&result))
+        return newerEditionMissed(*missed, supportEmail);
     return installed(std::get<PenInstalled>(result), title);
 }
 
@@ -222,6 +231,7 @@ ToneIcon toneIcon(Tone tone)
     case Tone::success: return {IconKind::CheckCircle, colors::green()};
     case Tone::info: return {IconKind::Info, QColor(0x7A, 0x7A, 0x7A)};
     case Tone::error: return {IconKind::Error, QColor(0xE7, 0x4C, 0x3C)};
+    case Tone::warning: return {IconKind::Error, colors::orange()};
     }
     return {IconKind::Info, QColor(0x7A, 0x7A, 0x7A)};
 }

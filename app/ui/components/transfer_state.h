@@ -16,8 +16,8 @@ namespace ui::transfer {
 
 // Verifying: the copy is read back from the pen.
 enum class Phase { idle, downloading, copying, verifying, done };
-// In this order: success (0), info (1), error (2).
-enum class Tone { success, info, error };
+// In this order: success (0), info (1), error (2), warning (3): nothing lost, but not done.
+enum class Tone { success, info, error, warning };
 
 struct Outcome
 {
@@ -92,6 +92,7 @@ Outcome downloadFailed(const DownloadFailed &failed, const QString &supportEmail
 Outcome noPenFound();
 Outcome scanFailed(const ScanFailed &failed);
 Outcome unexpectedError();
+Outcome newerEditionMissed(const NewerEditionMissed &missed, const QString &supportEmail);
 Outcome installed(const PenInstalled &installed, const QString &title);
 Outcome installFailed(const PenInstallFailed &failed);
 // What a dialog says when the install flow has ended.

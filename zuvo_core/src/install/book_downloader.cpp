@@ -41,6 +41,7 @@ namespace {
 
 const QString stopped = QStringLiteral("Durduruldu");
 const DownloadFailed wrongPart {DownloadError::network, QStringLiteral("Sunucu yanlış bir bölüm gönderdi")};
+const QString cutShort = QStringLiteral("İndirme yarıda kesildi");
 
 DownloadFailed fileSystemFailure(const FileSystemError &error)
 {
@@ -110,7 +111,7 @@ QList<QSslCertificate> BookDownloader::defaultExtraCaCertificates()
 
 QString BookDownloader::cacheFile(const QString &id, const QString &suffix) const
 {
-    return joinPath(m_cacheDir, safeFileName(id) + suffix);
+    return joinPath(m_cacheDir, bookFileStem(id) + suffix);
 }
 
 std::optional<BookDownloader::ContentRange> BookDownloader::parseContentRange(const std::optional<QByteArray> &value)
@@ -171,6 +172,9 @@ QCoro::Task<std::optional<BookDownloader::CachedFile>> BookDownloader::cachedFil
     const std::optional<BnfHeader> header = co_await BnfHeader::read(finished);
     if (!header)
         co_return std::nullopt;
+    // Stored by an earlier version that took whatever a closed connection left.
+    if (!header->keepsSizeRule() && side->value(QStringLiteral("lengthConfirmed")) != QJsonValue(true))
+        co_return std::nullopt;
     const QJsonValue validator = side->value(QStringLiteral("validator"));
     co_return CachedFile {DownloadDone {finished, *header},
                           validator.isString() && !validator.toString().isEmpty()
@@ -201,7 +205,7 @@ QCoro::Task<QHash<QString, BnfHeader>> BookDownloader::cachedHeaders(QList<Remot
     });
     QHash<QString, BnfHeader> headers;
     for (const RemoteBook &book : books) {
-        if (!files.contains(safeFileName(book.id) + QStringLiteral(".bnf")))
+        if (!files.contains(bookFileStem(book.id) + QStringLiteral(".bnf")))
             continue;
         try {
             if (const std::optional<DownloadDone> done = co_await cached(book))
@@ -214,7 +218,7 @@ QCoro::Task<QHash<QString, BnfHeader>> BookDownloader::cachedHeaders(QList<Remot
 }
 
 QCoro::Task<DownloadResult> BookDownloader::finish(RemoteBook book, QString part, QString meta,
-                                                   std::optional<QByteArray> validator)
+                                                   std::optional<QByteArray> validator, bool lengthConfirmed)
 {
     const std::optional<BnfHeader> header = co_await BnfHeader::read(part);
     if (!header) {
@@ -222,18 +226,24 @@ QCoro::Task<DownloadResult> BookDownloader::finish(RemoteBook book, QString part
         co_await deleteQuietly(meta);
         co_return DownloadFailed {DownloadError::invalidFile, QStringLiteral("Dosya ZUVO kitabı biçiminde değil")};
     }
-    if (qint64(header->dataEnd) + 2000 != header->size)
+    if (!header->keepsSizeRule()) {
         diagnostic(QStringLiteral("BookDownloader"),
-                   QStringLiteral("%1 boyut kuralı tutmuyor (dataEnd=%2, size=%3)")
+                   QStringLiteral("%1 boyut kuralı tutmuyor (dataEnd=%2, size=%3%4)")
                        .arg(book.id)
                        .arg(header->dataEnd)
-                       .arg(header->size));
+                       .arg(header->size)
+                       .arg(lengthConfirmed ? QString() : QStringLiteral(", uzunluğu bildirilmedi")));
+        // A body that simply stopped may be any part of the book: kept to be resumed, never taken.
+        if (!lengthConfirmed)
+            co_return DownloadFailed {DownloadError::network, cutShort};
+    }
     const QString finished = cacheFile(book.id, QStringLiteral(".bnf"));
     co_await runOffLoop([part, finished] { platform::renameFile(part, finished); });
     co_await writeJson(cacheFile(book.id, QStringLiteral(".json")),
                        "{\"url\":" + jsonString(book.bnfUrl) + ",\"validator\":" + validatorJson(validator)
                            + ",\"size\":" + QByteArray::number(header->size)
-                           + ",\"bookId\":" + QByteArray::number(header->bookId) + "}");
+                           + ",\"bookId\":" + QByteArray::number(header->bookId)
+                           + ",\"lengthConfirmed\":" + (lengthConfirmed ? "true" : "false") + "}");
     co_await deleteQuietly(meta);
     co_return DownloadDone {finished, *header};
 }
@@ -288,7 +298,9 @@ QCoro::Task<DownloadResult> BookDownloader::fetch(RemoteBook book, TransferProgr
             diagnostic(QStringLiteral("BookDownloader"),
                        QStringLiteral("%1 yenisi alınamadı, önbellekteki dosya kullanılıyor (%2: %3)")
                            .arg(book.id, downloadErrorName(failed->error), failed->detail));
-            co_return current->done;
+            DownloadDone kept = current->done;
+            kept.newerMissed = *failed;
+            co_return kept;
         }
         co_return std::move(*result);
     } catch (const FileSystemError &error) {
@@ -357,11 +369,13 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::transfer(RemoteBook
             bool append = false;
             // Where the part a 206 carries ends, by its Content-Range.
             std::optional<qint64> partEnd;
-            if (status == 206 && offset > 0) {
+            if (status == 206) {
                 // Appended, a part from anywhere but the offset asked for would
-                // stitch a corrupt book that its header and length still pass.
+                // stitch a corrupt book that its header and length still pass; a
+                // part of a request for the whole book is as wrong.
                 const std::optional<ContentRange> range = parseContentRange(stream->header("content-range"));
-                if (range && range->first == offset && (!declared || *declared == range->last - range->first + 1)) {
+                if (offset > 0 && range && range->first == offset
+                    && (!declared || *declared == range->last - range->first + 1)) {
                     partEnd = range->last + 1;
                     total = range->total;
                     if (!total && declared)
@@ -440,8 +454,10 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::transfer(RemoteBook
                     outcome = DownloadResult(DownloadFailed {
                         DownloadError::network,
                         QStringLiteral("Eksik indirme (%1 / %2)").arg(formatMb(offset), formatMb(*total))});
+                } else if (!networkFailure && body.cut) {
+                    outcome = DownloadResult(DownloadFailed {DownloadError::network, cutShort});
                 } else if (!networkFailure) {
-                    outcome = co_await finish(book, part, meta, newValidator);
+                    outcome = co_await finish(book, part, meta, newValidator, total || stream->chunked());
                 }
             }
         }

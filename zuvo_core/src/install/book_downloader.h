@@ -20,12 +20,6 @@
 enum class DownloadError { noUrl, notFound, http, unreachable, network, diskFull, invalidFile, cancelled, fileSystem };
 QString downloadErrorName(DownloadError error);
 
-// The finished book file in the cache folder and its header.
-struct DownloadDone
-{
-    QString file;
-    BnfHeader header;
-};
 struct DownloadFailed
 {
     DownloadError error;
@@ -33,6 +27,15 @@ struct DownloadFailed
     // The server's answer for notFound and http; the system's error code of a failed file step.
     std::optional<int> httpStatus = std::nullopt;
     std::optional<int> osCode = std::nullopt;
+};
+// The finished book file in the cache folder and its header.
+struct DownloadDone
+{
+    QString file;
+    BnfHeader header;
+    // Why the cached file is given although the site was asked for a newer one:
+    // none when the site confirmed it, or was not asked.
+    std::optional<DownloadFailed> newerMissed = std::nullopt;
 };
 using DownloadResult = std::variant<DownloadDone, DownloadFailed>;
 
@@ -57,7 +60,8 @@ public:
 
     // A cached file stored with a validator is checked with the server first and
     // replaced when the server has a newer one; when the check or the replacement
-    // fails (other than by a stop), the cached file is used.
+    // fails (other than by a stop), the cached file is used, with the failure as
+    // its newerMissed.
     QCoro::Task<DownloadResult> download(RemoteBook book, TransferProgress onProgress,
                                          std::shared_ptr<CancelToken> cancel = nullptr);
     // A finished download that still belongs to the book's current address, without
@@ -115,9 +119,11 @@ private:
     QCoro::Task<TransferOutcome> transfer(RemoteBook book, QUrl uri, std::optional<QByteArray> current,
                                           TransferProgress onProgress, std::shared_ptr<CancelToken> cancel);
     QCoro::Task<std::optional<CachedFile>> cachedFile(RemoteBook book);
-    // Validates a complete partial file and gives it its final name.
-    QCoro::Task<DownloadResult> finish(RemoteBook book, QString part, QString meta,
-                                       std::optional<QByteArray> validator);
+    // Validates a complete partial file and gives it its final name. Unless the
+    // server stated where the body ends, a file breaking the size rule stays a
+    // part to be resumed.
+    QCoro::Task<DownloadResult> finish(RemoteBook book, QString part, QString meta, std::optional<QByteArray> validator,
+                                       bool lengthConfirmed);
     QString cacheFile(const QString &id, const QString &suffix) const;
     static QCoro::Task<std::optional<QJsonObject>> readJson(QString file);
     // `json` is a compact object whose keys are already in their order.

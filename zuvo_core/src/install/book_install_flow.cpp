@@ -154,7 +154,8 @@ QCoro::Task<std::optional<BookInstallResult>> BookInstallFlow::preparePen(QStrin
     } catch (const std::exception &error) {
         co_return BookInstallResult {unexpected(QStringLiteral("kurulum ") + name, error)};
     }
-    const std::optional<PenInstallFailed> refused = co_await PenInstaller::refusal(name, size, pen.root);
+    const std::optional<PenInstallFailed> refused =
+        co_await PenInstaller::refusal(PenInstaller::fileName(name), size, pen.root);
     if (failure) {
         diagnostic(QStringLiteral("BookInstallFlow"), QStringLiteral("kalem kurulamadı: ") + failure->toString());
         // A pen pulled out is no fault of the folders.
@@ -176,9 +177,12 @@ QCoro::Task<BookInstallResult> BookInstallFlow::copyToPen(RemoteBook book, Downl
 {
     onProgress({BookInstallPhase::copying, 0, done.header.size});
     try {
-        const PenInstallResult installed =
-            co_await steps.install(book.id, done.header, relay(onProgress, BookInstallPhase::copying), pen.root,
-                                   done.file, cancel, relay(onProgress, BookInstallPhase::verifying));
+        const PenInstallResult installed = co_await steps.install(
+            PenInstaller::fileName(book.id), done.header, relay(onProgress, BookInstallPhase::copying), pen.root,
+            done.file, cancel, relay(onProgress, BookInstallPhase::verifying));
+        const auto *onPen = std::get_if<PenInstalled>(&installed);
+        if (onPen && onPen->alreadyOnPen && done.newerMissed)
+            co_return NewerEditionMissed {*done.newerMissed};
         co_return widen(installed);
     } catch (const std::exception &error) {
         co_return unexpected(QStringLiteral("kopyalama ") + book.id, error);

@@ -35,10 +35,17 @@ struct UnexpectedError
     QString what;
 };
 
+// The pen holds the edition that was cached, and the newer one the site was
+// asked for could not be downloaded: the pen is unchanged, not up to date.
+struct NewerEditionMissed
+{
+    DownloadFailed reason;
+};
+
 // How getting one catalog book onto the pen ended: the pen has it (perhaps
 // already had it), or the download, the search for the pen or the copy stopped it.
-using BookInstallResult =
-    std::variant<PenInstalled, DownloadFailed, NoPenFound, PenInstallFailed, ScanFailed, UnexpectedError>;
+using BookInstallResult = std::variant<PenInstalled, DownloadFailed, NoPenFound, PenInstallFailed, ScanFailed,
+                                       UnexpectedError, NewerEditionMissed>;
 
 // The download half: the finished download, or how the flow ended without one.
 using FetchResult = std::variant<DownloadDone, BookInstallResult>;
@@ -84,7 +91,7 @@ public:
         std::function<QCoro::Task<DownloadResult>(RemoteBook, TransferProgress, std::shared_ptr<CancelToken>)>;
     using ScanPens = std::function<QCoro::Task<QList<DetectedZuvoDevice>>()>;
     using Install =
-        std::function<QCoro::Task<PenInstallResult>(QString name, BnfHeader, TransferProgress, QString root,
+        std::function<QCoro::Task<PenInstallResult>(QString fileName, BnfHeader, TransferProgress, QString root,
                                                     QString source, std::shared_ptr<CancelToken>, TransferProgress)>;
     // Whether a pen's root lies on the volume the downloads are written to.
     using SharesDiskWithDownloads = std::function<QCoro::Task<bool>(QString penRoot)>;

@@ -44,7 +44,7 @@ public:
                           QList<QSslCertificate> extraCaCertificates = defaultExtraCaCertificates());
 
     // The header of the file the site serves now for each of `books`, by book id,
-    // at most parallelRequests requests at a time. A book the site could not tell
+    // at most parallelRequests requests at a time, each given `timeout` in all. A book the site could not tell
     // about now (offline, an error, a file that is not a book, no file) is left
     // out: an old answer says nothing about today. Never fails; the task keeps
     // its own copy of the settings.

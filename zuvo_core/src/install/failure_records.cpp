@@ -40,6 +40,12 @@ std::optional<FailureRecord> failureRecord(Activity activity, const RemoteBook &
         return record(QStringLiteral("scanFailed"), failed->reason);
     if (const auto *failed = std::get_if<UnexpectedError>(&result))
         return record(QStringLiteral("unexpectedError"), failed->what);
+    if (const auto *missed = std::get_if<NewerEditionMissed>(&result)) {
+        FailureRecord failed = failureRecord(activity, book, missed->reason);
+        failed.kind = QStringLiteral("newerEditionMissed");
+        failed.detail = downloadErrorName(missed->reason.error) + QStringLiteral(": ") + missed->reason.detail;
+        return failed;
+    }
     return std::nullopt;
 }
 

@@ -31,9 +31,9 @@ QString penInstallErrorName(PenInstallError error)
     Q_UNREACHABLE();
 }
 
-QString PenInstaller::fileName(const QString &name)
+QString PenInstaller::fileName(const QString &bookId)
 {
-    return safeFileName(name) + QStringLiteral(".bnf");
+    return bookFileStem(bookId) + QStringLiteral(".bnf");
 }
 
 bool PenInstaller::holdsSameBook(const std::optional<BnfHeader> &onPen, const BnfHeader &book)
@@ -281,7 +281,7 @@ QCoro::Task<std::optional<PenInstallFailed>> noRoomFor(qint64 size, QString root
 
 } // namespace
 
-QCoro::Task<std::optional<PenInstallFailed>> PenInstaller::refusal(QString name, std::optional<qint64> size,
+QCoro::Task<std::optional<PenInstallFailed>> PenInstaller::refusal(QString fileName, std::optional<qint64> size,
                                                                    QString root)
 {
     const QString ebook = ebookOf(root);
@@ -291,7 +291,7 @@ QCoro::Task<std::optional<PenInstallFailed>> PenInstaller::refusal(QString name,
         co_return refused;
     if (!size)
         co_return std::nullopt;
-    co_return co_await noRoomFor(*size, root, joinPath(ebook, fileName(name)) + QStringLiteral(".part"));
+    co_return co_await noRoomFor(*size, root, joinPath(ebook, fileName) + QStringLiteral(".part"));
 }
 
 QCoro::Task<void> PenInstaller::removeLeftovers(QString ebookFolder)
@@ -316,12 +316,12 @@ QCoro::Task<void> PenInstaller::removeLeftovers(QString ebookFolder)
     });
 }
 
-QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader header, TransferProgress onProgress,
+QCoro::Task<PenInstallResult> PenInstaller::install(QString fileName, BnfHeader header, TransferProgress onProgress,
                                                     QString root, QString source, std::shared_ptr<CancelToken> cancel,
                                                     TransferProgress onVerifying)
 {
-    const TransferLog log(QStringLiteral("PenInstaller"), name);
-    const PenInstallResult result = co_await copyOnto(name, header, log.follow(std::move(onProgress)), root, source,
+    const TransferLog log(QStringLiteral("PenInstaller"), fileName);
+    const PenInstallResult result = co_await copyOnto(fileName, header, log.follow(std::move(onProgress)), root, source,
                                                       std::move(cancel), std::move(onVerifying));
     if (const auto *failed = std::get_if<PenInstallFailed>(&result))
         log.end(penInstallErrorName(failed->error));
@@ -330,7 +330,7 @@ QCoro::Task<PenInstallResult> PenInstaller::install(QString name, BnfHeader head
     co_return result;
 }
 
-QCoro::Task<PenInstallResult> PenInstaller::copyOnto(QString name, BnfHeader header, TransferProgress onProgress,
+QCoro::Task<PenInstallResult> PenInstaller::copyOnto(QString fileName, BnfHeader header, TransferProgress onProgress,
                                                      QString root, QString source, std::shared_ptr<CancelToken> cancel,
                                                      TransferProgress onVerifying)
 {
@@ -343,7 +343,7 @@ QCoro::Task<PenInstallResult> PenInstaller::copyOnto(QString name, BnfHeader hea
     if (std::optional<PenInstallFailed> refused = co_await refusesBook(root, header.size))
         co_return *refused;
 
-    const QString target = joinPath(ebook, fileName(name));
+    const QString target = joinPath(ebook, fileName);
     const QString temporary = target + QStringLiteral(".part");
     // Registered before leftovers are cleared: this copy's temporary file is no
     // leftover, and an interrupted copy's one of this book is simply overwritten.
@@ -468,7 +468,7 @@ QCoro::Task<PenInstallResult> PenInstaller::copyOnto(QString name, BnfHeader hea
     co_await deleteQuietly(temporary);
     // A pen can turn read-only midway: Linux remounts a FAT volume so on errors.
     if (failure->isWriteProtected())
-        co_return PenInstallFailed {PenInstallError::writeProtected, failure->message()};
+        co_return PenInstallFailed {PenInstallError::writeProtected, failure->message(), failure->osCode()};
     if (failure->isDiskFull())
         co_return PenInstallFailed {PenInstallError::diskFull, failure->message(), failure->osCode()};
     co_return PenInstallFailed {PenInstallError::copyFailed, failure->message(), failure->osCode()};

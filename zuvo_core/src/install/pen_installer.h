@@ -54,20 +54,22 @@ public:
     // refused on a FAT pen before anything is written.
     static constexpr qint64 fatFileLimit = (qint64(1) << 32) - 1;
 
-    // The name install gives the book `name` in EBOOK: its safe file name with ".bnf".
-    static QString fileName(const QString &name);
+    // The name of the catalog book `bookId` in EBOOK: its file stem with ".bnf".
+    static QString fileName(const QString &bookId);
 
-    // After the flush, the copy is read back from the pen and compared with the
-    // source byte for byte; `onVerifying` reports that reading as `onProgress` the copy.
-    static QCoro::Task<PenInstallResult> install(QString name, BnfHeader header, TransferProgress onProgress,
+    // Copies the book to `fileName` in EBOOK. After the flush, the copy is read back
+    // from the pen and compared with the source byte for byte; `onVerifying`
+    // reports that reading as `onProgress` the copy.
+    static QCoro::Task<PenInstallResult> install(QString fileName, BnfHeader header, TransferProgress onProgress,
                                                  QString root, QString source,
                                                  std::shared_ptr<CancelToken> cancel = nullptr,
                                                  TransferProgress onVerifying = nullptr);
-    // Why the pen at `root` cannot take the book `name` of `size` bytes (none:
+    // Why the pen at `root` cannot take the book file `fileName` of `size` bytes (none:
     // not known yet), asked before the book is downloaded: the checks that
     // install makes before it writes, except the one for the same book. None
     // when it can take it.
-    static QCoro::Task<std::optional<PenInstallFailed>> refusal(QString name, std::optional<qint64> size, QString root);
+    static QCoro::Task<std::optional<PenInstallFailed>> refusal(QString fileName, std::optional<qint64> size,
+                                                                QString root);
     // Whether a file with the header `onPen` (none: no header) holds the book
     // whose header is `book`: the test behind findOnPen, so that whatever else
     // asks whether a pen has a book agrees with the installer.
@@ -81,7 +83,7 @@ public:
 
 private:
     // install without its lines in the support log.
-    static QCoro::Task<PenInstallResult> copyOnto(QString name, BnfHeader header, TransferProgress onProgress,
+    static QCoro::Task<PenInstallResult> copyOnto(QString fileName, BnfHeader header, TransferProgress onProgress,
                                                   QString root, QString source, std::shared_ptr<CancelToken> cancel,
                                                   TransferProgress onVerifying);
 };

@@ -53,7 +53,8 @@ QCoro::Task<std::optional<PenInstallFailed>> IoPenOps::copyBook(QString source, 
                                                                 TransferProgress onProgress)
 {
     const QString stem = fileName.toLower().endsWith(QLatin1String(".bnf")) ? fileName.chopped(4) : fileName;
-    const PenInstallResult result = co_await PenInstaller::install(stem, header, std::move(onProgress), m_root, source);
+    const PenInstallResult result = co_await PenInstaller::install(safeFileName(stem) + QStringLiteral(".bnf"), header,
+                                                                   std::move(onProgress), m_root, source);
     if (const auto *failed = std::get_if<PenInstallFailed>(&result))
         co_return *failed;
     co_return std::nullopt;

@@ -18,6 +18,9 @@ struct BnfHeader
 
     friend bool operator==(const BnfHeader &, const BnfHeader &) = default;
 
+    // A book's file ends 2000 bytes after its data: a shorter one was most likely cut.
+    bool keepsSizeRule() const { return qint64(dataEnd) + 2000 == size; }
+
     // None when the file is too short, lacks the signature or cannot be read.
     static QCoro::Task<std::optional<BnfHeader>> read(QString path);
     // `head` is the start of a file whose length is `length`.

@@ -138,8 +138,9 @@ struct HttpsDownload::Transfer
 
     static size_t onHeader(char *data, size_t, size_t size, void *self)
     {
+        // The head has one limit as a whole: a server sending it a line or a byte at
+        // a time cannot stretch it.
         auto *transfer = static_cast<Transfer *>(self);
-        transfer->deadline = Clock::now() + transfer->limit;
         const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
         if (line.startsWith("HTTP/")) {
             transfer->status = line.split(' ').value(1).toInt();
@@ -352,6 +353,11 @@ std::optional<qint64> HttpsDownload::declaredLength() const
     return qint64(length);
 }
 
+bool HttpsDownload::chunked() const
+{
+    return m_transfer->header("transfer-encoding").value_or(QByteArray()).toLower().contains("chunked");
+}
+
 QCoro::Task<BodyEnd> HttpsDownload::writeBody(std::shared_ptr<NativeFile> file, std::optional<qint64> allowed,
                                               std::function<void(qint64)> onWritten)
 {
@@ -379,9 +385,8 @@ QCoro::Task<BodyEnd> HttpsDownload::writeBody(std::shared_ptr<NativeFile> file, 
     transfer.file.reset();
     if (transfer.fileError)
         std::rethrow_exception(transfer.fileError);
-    BodyEnd end {transfer.written, transfer.overran, std::nullopt};
-    // A server that closes the connection ends the body, complete or not.
-    if (!transfer.overran && *transfer.result != CURLE_OK && *transfer.result != CURLE_PARTIAL_FILE)
+    BodyEnd end {transfer.written, transfer.overran, *transfer.result == CURLE_PARTIAL_FILE, std::nullopt};
+    if (!transfer.overran && *transfer.result != CURLE_OK && !end.cut)
         end.failure = transfer.failure();
     co_return end;
 }

@@ -18,20 +18,23 @@ namespace platform {
 class NativeFile;
 
 // How a body written by HttpsDownload::writeBody ended. A connection the server
-// closes ends the body: whether it was complete is the caller's judgement.
+// closes ends a body that has neither a length nor chunks: whether it was
+// complete is the caller's judgement.
 struct BodyEnd
 {
     // Bytes written to the file, all of them before the end was told.
     qint64 written = 0;
     // The body ran on past the bytes it was allowed; what would pass them is not written.
     bool overran = false;
+    // The connection closed before the stated length or the last chunk.
+    bool cut = false;
     std::optional<HttpsFailure> failure;
 };
 
 // One HTTPS GET of a large file, run on a transfer thread of its own: the body goes
 // from the socket to the file there, never through the event loop, which gets the
-// head and a few progress reports. Each wait (connecting, the response head, every
-// next part of the body) has the same limit; the body as a whole has none.
+// head and a few progress reports. Each wait (connecting, the whole response head,
+// every next part of the body) has the same limit; the body as a whole has none.
 // Destroying the download, or abort(), closes the connection.
 class HttpsDownload
 {
@@ -50,6 +53,8 @@ public:
     int status() const;
     std::optional<QByteArray> header(const QByteArray &name) const;
     std::optional<qint64> declaredLength() const;
+    // The body comes in chunks, so that its end is told by the last one.
+    bool chunked() const;
 
     // Writes the body to `file` at its position, at most `allowed` bytes when set.
     // `onWritten` is told the bytes written so far on the event loop, at most ten

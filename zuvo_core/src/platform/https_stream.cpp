@@ -113,7 +113,7 @@ std::optional<QUrl> redirectTarget(const QNetworkReply &reply)
 HttpsStream::HttpsStream(QUrl url, const HttpHeaders &headers, std::chrono::milliseconds limit,
                          const QList<QSslCertificate> &extraCaCertificates)
     : m_manager(std::make_unique<QNetworkAccessManager>())
-    , m_limit(limit)
+    , m_deadline(std::chrono::steady_clock::now() + limit)
 {
     // Redirects are followed here, not by Qt, so that each one is judged before
     // anything is sent to it.
@@ -157,9 +157,10 @@ void HttpsStream::abort()
         m_reply->abort();
 }
 
-QCoro::Task<bool> HttpsStream::waitForChange(std::chrono::milliseconds limit)
+QCoro::Task<bool> HttpsStream::waitForChange()
 {
-    if (co_await NextChange(static_cast<ReplyChanges *>(m_changes.get()), limit))
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+    if (left.count() > 0 && co_await NextChange(static_cast<ReplyChanges *>(m_changes.get()), left))
         co_return true;
     m_timedOut = true;
     m_reply->abort();
@@ -191,16 +192,14 @@ QCoro::Task<std::optional<HttpsFailure>> HttpsStream::head()
 
 QCoro::Task<std::optional<HttpsFailure>> HttpsStream::headOfThisRequest()
 {
-    // Connecting (with the handshake and the request going out) has one limit,
-    // waiting for the head another.
     bool sent = false;
     QObject::connect(m_reply.get(), &QNetworkReply::requestSent, m_changes.get(), [&sent] { sent = true; });
     while (!sent && !headArrived(*m_reply) && !m_reply->isFinished()) {
-        if (!co_await waitForChange(m_limit))
+        if (!co_await waitForChange())
             co_return failure();
     }
     while (!headArrived(*m_reply) && !m_reply->isFinished()) {
-        if (!co_await waitForChange(m_limit))
+        if (!co_await waitForChange())
             co_return failure();
     }
     if (!headArrived(*m_reply))
@@ -232,7 +231,7 @@ QCoro::Task<std::variant<QByteArray, HttpsFailure>> HttpsStream::nextPiece(qint6
                                                                            std::chrono::milliseconds within)
 {
     while (m_reply->bytesAvailable() == 0 && !m_reply->isFinished()) {
-        if (!co_await waitForChange(m_limit))
+        if (!co_await waitForChange())
             co_return failure();
     }
     const qint64 wanted = std::min(gather, readBufferSize);

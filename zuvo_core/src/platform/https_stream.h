@@ -21,9 +21,10 @@ namespace platform {
 
 // One HTTPS GET on the event loop whose body is taken piece by piece as it
 // arrives, for a few bytes of a large file (a book's header; the book itself
-// comes through HttpsDownload on a transfer thread). Each wait (connecting, the response head, every next
-// piece) has the same limit; the body as a whole has none. The stream owns its
-// network manager: destroying it, or abort(), closes the connection at once.
+// comes through HttpsDownload on a transfer thread). The whole exchange has one
+// limit, so that a server dripping its head or body cannot hold the caller: a wait
+// past it fails as a time-out. The stream owns its network manager: destroying
+// it, or abort(), closes the connection at once.
 class HttpsStream
 {
 public:
@@ -57,14 +58,14 @@ private:
     // Lets go of the current reply, closing its connection.
     void retire();
     QCoro::Task<std::optional<HttpsFailure>> headOfThisRequest();
-    QCoro::Task<bool> waitForChange(std::chrono::milliseconds limit);
+    QCoro::Task<bool> waitForChange();
     HttpsFailure failure() const;
 
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QNetworkRequest m_request;
     std::unique_ptr<QNetworkReply> m_reply;
     std::unique_ptr<QObject> m_changes;
-    std::chrono::milliseconds m_limit;
+    std::chrono::steady_clock::time_point m_deadline;
     bool m_timedOut = false;
 };
 

@@ -69,8 +69,44 @@ std::optional<MountEntry> mountHolding(const QList<MountEntry> &entries, const Q
     return best;
 }
 
-QString fileSystemName(const QString &mountType, quint64 clusterCount)
+bool isFuseMount(const QString &mountType)
 {
+    const QString type = mountType.toLower();
+    return type == QLatin1String("fuse") || type == QLatin1String("fuseblk") || type.startsWith(QLatin1String("fuse."));
+}
+
+QString fileSystemOfBootSector(QByteArrayView sector)
+{
+    constexpr qsizetype sectorLength = 512;
+    if (sector.size() < sectorLength || sector.at(510) != '\x55' || sector.at(511) != '\xAA')
+        return {};
+    const QByteArrayView oemName = sector.sliced(3, 8);
+    if (oemName == "NTFS    ")
+        return QStringLiteral("NTFS");
+    if (oemName == "EXFAT   ")
+        return QStringLiteral("exFAT");
+    // The type labels of the FAT32 and of the older boot sector layouts.
+    if (sector.sliced(82, 8) == "FAT32   ")
+        return QStringLiteral("FAT32");
+    if (sector.sliced(54, 5) == "FAT12" || sector.sliced(54, 5) == "FAT16")
+        return QStringLiteral("FAT");
+    return {};
+}
+
+QString fileSystemName(const QString &mountType, quint64 clusterCount, QByteArrayView bootSector)
+{
+    if (isFuseMount(mountType)) {
+        if (const QString named = fileSystemOfBootSector(bootSector); !named.isEmpty())
+            return named;
+        const QString driver = mountType.toLower().section(QLatin1Char('.'), 1);
+        if (driver == QLatin1String("fusefat"))
+            return fileSystemName(QStringLiteral("vfat"), clusterCount);
+        if (driver.startsWith(QLatin1String("exfat")))
+            return QStringLiteral("exFAT");
+        if (driver.startsWith(QLatin1String("ntfs")))
+            return QStringLiteral("NTFS");
+        return {};
+    }
     const QString type = mountType.toLower();
     if (type == QLatin1String("vfat") || type == QLatin1String("msdos") || type == QLatin1String("fat"))
         return clusterCount >= 65525 ? QStringLiteral("FAT32") : QStringLiteral("FAT");

@@ -32,7 +32,14 @@ std::optional<MountEntry> mountHolding(const QList<MountEntry> &entries, const Q
 
 // The name Windows would report for the file system: "FAT32" or "FAT" for a FAT
 // volume, told apart by its cluster count as Windows does; "exFAT"; "NTFS";
-// other types as the mount table names them.
-QString fileSystemName(const QString &mountType, quint64 clusterCount);
+// other types as the mount table names them. A FUSE mount ("fuseblk",
+// "fuse.<driver>") names its driver at best, so its volume's boot sector tells,
+// then a driver known to serve one file system; empty when neither can tell.
+QString fileSystemName(const QString &mountType, quint64 clusterCount, QByteArrayView bootSector = {});
+// Whether the mount table's type is a FUSE mount's.
+bool isFuseMount(const QString &mountType);
+// The file system a volume's first sector names: "FAT32", "FAT", "exFAT",
+// "NTFS"; empty for anything else.
+QString fileSystemOfBootSector(QByteArrayView sector);
 
 } // namespace platform

@@ -41,6 +41,14 @@ std::optional<struct statvfs> nearestVolumeStats(const QString &path)
     }
 }
 
+// The first sector of a volume's device: empty when it cannot be read, as a
+// user's device mostly cannot without rights.
+QByteArray bootSectorOf(const QString &device)
+{
+    QFile file(device);
+    return file.open(QIODevice::ReadOnly) ? file.read(512) : QByteArray();
+}
+
 } // namespace
 
 QList<MountEntry> readMountTable()
@@ -96,7 +104,8 @@ std::optional<DriveFacts> volumeFacts(const QString &path)
         return std::nullopt;
     return DriveFacts {
         isRemovableBlockDevice(mount->device),
-        fileSystemName(mount->type, stats->f_blocks),
+        fileSystemName(mount->type, stats->f_blocks,
+                       isFuseMount(mount->type) ? bootSectorOf(mount->device) : QByteArray()),
         availableOf(*stats),
     };
 }
