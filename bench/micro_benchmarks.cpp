@@ -8,7 +8,7 @@
 #include "device/device_detector.h"
 #include "device/pen_library.h"
 #include "install/pen_marks.h"
-#include "ui/pages/home_page_catalog_views.h"
+#include "ui/catalog/catalog_views.h"
 #include "wait_for_task.h"
 
 #include <QCoreApplication>

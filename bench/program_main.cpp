@@ -11,9 +11,9 @@
 //     zuvo_bench_program <report> [install | scroll]
 
 #include "loop_probe.h"
-#include "ui/components/book_detail_dialog.h"
-#include "ui/components/book_grid.h"
-#include "ui/components/cover_cache.h"
+#include "ui/catalog/book_grid.h"
+#include "ui/catalog/cover_cache.h"
+#include "ui/transfer/book_detail_dialog.h"
 #include "ui/zuvo_vodavir_app.h"
 
 #include <QCoroTimer>

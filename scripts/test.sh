@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, checks the formatting, builds with warnings as errors and
+# Installs what is needed, checks the formatting and who includes whom, builds with warnings as errors and
 # runs every test; runs clang-tidy over the core library; checks that every source of a
 # Windows build compiles for Windows; makes the Debian package of that build and checks
 # it (lint, install, start, remove); then runs the whole suite again under
@@ -21,6 +21,8 @@ run_suite() {
 
 echo "== formatting"
 scripts/format.sh --check || status=1
+echo "== who includes whom"
+scripts/check-includes.sh || status=1
 run_suite build/release
 echo "== clang-tidy over the core library"
 scripts/tidy.sh build/release || status=1

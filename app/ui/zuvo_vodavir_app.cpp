@@ -1,11 +1,11 @@
 #include "ui/zuvo_vodavir_app.h"
 
 #include "platform/diagnostics.h"
-#include "ui/components/keyboard_focus.h"
-#include "ui/pages/home_page.h"
-#include "ui/pages/home_page_texts.h"
+#include "ui/frame/frame_texts.h"
+#include "ui/page/home_page.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
+#include "ui/widgets/keyboard_focus.h"
 
 #include <QLibraryInfo>
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/components/modal_overlay.h"
+#include "ui/widgets/modal_overlay.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "ui/components/book_detail_dialog.h"
+#include "ui/transfer/book_detail_dialog.h"
 
-#include "ui/components/rounded_progress_bar.h"
+#include "ui/widgets/rounded_progress_bar.h"
 
 #include "book_file.h"
 #include "device/pen_factory.h"

@@ -1,5 +1,5 @@
-#include "ui/components/book_grid.h"
-#include "ui/components/cover_cache.h"
+#include "ui/catalog/book_grid.h"
+#include "ui/catalog/cover_cache.h"
 
 #include "https_test_server.h"
 #include "shown_tool_tip.h"

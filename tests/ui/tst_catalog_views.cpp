@@ -1,5 +1,5 @@
-#include "ui/pages/home_page_catalog_views.h"
-#include "ui/pages/home_page_texts.h"
+#include "ui/catalog/catalog_texts.h"
+#include "ui/catalog/catalog_views.h"
 
 #include "pen_book.h"
 

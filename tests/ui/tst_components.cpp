@@ -1,10 +1,10 @@
-#include "ui/components/catalog_message.h"
-#include "ui/components/elided_label.h"
-#include "ui/components/modal_overlay.h"
-#include "ui/components/pen_book_list.h"
-#include "ui/components/side_button.h"
-#include "ui/components/spinner.h"
+#include "ui/pen/pen_book_list.h"
 #include "ui/theme/shadow.h"
+#include "ui/widgets/catalog_message.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/modal_overlay.h"
+#include "ui/widgets/side_button.h"
+#include "ui/widgets/spinner.h"
 
 #include "shown_tool_tip.h"
 

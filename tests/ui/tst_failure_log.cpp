@@ -1,8 +1,8 @@
 #include "install/factory_reset.h"
 #include "install/pen_ops.h"
 #include "platform/support_log.h"
-#include "ui/components/book_detail_dialog.h"
-#include "ui/pages/home_page_state.h"
+#include "ui/page/home_page_state.h"
+#include "ui/transfer/book_detail_dialog.h"
 
 #include "book_file.h"
 #include "dialog_fixture.h"

@@ -1,5 +1,5 @@
-#include "ui/components/faq_section.h"
-#include "ui/components/spinner.h"
+#include "ui/help/faq_section.h"
+#include "ui/widgets/spinner.h"
 
 #include "catalog_text.h"
 #include "https_test_server.h"

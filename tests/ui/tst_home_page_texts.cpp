@@ -1,5 +1,7 @@
-#include "ui/pages/home_page_texts.h"
-#include "ui/pages/home_page_views.h"
+#include "ui/catalog/catalog_texts.h"
+#include "ui/frame/frame_texts.h"
+#include "ui/frame/sections.h"
+#include "ui/pen/pen_texts.h"
 
 #include <QTest>
 

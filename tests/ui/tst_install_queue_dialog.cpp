@@ -1,4 +1,4 @@
-#include "ui/components/install_queue_dialog.h"
+#include "ui/transfer/install_queue_dialog.h"
 
 #include "book_file.h"
 #include "dialog_fixture.h"

@@ -1,8 +1,8 @@
-#include "ui/components/book_grid.h"
-#include "ui/components/cover_cache.h"
-#include "ui/components/keyboard_focus.h"
-#include "ui/components/pen_book_list.h"
-#include "ui/components/side_button.h"
+#include "ui/catalog/book_grid.h"
+#include "ui/catalog/cover_cache.h"
+#include "ui/pen/pen_book_list.h"
+#include "ui/widgets/keyboard_focus.h"
+#include "ui/widgets/side_button.h"
 
 #include <QApplication>
 #include <QLineEdit>

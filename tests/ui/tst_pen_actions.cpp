@@ -1,4 +1,4 @@
-#include "ui/components/pen_actions.h"
+#include "ui/pen/pen_actions.h"
 
 #include "pen_book.h"
 #include "platform/file_system_error.h"

@@ -1,7 +1,6 @@
-#include "ui/components/capacity_meter.h"
-#include "ui/pages/home_page_pen_panels.h"
-#include "ui/pages/home_page_pen_views.h"
-#include "ui/pages/home_page_texts.h"
+#include "ui/pen/capacity_meter.h"
+#include "ui/pen/pen_panels.h"
+#include "ui/pen/pen_views.h"
 #include "ui/theme/colors.h"
 
 #include "pen_book.h"

@@ -1,6 +1,6 @@
-#include "ui/components/transfer_timers.h"
+#include "ui/transfer/transfer_timers.h"
 
-#include "ui/components/book_detail_dialog.h"
+#include "ui/transfer/book_detail_dialog.h"
 
 #include <QTest>
 

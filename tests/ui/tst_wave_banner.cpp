@@ -1,6 +1,6 @@
-#include "ui/components/elided_label.h"
-#include "ui/components/pen_status_chip.h"
-#include "ui/components/zuvo_wave_banner.h"
+#include "ui/frame/zuvo_wave_banner.h"
+#include "ui/pen/pen_status_chip.h"
+#include "ui/widgets/elided_label.h"
 
 #include <QImage>
 #include <QLabel>
