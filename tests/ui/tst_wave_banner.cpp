@@ -1,5 +1,6 @@
 #include "ui/components/elided_label.h"
 #include "ui/components/pen_status_chip.h"
+#include "ui/components/plain_tool_tip.h"
 #include "ui/components/zuvo_wave_banner.h"
 
 #include <QImage>
@@ -48,7 +49,7 @@ private slots:
         QVERIFY(line && subtitle);
         QCOMPARE(line->isElided() || subtitle->isElided(), cut);
         for (ui::ElidedLabel *label : {line, subtitle}) {
-            QCOMPARE(label->toolTip(), label->isElided() ? label->fullText() : QString());
+            QCOMPARE(label->toolTip(), label->isElided() ? ui::plainToolTip(label->fullText()) : QString());
             QCOMPARE(label->accessibleName(), label->fullText());
             if (label->isElided())
                 QVERIFY(label->text().contains(QStringLiteral("…")));
