@@ -332,8 +332,8 @@ private slots:
         const Run run = script.run(pen);
         QCOMPARE(run.result.errors, QStringList {"A: Kalemde yer yok (5 MB gerekli, 1 MB boş)."});
         QCOMPARE(run.result.installed, QStringList {"Boş"});
-        // An id that is blank after trimming still gets a file name.
-        QVERIFY(pen->calls.contains("copy kitap.bnf from /cache/  .bnf"));
+        // An id that is blank after trimming still gets a file name of its own.
+        QVERIFY(pen->calls.contains("copy kitap--6c179f21.bnf from /cache/  .bnf"));
     }
 
     void aWholeResetOnARealPen()

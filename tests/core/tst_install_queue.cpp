@@ -108,12 +108,14 @@ private:
             m_events.append(QStringLiteral("download end ") + b.id);
             co_return result;
         };
-        steps.install = [this, install = steps.install](QString name, BnfHeader header, TransferProgress progress,
+        steps.install = [this, install = steps.install](QString fileName, BnfHeader header, TransferProgress progress,
                                                         QString root, QString source,
                                                         std::shared_ptr<CancelToken> cancel,
                                                         TransferProgress onVerifying) -> QCoro::Task<PenInstallResult> {
+            // Events name the book, as the catalog does.
+            const QString name = fileName.chopped(4);
             m_events.append(QStringLiteral("copy start ") + name);
-            PenInstallResult result = co_await install(name, header, std::move(progress), std::move(root),
+            PenInstallResult result = co_await install(fileName, header, std::move(progress), std::move(root),
                                                        std::move(source), std::move(cancel), std::move(onVerifying));
             m_events.append(QStringLiteral("copy end ") + name);
             m_copies.append(name + QLatin1Char(' ') + kindOf(widen(result)));

@@ -67,8 +67,8 @@ private slots:
         QTest::addRow("the installer's name") << installed << "tuq-106" << 0u << 0u << Connected::ThisPen << true;
         QTest::addRow("the name in another case")
             << QList<PenFile> {{"TUQ-106.BNF", 106, 5000}} << "tuq-106" << 0u << 0u << Connected::ThisPen << true;
-        QTest::addRow("the safe name of an unsafe id") << QList<PenFile> {{"Masal_kitab__1.bnf", 7, 300}}
-                                                       << "masal kitabı/1" << 0u << 0u << Connected::ThisPen << true;
+        QTest::addRow("the marked name of an unsafe id") << QList<PenFile> {{"Masal_kitab__1--cfe31eb0.bnf", 7, 300}}
+                                                         << "masal kitabı/1" << 0u << 0u << Connected::ThisPen << true;
         QTest::addRow("a longer name with the same start")
             << QList<PenFile> {{"tuq-1060.bnf", 106, 5000}} << "tuq-106" << 0u << 0u << Connected::ThisPen << false;
         QTest::addRow("an interrupted copy") << QList<PenFile> {{"tuq-106.bnf.part", 106, 5000}} << "tuq-106" << 106u

@@ -1,6 +1,7 @@
 #include "ui/frame/zuvo_wave_banner.h"
 #include "ui/pen/pen_status_chip.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/plain_tool_tip.h"
 
 #include <QImage>
 #include <QLabel>
@@ -48,7 +49,7 @@ private slots:
         QVERIFY(line && subtitle);
         QCOMPARE(line->isElided() || subtitle->isElided(), cut);
         for (ui::ElidedLabel *label : {line, subtitle}) {
-            QCOMPARE(label->toolTip(), label->isElided() ? label->fullText() : QString());
+            QCOMPARE(label->toolTip(), label->isElided() ? ui::plainToolTip(label->fullText()) : QString());
             QCOMPARE(label->accessibleName(), label->fullText());
             if (label->isElided())
                 QVERIFY(label->text().contains(QStringLiteral("…")));
