@@ -1,5 +1,6 @@
 #include "ui/catalog/cover_cache.h"
 
+#include "platform/detached_task.h"
 #include "platform/https_get.h"
 
 #include <QBuffer>
@@ -11,6 +12,13 @@
 #include <QUrl>
 
 namespace ui {
+
+namespace {
+
+// The name its faults are logged under.
+const QString logName = QStringLiteral("CoverCache");
+
+} // namespace
 
 namespace {
 
@@ -67,7 +75,7 @@ CoverCache::State CoverCache::request(const QString &url)
     ++m_pending;
     ++m_fetches;
     ++m_fetchesOnTheseConnections;
-    fetch(url, address);
+    platform::startDetached(fetch(url, address), logName);
     emit fetchStarted();
     return State::Loading;
 }

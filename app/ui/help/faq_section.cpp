@@ -1,6 +1,7 @@
 #include "ui/help/faq_section.h"
 
 #include "install/failure_records.h"
+#include "platform/detached_task.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/typography.h"
@@ -18,6 +19,13 @@
 #include <QVBoxLayout>
 
 namespace ui {
+
+namespace {
+
+// The name its faults are logged under.
+const QString logName = QStringLiteral("FaqSection");
+
+} // namespace
 
 namespace faq {
 
@@ -254,11 +262,11 @@ FaqSection::FaqSection(Load load, QWidget *parent)
 
     connect(m_refresh, &QPushButton::clicked, this, [this] {
         if (!m_loading)
-            loadQuestions();
+            platform::startDetached(loadQuestions(), logName);
     });
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (!m_loading)
-            loadQuestions();
+            platform::startDetached(loadQuestions(), logName);
     });
     rebuild();
 }
@@ -273,7 +281,7 @@ void FaqSection::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_started) {
         m_started = true;
-        loadQuestions();
+        platform::startDetached(loadQuestions(), logName);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/page/home_page.h"
 
+#include "platform/detached_task.h"
 #include "platform/settings.h"
 #include "platform/support_log.h"
 #include "ui/catalog/book_grid.h"
@@ -25,6 +26,13 @@
 #include <QVBoxLayout>
 
 namespace ui {
+
+namespace {
+
+// The name its faults are logged under.
+const QString logName = QStringLiteral("HomePage");
+
+} // namespace
 
 namespace {
 
@@ -90,19 +98,21 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     connect(sidebar, &Sidebar::help, m_state, &HomePageState::chooseHelp);
     // "Yenile" asks the site about the pen's books again as well.
     connect(m_screen->chip(), &PenStatusChip::rescan, m_state, [this] {
-        m_state->scanPen(HomePageState::ScanMode::shown);
-        m_state->checkEditions(true);
+        platform::startDetached(m_state->scanPen(HomePageState::ScanMode::shown), logName);
+        platform::startDetached(m_state->checkEditions(true), logName);
     });
 
     DashboardPanel *dashboard = m_screen->dashboard();
     connect(dashboard, &DashboardPanel::searchChanged, m_state, &HomePageState::setSearch);
-    connect(dashboard, &DashboardPanel::retry, m_state, [this] { m_state->loadCatalog(); });
+    connect(dashboard, &DashboardPanel::retry, m_state,
+            [this] { platform::startDetached(m_state->loadCatalog(), logName); });
     connect(dashboard, &DashboardPanel::openBook, this, [this](int card) {
         if (card >= 0 && card < m_dashboardBooks.size())
             emit openBookRequested(m_dashboardBooks.at(card));
     });
     CatalogPanel *catalog = m_screen->catalog();
-    connect(catalog, &CatalogPanel::retry, m_state, [this] { m_state->loadCatalog(); });
+    connect(catalog, &CatalogPanel::retry, m_state,
+            [this] { platform::startDetached(m_state->loadCatalog(), logName); });
     connect(catalog, &CatalogPanel::openBook, this, [this](int card) {
         const QList<RemoteBook> books = filterBooks(m_state->snapshot(), QString());
         if (card >= 0 && card < books.size())
@@ -121,8 +131,8 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
 
     PenBooksPanel *penBooks = m_screen->penBooks();
     const auto refreshPen = [this] {
-        m_state->loadPenBooks();
-        m_state->checkEditions(true);
+        platform::startDetached(m_state->loadPenBooks(), logName);
+        platform::startDetached(m_state->checkEditions(true), logName);
     };
     connect(penBooks, &PenBooksPanel::refresh, m_state, refreshPen);
     connect(penBooks, &PenBooksPanel::addFromCatalog, m_state, &HomePageState::chooseCatalog);
@@ -141,11 +151,12 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     connect(penContent, &PenContentPanel::deleteBook, this, &HomePage::deleteRow);
 
     connect(this, &HomePage::openBookRequested, this, &HomePage::openBookDetail);
-    connect(this, &HomePage::deleteBookRequested, this, [this](const PenBook &book) { deletePenBook(book); });
-    connect(this, &HomePage::factoryResetRequested, this, [this] { factoryReset(); });
+    connect(this, &HomePage::deleteBookRequested, this,
+            [this](const PenBook &book) { platform::startDetached(deletePenBook(book), logName); });
+    connect(this, &HomePage::factoryResetRequested, this, [this] { platform::startDetached(factoryReset(), logName); });
     connect(m_screen->chip(), &PenStatusChip::ejectRequested, this, &HomePage::ejectRequested);
     connect(penContent, &PenContentPanel::eject, this, &HomePage::ejectRequested);
-    connect(this, &HomePage::ejectRequested, this, [this] { ejectPen(); });
+    connect(this, &HomePage::ejectRequested, this, [this] { platform::startDetached(ejectPen(), logName); });
     m_snack = new SnackBar(this);
 
     connect(m_state, &HomePageState::changed, this, &HomePage::rebuild);
@@ -183,7 +194,7 @@ bool HomePage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == window() && event->type() == QEvent::Close && !m_quitting && !busyTransfers(window()).isEmpty()) {
         event->ignore();
-        askBeforeQuitting();
+        platform::startDetached(askBeforeQuitting(), logName);
         return true;
     }
     return QWidget::eventFilter(watched, event);

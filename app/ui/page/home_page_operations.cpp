@@ -4,6 +4,7 @@
 #include "install/factory_reset.h"
 #include "install/failure_records.h"
 #include "install/pen_ops.h"
+#include "platform/detached_task.h"
 #include "platform/settings.h"
 #include "ui/page/home_page_screen.h"
 #include "ui/pen/pen_actions.h"
@@ -13,6 +14,13 @@
 #include <QPointer>
 
 namespace ui {
+
+namespace {
+
+// The name its faults are logged under.
+const QString logName = QStringLiteral("HomePage");
+
+} // namespace
 
 namespace {
 
@@ -38,13 +46,14 @@ void HomePage::openBookDetail(const RemoteBook &book)
         this, book, m_state->downloader(),
         [state] {
             if (state)
-                state->loadPenBooks();
+                platform::startDetached(state->loadPenBooks(), logName);
         },
         m_screen->covers(), m_supportEmail);
     dialog->setOnPen(m_state->booksOnPen().contains(book.id), m_state->booksWithUpdate().contains(book.id));
     // A run may have left the book's download in the cache, which marks a copy
     // of it under another name.
-    connect(dialog, &ModalOverlay::closed, m_state, [state = m_state] { state->loadCachedHeaders(); });
+    connect(dialog, &ModalOverlay::closed, m_state,
+            [state = m_state] { platform::startDetached(state->loadCachedHeaders(), logName); });
     // The dialog copies books onto the pen while it is open.
     auto work = std::make_shared<HomePageState::PenWork>(m_state);
     connect(dialog, &QObject::destroyed, this, [work]() mutable { work.reset(); });

@@ -1,9 +1,17 @@
+#include "platform/detached_task.h"
 #include "ui/page/home_page.h"
 #include "ui/transfer/install_queue_dialog.h"
 
 #include <QPointer>
 
 namespace ui {
+
+namespace {
+
+// The name its faults are logged under.
+const QString logName = QStringLiteral("HomePage");
+
+} // namespace
 
 void HomePage::installBooks(const QList<RemoteBook> &books)
 {
@@ -16,14 +24,14 @@ void HomePage::installBooks(const QList<RemoteBook> &books)
         this, books, m_state->device() ? m_state->freeBytes() : std::nullopt, m_state->downloader(),
         [state] {
             if (state)
-                state->loadPenBooks();
+                platform::startDetached(state->loadPenBooks(), logName);
         },
         m_supportEmail);
     // The queue copies books onto the pen while it is open.
     auto work = std::make_shared<HomePageState::PenWork>(m_state);
     connect(dialog, &QObject::destroyed, this, [work]() mutable { work.reset(); });
     dialog->open();
-    dialog->start();
+    platform::startDetached(dialog->start(), logName);
 }
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "device/ebook_signature.h"
 #include "install/edition_check.h"
 #include "install/failure_records.h"
+#include "platform/detached_task.h"
 #include "platform/diagnostics.h"
 #include "platform/disk_space.h"
 #include "platform/drive_eject.h"
@@ -13,6 +14,13 @@
 #include <QPointer>
 
 namespace ui {
+
+namespace {
+
+// The name its faults are logged under.
+const QString logName = QStringLiteral("HomePageState");
+
+} // namespace
 
 HomePageServices HomePageServices::system(std::shared_ptr<const BookCatalog> catalog)
 {
@@ -56,8 +64,8 @@ HomePageState::~HomePageState()
 
 void HomePageState::start()
 {
-    scanPen(ScanMode::shown);
-    loadCatalog();
+    platform::startDetached(scanPen(ScanMode::shown), logName);
+    platform::startDetached(loadCatalog(), logName);
     m_timer.start();
 }
 
@@ -71,7 +79,7 @@ void HomePageState::choosePenBooks()
 {
     m_section = SectionView::PenBooks;
     emit changed();
-    loadPenBooks();
+    platform::startDetached(loadPenBooks(), logName);
 }
 
 void HomePageState::chooseCatalog()
@@ -79,14 +87,14 @@ void HomePageState::chooseCatalog()
     m_section = SectionView::Catalog;
     emit changed();
     if (!m_snapshot && !m_catalogLoading)
-        loadCatalog();
+        platform::startDetached(loadCatalog(), logName);
 }
 
 void HomePageState::choosePenContent()
 {
     m_section = SectionView::PenContent;
     emit changed();
-    loadPenBooks();
+    platform::startDetached(loadPenBooks(), logName);
 }
 
 void HomePageState::chooseHelp()
@@ -195,8 +203,8 @@ QCoro::Task<> HomePageState::loadCatalog()
         m_currentHeaders.clear();
     refreshMarks();
     emit changed();
-    loadCachedHeaders();
-    checkEditions(true);
+    platform::startDetached(loadCachedHeaders(), logName);
+    platform::startDetached(checkEditions(true), logName);
 }
 
 QCoro::Task<> HomePageState::checkEditions(bool again)
@@ -346,7 +354,7 @@ QCoro::Task<bool> HomePageState::readPen()
     refreshMarks();
     emit changed();
     // A pen that came after the catalog, or new books on it.
-    checkEditions(false);
+    platform::startDetached(checkEditions(false), logName);
     co_return true;
 }
 
@@ -378,7 +386,7 @@ void HomePageState::forgetPen(const QString &root)
         return;
     m_device.reset();
     emit changed();
-    penChangedStep();
+    platform::startDetached(penChangedStep(), logName);
 }
 
 HomePageState::PenWork::PenWork(HomePageState *state)

@@ -2,6 +2,7 @@
 
 #include "install/error_texts.h"
 #include "models/size_text.h"
+#include "platform/detached_task.h"
 #include "platform/failure_log.h"
 #include "platform/file_system_error.h"
 #include "ui/theme/colors.h"
@@ -18,6 +19,13 @@
 #include <QVBoxLayout>
 
 namespace ui {
+
+namespace {
+
+// The name its faults are logged under.
+const QString logName = QStringLiteral("ResetDialog");
+
+} // namespace
 
 namespace pen_actions {
 
@@ -382,7 +390,7 @@ void ResetDialog::showEvent(QShowEvent *event)
 {
     ModalOverlay::showEvent(event);
     if (!m_started)
-        start();
+        platform::startDetached(start(), logName);
 }
 
 QCoro::Task<> ResetDialog::start()

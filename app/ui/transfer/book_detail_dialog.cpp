@@ -1,6 +1,7 @@
 #include "ui/transfer/book_detail_dialog.h"
 
 #include "install/failure_records.h"
+#include "platform/detached_task.h"
 #include "platform/settings.h"
 #include "ui/catalog/catalog_texts.h"
 #include "ui/catalog/cover_cache.h"
@@ -19,6 +20,13 @@
 #include <QVBoxLayout>
 
 namespace ui {
+
+namespace {
+
+// The name its faults are logged under.
+const QString logName = QStringLiteral("BookDetailDialog");
+
+} // namespace
 
 namespace book_detail {
 
@@ -173,7 +181,7 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
     cardLayout()->addWidget(body);
     cardLayout()->addSpacing(6);
 
-    connect(goButton(), &QPushButton::clicked, this, [this] { start(); });
+    connect(goButton(), &QPushButton::clicked, this, [this] { platform::startDetached(start(), logName); });
     followTransfer(m_state);
     // Draws the note for a book not on the pen, and the view.
     setOnPen(false);

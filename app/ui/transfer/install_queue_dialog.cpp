@@ -3,6 +3,7 @@
 #include "install/error_texts.h"
 #include "install/failure_records.h"
 #include "models/size_text.h"
+#include "platform/detached_task.h"
 #include "platform/settings.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/typography.h"
@@ -20,6 +21,13 @@
 #include <numeric>
 
 namespace ui {
+
+namespace {
+
+// The name its faults are logged under.
+const QString logName = QStringLiteral("InstallQueueDialog");
+
+} // namespace
 
 namespace install_queue_view {
 
@@ -228,7 +236,7 @@ InstallQueueDialog::InstallQueueDialog(QWidget *context, QList<RemoteBook> books
             fitting << m_books.at(index);
         m_books = fitting;
         m_state.phase = Phase::running;
-        start();
+        platform::startDetached(start(), logName);
     });
     followTransfer(m_state.transfer);
 
