@@ -96,7 +96,7 @@ QString fileSystemOfBootSector(QByteArrayView sector)
 QString fileSystemName(const QString &mountType, quint64 clusterCount, QByteArrayView bootSector)
 {
     if (isFuseMount(mountType)) {
-        if (const QString named = fileSystemOfBootSector(bootSector); !named.isEmpty())
+        if (QString named = fileSystemOfBootSector(bootSector); !named.isEmpty())
             return named;
         const QString driver = mountType.toLower().section(QLatin1Char('.'), 1);
         if (driver == QLatin1String("fusefat"))

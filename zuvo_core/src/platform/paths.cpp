@@ -68,7 +68,7 @@ bool endsWithMark(const QString &stem)
 
 QString bookFileStem(const QString &bookId)
 {
-    const QString safe = safeFileName(bookId);
+    QString safe = safeFileName(bookId);
     // A kept name never ends like a marked one, so the two kinds cannot meet.
     if (safe == bookId && safe == safe.toLower() && !isWindowsDeviceName(safe) && !endsWithMark(safe))
         return safe;
