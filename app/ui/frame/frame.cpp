@@ -102,9 +102,11 @@ HeaderRow::HeaderRow(QWidget *parent)
     m_search->setFont(uiFont(14));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(QIcon(iconPixmap(IconKind::Search, colors::textGrey(), 20)), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #FFF6F2; border: 1px solid #E9D8D0;"
-                                           " border-radius: 22px; padding: 0 12px 0 6px; color: #2B2320; }"
-                                           "QLineEdit:focus { border: 2px solid #FF8A65; }"));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2;"
+                                           " border-radius: 22px; padding: 0 12px 0 6px; color: %3; }"
+                                           "QLineEdit:focus { border: 2px solid %4; }")
+                                .arg(colors::warmSurface().name(), colors::warmBorder().name(),
+                                     colors::textDark().name(), colors::orange().name()));
     row->addWidget(m_search);
 
     connect(m_search, &QLineEdit::textChanged, this, &HeaderRow::searchChanged);

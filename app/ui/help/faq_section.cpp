@@ -71,9 +71,6 @@ QString errorText()
 
 namespace {
 
-const QColor errorFill(0xFD, 0xEC, 0xEA);
-const QColor errorBorder(0xF5, 0xC6, 0xC0);
-
 // A rounded box filled and bordered in the given colours.
 class TintedBox : public QWidget
 {
@@ -228,18 +225,18 @@ FaqSection::FaqSection(Load load, QWidget *parent)
     offline->setContentsMargins(14, 6, 8, 6);
     offline->setSpacing(10);
     auto *cloud = new QLabel;
-    cloud->setPixmap(iconPixmap(IconKind::CloudOff, QColor(0x9A, 0x6B, 0x00), 20, devicePixelRatioF()));
+    cloud->setPixmap(iconPixmap(IconKind::CloudOff, colors::offlineIcon(), 20, devicePixelRatioF()));
     offline->addWidget(cloud);
     m_offlineText = new QLabel;
     m_offlineText->setWordWrap(true);
-    styleLabel(m_offlineText, 14, QFont::DemiBold, QColor(0x6B, 0x4E, 0x00));
+    styleLabel(m_offlineText, 14, QFont::DemiBold, colors::offlineText());
     offline->addWidget(m_offlineText, 1);
     m_refresh = makeTextButton(QStringLiteral("Yenile"), IconKind::Refresh, colors::scheme().primaryDeep);
     m_refresh->setIcon(QIcon());
     offline->addWidget(m_refresh);
     column->addWidget(m_offline);
 
-    m_error = new TintedBox(errorFill, errorBorder);
+    m_error = new TintedBox(colors::errorFill(), colors::errorBorder());
     auto *error = new QHBoxLayout(m_error);
     error->setContentsMargins(14, 10, 10, 10);
     error->setSpacing(10);

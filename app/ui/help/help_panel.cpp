@@ -84,9 +84,10 @@ QPushButton *linkButton(IconKind icon, const QString &text)
     QFont font = uiFont(14, QFont::DemiBold);
     font.setUnderline(true);
     link->setFont(font);
-    link->setStyleSheet(QStringLiteral("QPushButton { color: #E8673F; background: transparent; border: none;"
+    link->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                                        " padding: 4px 6px; text-align: left; }"
-                                       "QPushButton:hover { color: #C9502C; }"));
+                                       "QPushButton:hover { color: %2; }")
+                            .arg(colors::link().name(), colors::linkHover().name()));
     return link;
 }
 
@@ -147,7 +148,7 @@ HelpPanel::HelpPanel(help::Links links, std::function<void(const QUrl &)> openUr
     auto *footer = new QWidget;
     footer->setObjectName(QStringLiteral("helpFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(QStringLiteral("#helpFooter { border-top: 1px solid #F1E4DE; }"));
+    footer->setStyleSheet(QStringLiteral("#helpFooter { border-top: 1px solid %1; }").arg(colors::divider().name()));
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 10, 0, 0);
     row->setSpacing(18);

@@ -141,20 +141,14 @@ namespace {
 
 using namespace pen_actions;
 
-const QColor confirmRed(0xE7, 0x4C, 0x3C);
-const QColor successGreen(0x2E, 0xCC, 0x71);
-const QColor partlyOrange(0xE6, 0x7E, 0x22);
-const QColor secondaryGrey(0x7A, 0x7A, 0x7A);
-const QColor bookOrange(0xFF, 0x8A, 0x65);
-
 constexpr int dialogWidth = 480;
 
 QColor headingColor(DoneTone tone)
 {
     switch (tone) {
-    case DoneTone::success: return successGreen;
-    case DoneTone::partlyDone: return partlyOrange;
-    case DoneTone::failed: return confirmRed;
+    case DoneTone::success: return colors::green();
+    case DoneTone::partlyDone: return colors::partlyDone();
+    case DoneTone::failed: return colors::red();
     }
     Q_UNREACHABLE();
 }
@@ -246,7 +240,7 @@ ChoiceDialog<bool> *confirmDialog(QWidget *context, const QString &title, const 
     column->addWidget(bodyText(body, colors::textDark()));
     QHBoxLayout *buttons = buttonRow(column);
     QPushButton *cancel = plainButton(makeTextButton(QStringLiteral("Vazgeç"), IconKind::Close, colors::textDark()));
-    QPushButton *confirm = plainButton(makeFilledButton(confirmLabel, confirmIcon, confirmRed));
+    QPushButton *confirm = plainButton(makeFilledButton(confirmLabel, confirmIcon, colors::red()));
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->choose(false); });
@@ -272,20 +266,21 @@ QCoro::Task<std::optional<PenBook>> pickDuplicateBook(QWidget *context, QList<Pe
     dialog->setAccessibleName(duplicateTitle());
     QVBoxLayout *column = paddedColumn(dialog);
     column->addWidget(dialogTitle(duplicateTitle()));
-    column->addWidget(bodyText(duplicateLead(books), secondaryGrey));
+    column->addWidget(bodyText(duplicateLead(books), colors::neutralGrey()));
     auto *choices = new QVBoxLayout;
     choices->setSpacing(2);
     for (const PenBook &book : books) {
         auto *row = new QPushButton(duplicateRow(book));
-        row->setIcon(tintedIcon(IconKind::MenuBook, bookOrange, colors::textFaint()));
+        row->setIcon(tintedIcon(IconKind::MenuBook, colors::orange(), colors::textFaint()));
         row->setIconSize(QSize(22, 22));
         row->setFont(uiFont(14));
         row->setCursor(Qt::PointingHandCursor);
         row->setMinimumHeight(44);
         setFocusRingRadius(row, 10);
-        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: #2B2320; background: transparent;"
+        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; background: transparent;"
                                           " border: none; border-radius: 10px; padding: 0 12px; }"
-                                          "QPushButton:hover, QPushButton:focus { background: #FFF6F2; }"));
+                                          "QPushButton:hover, QPushButton:focus { background: %2; }")
+                               .arg(colors::textDark().name(), colors::warmSurface().name()));
         choices->addWidget(row);
         QObject::connect(row, &QPushButton::clicked, dialog, [dialog, book] { dialog->choose(book); });
     }
@@ -343,16 +338,16 @@ ResetDialog::ResetDialog(QWidget *context, ResetRun run)
     running->addWidget(m_message);
     m_bar = new RoundedProgressBar(8, colors::orange());
     running->addWidget(m_bar);
-    m_sizeLine = bodyText(QString(), secondaryGrey, 13);
+    m_sizeLine = bodyText(QString(), colors::neutralGrey(), 13);
     running->addWidget(m_sizeLine);
-    running->addWidget(bodyText(runningView(m_state.progress).warning, confirmRed, 12));
+    running->addWidget(bodyText(runningView(m_state.progress).warning, colors::red(), 12));
     column->addWidget(m_running);
 
     m_done = new QWidget;
     auto *done = new QVBoxLayout(m_done);
     done->setContentsMargins(0, 0, 0, 0);
     done->setSpacing(10);
-    m_heading = bodyText(QString(), successGreen, 20, QFont::Black);
+    m_heading = bodyText(QString(), colors::green(), 20, QFont::Black);
     done->addWidget(m_heading);
     m_lines = bodyText(QString(), colors::textDark(), 14);
     m_lines->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -108,7 +108,7 @@ void PenBookRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QRectF row = QRectF(option.rect.adjusted(0, 0, 0, -gap)).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(row, 14, 14);
-    painter->fillPath(shape, QColor(0xFF, 0xF6, 0xF2));
+    painter->fillPath(shape, colors::warmSurface());
     painter->setPen(QPen(colors::warmBorder(), 1));
     painter->drawPath(shape);
     if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange))

@@ -69,8 +69,6 @@ namespace {
 using namespace book_detail;
 using namespace transfer;
 
-const QColor messageDark(0x2B, 0x2B, 0x2B);
-
 // The cover in its 190 by 250 area: the image once loaded, a light blank while
 // it loads, and a book on a light background without one.
 class CoverView : public QWidget
@@ -123,8 +121,10 @@ QLabel *chipLabel(const QString &text)
     auto *chip = new QLabel(text);
     chip->setTextFormat(Qt::PlainText);
     chip->setFont(uiFont(12, QFont::Bold));
-    chip->setStyleSheet(QStringLiteral("QLabel { color: #2B2B2B; background: #FFF6F2; border: 1px solid #E9D8D0;"
-                                       " border-radius: 13px; padding: 4px 10px; }"));
+    chip->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
+                       " border-radius: 13px; padding: 4px 10px; }")
+            .arg(colors::messageText().name(), colors::warmSurface().name(), colors::warmBorder().name()));
     return chip;
 }
 
@@ -167,7 +167,7 @@ BookDetailDialog::BookDetailDialog(QWidget *context, RemoteBook book, std::share
 
     m_progressView = new TransferProgressView(12.5);
     column->addWidget(m_progressView);
-    m_messageView = new MessageView(messageDark);
+    m_messageView = new MessageView(colors::messageText());
     column->addWidget(m_messageView);
 
     m_actionGap = new QWidget;

@@ -229,11 +229,11 @@ ToneIcon toneIcon(Tone tone)
 {
     switch (tone) {
     case Tone::success: return {IconKind::CheckCircle, colors::green()};
-    case Tone::info: return {IconKind::Info, QColor(0x7A, 0x7A, 0x7A)};
-    case Tone::error: return {IconKind::Error, QColor(0xE7, 0x4C, 0x3C)};
+    case Tone::info: return {IconKind::Info, colors::neutralGrey()};
+    case Tone::error: return {IconKind::Error, colors::red()};
     case Tone::warning: return {IconKind::Error, colors::orange()};
     }
-    return {IconKind::Info, QColor(0x7A, 0x7A, 0x7A)};
+    return {IconKind::Info, colors::neutralGrey()};
 }
 
 } // namespace ui::transfer

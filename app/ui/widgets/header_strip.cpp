@@ -1,5 +1,7 @@
 #include "ui/widgets/header_strip.h"
 
+#include "ui/theme/colors.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -20,7 +22,7 @@ void HeaderStrip::paintEvent(QPaintEvent *)
     path.setFillRule(Qt::WindingFill);
     path.addRoundedRect(r, m_radius, m_radius);
     path.addRect(QRectF(r.left(), r.center().y(), r.width(), r.height() / 2));
-    painter.fillPath(path.simplified(), QColor(0xFF, 0x8A, 0x65));
+    painter.fillPath(path.simplified(), colors::orange());
 }
 
 } // namespace ui

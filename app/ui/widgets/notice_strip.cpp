@@ -21,12 +21,12 @@ NoticeStrip::NoticeStrip(std::optional<IconKind> icon, const QString &text, int 
     row->setSpacing(10);
     if (icon) {
         auto *iconLabel = new QLabel;
-        iconLabel->setPixmap(iconPixmap(*icon, QColor(0x8A, 0x6D, 0x1F), 20, devicePixelRatioF()));
+        iconLabel->setPixmap(iconPixmap(*icon, colors::noticeIcon(), 20, devicePixelRatioF()));
         row->addWidget(iconLabel, 0, Qt::AlignVCenter);
     }
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
-    styleLabel(m_text, 14, QFont::Bold, QColor(0x5C, 0x45, 0x10));
+    styleLabel(m_text, 14, QFont::Bold, colors::noticeText());
     row->addWidget(m_text, 1);
     styleLabel(m_note, 12, QFont::Normal, colors::textGrey());
     m_note->setTextFormat(Qt::PlainText);

@@ -1,5 +1,6 @@
 #include "ui/widgets/snack_bar.h"
 
+#include "ui/theme/colors.h"
 #include "ui/theme/typography.h"
 
 #include <QEvent>
@@ -65,7 +66,7 @@ void SnackBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x32, 0x2B, 0x28, 0xF0));
+    painter.setBrush(colors::snackFill());
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
 }
 
