@@ -19,7 +19,7 @@ build=$repo/build/windows-mingw
 started=$(date +%s)
 log() { echo "test-windows: $*"; }
 
-if [ ! -f "$toolchain/toolchain-clang.cmake" ]; then
+if [ ! -f "$toolchain/toolchain-clang.cmake" ] || [ ! -f "$toolchain/stamps/qtbase" ]; then
     scripts/windows-toolchain.sh
 fi
 scripts/setup.sh wine64 nsis ccache xvfb xauth xdotool imagemagick

@@ -30,7 +30,7 @@ scripts/check-windows.sh || status=1
 # The real Windows build with its tests and installer under Wine, where a toolchain
 # of scripts/windows-toolchain.sh is at hand (built, or packed beside the repository).
 windows_toolchain=${ZUVO_WINDOWS_TOOLCHAIN:-/opt/zuvo-windows-toolchain}
-if [ -f "$windows_toolchain/toolchain-clang.cmake" ] || ls ../shared/windows-toolchain/*.tar.zst >/dev/null 2>&1; then
+if [ -f "$windows_toolchain/toolchain-clang.cmake" ] && [ -f "$windows_toolchain/stamps/qtbase" ] || ls ../shared/windows-toolchain/*.tar.zst >/dev/null 2>&1; then
     echo "== Windows build, tests and installer under Wine"
     scripts/test-windows.sh || status=1
 else

@@ -7,6 +7,8 @@ install(TARGETS zuvo_vodavir RUNTIME DESTINATION bin)
 
 # Qt's libraries that the program loads, and libcurl. Qt's own dependencies (zlib,
 # PCRE2, HarfBuzz, FreeType, libpng, libjpeg) are built into them; QCoro is headers only.
+# libcurl's imported target is the logic library's folder's; found again for this one.
+find_package(CURL REQUIRED)
 set(zuvo_deployed_libraries Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Concurrent CURL::libcurl)
 if(TARGET Qt6::Svg)
     list(APPEND zuvo_deployed_libraries Qt6::Svg)
