@@ -124,9 +124,10 @@ private slots:
         const PenInstallResult result =
             waitForTask(PenInstaller::install(QStringLiteral("Kitap 12"), book.header, nullptr, m_root, book.path));
         QVERIFY(std::holds_alternative<PenInstalled>(result));
-        const QString installed = ebook() + QStringLiteral("\\Kitap 12.bnf");
+        const QString name = PenInstaller::fileName(QStringLiteral("Kitap 12"));
+        const QString installed = ebook() + QLatin1Char('\\') + name;
         QVERIFY(QFile::exists(installed));
-        QCOMPARE(QDir(ebook()).entryList(QDir::Files), QStringList {"Kitap 12.bnf"});
+        QCOMPARE(QDir(ebook()).entryList(QDir::Files), QStringList {name});
         QFile copy(installed);
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QFile original(book.path);
@@ -134,7 +135,7 @@ private slots:
         QVERIFY(copy.readAll() == original.readAll());
         copy.close();
 
-        QCOMPARE(waitForTask(IoPenOps(m_root).deleteBook(QStringLiteral("Kitap 12.bnf"))), std::nullopt);
+        QCOMPARE(waitForTask(IoPenOps(m_root).deleteBook(name)), std::nullopt);
         QVERIFY(QDir(ebook()).entryList(QDir::Files).isEmpty());
     }
 
@@ -142,13 +143,14 @@ private slots:
     {
         // The rename over an existing name: the same book, longer, under the same name.
         PenBuilder pen(m_root);
-        pen.book("Kitap 12.bnf", 99, 1000, 3000);
+        const QString name = PenInstaller::fileName(QStringLiteral("Kitap 12"));
+        pen.book(name, 99, 1000, 3000);
         const Download book = download(12, 100'000);
         const PenInstallResult result =
             waitForTask(PenInstaller::install(QStringLiteral("Kitap 12"), book.header, nullptr, m_root, book.path));
         QVERIFY(std::holds_alternative<PenInstalled>(result));
-        QCOMPARE(QFileInfo(ebook() + QStringLiteral("\\Kitap 12.bnf")).size(), QFileInfo(book.path).size());
-        QCOMPARE(QDir(ebook()).entryList(QDir::Files), QStringList {"Kitap 12.bnf"});
+        QCOMPARE(QFileInfo(ebook() + QLatin1Char('\\') + name).size(), QFileInfo(book.path).size());
+        QCOMPARE(QDir(ebook()).entryList(QDir::Files), QStringList {name});
     }
 
     void windowsErrorCodesOfAnInstall_data()
