@@ -439,7 +439,8 @@ private slots:
         const QString link = QDir::toNativeSeparators(dir.filePath(QStringLiteral("link.bnf")));
         if (!CreateSymbolicLinkW(reinterpret_cast<LPCWSTR>(link.utf16()), reinterpret_cast<LPCWSTR>(target.utf16()),
                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
-            QSKIP(qPrintable(QStringLiteral("this system makes no symbolic link here: ") + systemText(int(GetLastError()))));
+            QSKIP(qPrintable(QStringLiteral("this system makes no symbolic link here: ")
+                             + systemText(int(GetLastError()))));
         // Wine's CreateSymbolicLinkW answers success and makes nothing.
         if (GetFileAttributesW(reinterpret_cast<LPCWSTR>(link.utf16())) == INVALID_FILE_ATTRIBUTES)
             QSKIP("this system reported a symbolic link made, but there is none");
