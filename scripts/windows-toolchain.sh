@@ -262,7 +262,8 @@ fi
 # The toolchain file of our own code (and of QCoro's headers): Clang for the MinGW
 # target, with MinGW's libstdc++ (POSIX threads) and its runtime, GNU ld of
 # binutils-mingw-w64. Clang 14 does not find Debian's GCC folder ("12-posix") by
-# itself, so the C++ headers and libraries are named here.
+# itself, so the C++ headers and libraries are named here; with the sysroot set,
+# no header of Linux's own is on the path.
 gcc_dir=$(ls -d /usr/lib/gcc/$target/*-posix | sort -V | tail -n 1)
 cat >"$toolchain/toolchain-clang.cmake" <<EOF
 # Clang for x86_64-w64-mingw32 against MinGW-w64's C and C++ libraries.
@@ -274,7 +275,7 @@ set(CMAKE_C_COMPILER_TARGET $target)
 set(CMAKE_CXX_COMPILER_TARGET $target)
 set(CMAKE_RC_COMPILER $target-windres)
 set(CMAKE_SYSROOT /usr/$target)
-set(CMAKE_CXX_FLAGS_INIT "-nostdinc++ -isystem $gcc_dir/include/c++ -isystem $gcc_dir/include/c++/$target -isystem $gcc_dir/include/c++/backward")
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES $gcc_dir/include/c++ $gcc_dir/include/c++/$target $gcc_dir/include/c++/backward)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-L$gcc_dir")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-L$gcc_dir")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-L$gcc_dir")
