@@ -53,7 +53,18 @@ log "built in $((built - started)) s"
 # CTest's (folder_file).
 excluded=()
 exclude() { excluded+=("$1|$2"); }
-# (filled in below as the runs show them)
+# The tests' HTTPS server serves TLS with Qt's Schannel backend, which imports its
+# certificate and key with PFXImportCertStore; Wine 8's Schannel hands the key to
+# GnuTLS only when it can export it, and answers every handshake of such a server
+# with "GnuTLS error: The requested data were not available". Every test that
+# fetches from that server thus waits out its time limits.
+tls_server="Wine's Schannel cannot serve TLS with an imported, non-exportable key: the tests' HTTPS server never completes a handshake"
+for name in core_tst_book_api core_tst_book_catalog core_tst_book_downloader core_tst_book_install_flow \
+    core_tst_edition_check core_tst_factory_reset core_tst_faq_source core_tst_https_test_server \
+    core_tst_install_queue core_tst_settings ui_tst_book_detail_dialog ui_tst_book_grid ui_tst_failure_log \
+    ui_tst_faq_section ui_tst_home_page ui_tst_home_page_operations ui_tst_install_queue_dialog; do
+    exclude "$name" "$tls_server"
+done
 
 regex=""
 if [ ${#excluded[@]} -gt 0 ]; then

@@ -28,13 +28,15 @@ scripts/tidy.sh build/release || status=1
 echo "== Windows compile check"
 scripts/check-windows.sh || status=1
 # The real Windows build with its tests and installer under Wine, where a toolchain
-# of scripts/windows-toolchain.sh is at hand (built, or packed beside the repository).
-windows_toolchain=${ZUVO_WINDOWS_TOOLCHAIN:-/opt/zuvo-windows-toolchain}
-if [ -f "$windows_toolchain/toolchain-clang.cmake" ] && [ -f "$windows_toolchain/stamps/qtbase" ] || ls ../shared/windows-toolchain/*.tar.zst >/dev/null 2>&1; then
+# of scripts/windows-toolchain.sh is at hand: named by ZUVO_WINDOWS_TOOLCHAIN, or
+# packed beside the repository.
+windows_toolchain=${ZUVO_WINDOWS_TOOLCHAIN:-}
+if { [ -n "$windows_toolchain" ] && [ -f "$windows_toolchain/stamps/qtbase" ]; } ||
+    ls ../shared/windows-toolchain/*.tar.zst >/dev/null 2>&1; then
     echo "== Windows build, tests and installer under Wine"
     scripts/test-windows.sh || status=1
 else
-    echo "== Windows run skipped: no Windows toolchain in $windows_toolchain nor packed in ../shared/windows-toolchain/ (scripts/windows-toolchain.sh makes one)"
+    echo "== Windows run skipped: no Windows toolchain named by ZUVO_WINDOWS_TOOLCHAIN nor packed in ../shared/windows-toolchain/ (scripts/windows-toolchain.sh makes one)"
 fi
 echo "== Debian package from build/release: lint, install, start, remove"
 (rm -rf build/package && scripts/package.sh build/package build/release && scripts/check-package.sh build/package/*.deb) || status=1

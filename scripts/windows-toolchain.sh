@@ -66,7 +66,7 @@ curl_options=(
 )
 
 # A packed toolchain beside the repository is unpacked rather than built.
-if [ ! -e "$toolchain/stamps" ] && [ -z "$pack_file" ]; then
+if [ ! -e "$toolchain/stamps/qtbase" ] && [ -z "$pack_file" ]; then
     packed=$(ls "$packed_dir"/*.tar.zst 2>/dev/null | sort | tail -n 1 || true)
     if [ -n "$packed" ]; then
         log "unpacking $packed into $toolchain"
