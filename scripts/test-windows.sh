@@ -53,12 +53,13 @@ log "built in $((built - started)) s"
 # CTest's (folder_file).
 excluded=()
 exclude() { excluded+=("$1|$2"); }
-# The tests' HTTPS server serves TLS with Qt's Schannel backend, which imports its
-# certificate and key with PFXImportCertStore; Wine 8's Schannel hands the key to
-# GnuTLS only when it can export it, and answers every handshake of such a server
-# with "GnuTLS error: The requested data were not available". Every test that
-# fetches from that server thus waits out its time limits.
-tls_server="Wine's Schannel cannot serve TLS with an imported, non-exportable key: the tests' HTTPS server never completes a handshake"
+# The tests' HTTPS server serves TLS with Qt's Schannel backend, which hands its
+# certificate and key to Schannel through PFXImportCertStore. Wine 8 cannot serve
+# with them: its import of the EC key fails ("Failed to load certificate chain"),
+# and with an RSA key its Schannel, on GnuTLS, finds no key to serve with ("The
+# requested data were not available"); real Windows serves with both. So no handshake with that server completes under Wine, and every test that fetches
+# from it waits out its limits; core_tst_settings needs it for one case of 21.
+tls_server="Wine's Schannel cannot serve TLS with the test server's imported key (no server side for it), so no handshake with the tests' HTTPS server completes"
 for name in core_tst_book_api core_tst_book_catalog core_tst_book_downloader core_tst_book_install_flow \
     core_tst_edition_check core_tst_factory_reset core_tst_faq_source core_tst_https_test_server \
     core_tst_install_queue core_tst_settings ui_tst_book_detail_dialog ui_tst_book_grid ui_tst_failure_log \
