@@ -57,8 +57,9 @@ exclude() { excluded+=("$1|$2"); }
 # certificate and key to Schannel through PFXImportCertStore. Wine 8 cannot serve
 # with them: its import of the EC key fails ("Failed to load certificate chain"),
 # and with an RSA key its Schannel, on GnuTLS, finds no key to serve with ("The
-# requested data were not available"); real Windows serves with both. So no handshake with that server completes under Wine, and every test that fetches
-# from it waits out its limits; core_tst_settings needs it for one case of 21.
+# requested data were not available"). So no handshake with that server completes
+# under Wine, and every test that fetches from it waits out its limits;
+# core_tst_settings needs it for one case of 21.
 tls_server="Wine's Schannel cannot serve TLS with the test server's imported key (no server side for it), so no handshake with the tests' HTTPS server completes"
 for name in core_tst_book_api core_tst_book_catalog core_tst_book_downloader core_tst_book_install_flow \
     core_tst_edition_check core_tst_factory_reset core_tst_faq_source core_tst_https_test_server \
