@@ -156,11 +156,25 @@ begin_part() {
 }
 end_part() { log "$1 built in $(($(date +%s) - part_started)) s"; }
 
+# Debian's Qt source has no Wintab headers (not free, so taken out of its tarball),
+# which only the Windows platform's support of drawing tablets includes: that
+# support is left out of the plugin, as if the feature were off for it alone.
+without_wintab() {
+    local windows="$1/src/plugins/platforms/windows"
+    sed -i 's/QT_CONFIG(tabletevent)/0/' "$windows/qwindowscontext.cpp" "$windows/qwindowspointerhandler.cpp" \
+        "$windows/qwindowspointerhandler.h"
+    if ! grep -q '^#if 0 // no Wintab' "$windows/qwindowstabletsupport.cpp"; then
+        sed -i '1i #if 0 // no Wintab' "$windows/qwindowstabletsupport.cpp"
+        echo '#endif' >>"$windows/qwindowstabletsupport.cpp"
+    fi
+}
+
 # Qt base.
-stamp=$(stamp_text "qtbase $qt_version" "${qtbase_options[@]}")
+stamp=$(stamp_text "qtbase $qt_version" "${qtbase_options[@]}" "without Wintab")
 if ! is_built qtbase "$stamp"; then
     begin_part "Qt base $qt_version"
     source=$(debian_source qt6-base "$qt_version")
+    without_wintab "$source"
     cmake_build "$source" "$work/build/qtbase" "$toolchain/qt" "$toolchain/toolchain-gcc.cmake" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "${qtbase_options[@]}"
     mark_built qtbase "$stamp"
