@@ -302,6 +302,8 @@ set(CMAKE_PREFIX_PATH "\${CMAKE_CURRENT_LIST_DIR}/qt;\${CMAKE_CURRENT_LIST_DIR}/
 # Qt's tools (moc, rcc, uic) are the host's: Debian's Qt of the same version.
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+# The host's rcc packs resources with zstd, which this Qt, built without it, cannot unpack.
+set(CMAKE_AUTORCC_OPTIONS --no-zstd)
 # The DLLs that MinGW's runtime brings, which the program carries beside it.
 set(ZUVO_MINGW_RUNTIME_DLLS "$gcc_dir/libstdc++-6.dll;$gcc_dir/libgcc_s_seh-1.dll;/usr/$target/lib/libwinpthread-1.dll")
 EOF
