@@ -51,7 +51,8 @@ log "silent install"
 $wine "$installer" /S
 /usr/lib/wine/wineserver -w
 [ -f "$installed/bin/zuvo_vodavir.exe" ] || fail "no program in $installed/bin; installed: $(ours)"
-for file in platforms/qwindows.dll tls/qschannelbackend.dll styles/qwindowsvistastyle.dll translations/qt_tr.qm; do
+for file in platforms/qwindows.dll tls/qschannelbackend.dll styles/qwindowsvistastyle.dll translations/qt_tr.qm \
+    translations/qtbase_tr.qm translations/qtmultimedia_tr.qm; do
     [ -f "$installed/bin/$file" ] || fail "bin/$file is missing from the installed folder"
 done
 shortcuts=$(find "$drive_c/ProgramData/Microsoft/Windows/Start Menu" "$drive_c/users" -iname 'ZUVO Vodavir.lnk' 2>/dev/null)

@@ -186,7 +186,10 @@ fi
 # the qt6-translations source package (which apt cannot always fetch: its archive
 # is not on every mirror).
 translations_version=$(dpkg-query -W -f='${Version}' qt6-translations-l10n)
-stamp=$(stamp_text "translations $translations_version" qt_tr qtbase_tr)
+# qt_tr.qm only names the catalogs it is made of (qtbase_tr, qtmultimedia_tr); it
+# loads only when every one of them is beside it.
+catalogs=(qt_tr.qm qtbase_tr.qm qtmultimedia_tr.qm)
+stamp=$(stamp_text "translations $translations_version" "${catalogs[@]}")
 if ! is_built translations "$stamp"; then
     case $translations_version in
     "$qt_version"*) ;;
@@ -196,7 +199,9 @@ if ! is_built translations "$stamp"; then
         ;;
     esac
     mkdir -p "$toolchain/qt/translations"
-    cp /usr/share/qt6/translations/qt_tr.qm /usr/share/qt6/translations/qtbase_tr.qm "$toolchain/qt/translations/"
+    for catalog in "${catalogs[@]}"; do
+        cp "/usr/share/qt6/translations/$catalog" "$toolchain/qt/translations/"
+    done
     mark_built translations "$stamp"
     log "Turkish translations copied"
 fi

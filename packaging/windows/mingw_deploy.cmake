@@ -45,10 +45,11 @@ while(zuvo_plugins)
     install(FILES $<TARGET_FILE:${plugin}> DESTINATION bin/${kind})
 endwhile()
 
-# Qt's translations of its own texts, from the translations folder beside its plugins.
+# Qt's translations of its own texts, from the translations folder beside its plugins:
+# qt_tr.qm names the catalogs it is made of, and loads only with all of them beside it.
 get_target_property(zuvo_qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
 get_filename_component(zuvo_qt_prefix "${zuvo_qt_core_dll}/../.." ABSOLUTE)
-foreach(catalog qt_tr.qm qtbase_tr.qm)
+foreach(catalog qt_tr.qm qtbase_tr.qm qtmultimedia_tr.qm)
     if(NOT EXISTS "${zuvo_qt_prefix}/translations/${catalog}")
         message(FATAL_ERROR "${zuvo_qt_prefix}/translations/${catalog} is missing")
     endif()
