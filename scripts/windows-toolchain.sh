@@ -169,12 +169,20 @@ without_wintab() {
     fi
 }
 
+# Qt 6.4's Windows platform asks for the dynamic OpenGL loader even when OpenGL is
+# off, and then names classes that only OpenGL builds have.
+without_dynamic_gl() {
+    sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+        "$1/src/plugins/platforms/windows/qwindowswindow.cpp"
+}
+
 # Qt base.
-stamp=$(stamp_text "qtbase $qt_version" "${qtbase_options[@]}" "without Wintab")
+stamp=$(stamp_text "qtbase $qt_version" "${qtbase_options[@]}" "without Wintab" "without dynamic OpenGL")
 if ! is_built qtbase "$stamp"; then
     begin_part "Qt base $qt_version"
     source=$(debian_source qt6-base "$qt_version")
     without_wintab "$source"
+    without_dynamic_gl "$source"
     cmake_build "$source" "$work/build/qtbase" "$toolchain/qt" "$toolchain/toolchain-gcc.cmake" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "${qtbase_options[@]}"
     mark_built qtbase "$stamp"
