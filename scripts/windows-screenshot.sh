@@ -4,12 +4,12 @@
 # the demo's pen on E: (a removable Wine drive, found through the drive letters)
 # and the demo site on loopback, served from Linux.
 #
-#   scripts/windows-screenshot.sh [OUTPUT.png]
+#   scripts/windows-screenshot.sh [OUTPUT.png [WINDOWS-BUILD]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 output=$(realpath -m "${1:-docs/screenshots/windows-wine.png}")
 export ZUVO_WINDOWS_TOOLCHAIN=${ZUVO_WINDOWS_TOOLCHAIN:-/opt/zuvo-windows-toolchain}
-program=build/windows-mingw/app/zuvo_vodavir.exe
+program=${2:-build/windows-mingw}/app/zuvo_vodavir.exe
 [ -f "$program" ] || {
     echo "windows-screenshot: no $program; run scripts/test-windows.sh first" >&2
     exit 1
