@@ -170,14 +170,18 @@ without_wintab() {
 }
 
 # Qt 6.4's Windows platform asks for the dynamic OpenGL loader even when OpenGL is
-# off, and then names classes that only OpenGL builds have.
+# off, and for the DirectWrite font database whenever DirectWrite 3 is there,
+# although Qt Gui builds that database only with Direct2D (off here, as the program
+# draws with the raster engine): each check gets the condition it lacks.
 without_dynamic_gl() {
-    sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
-        "$1/src/plugins/platforms/windows/qwindowswindow.cpp"
+    local windows="$1/src/plugins/platforms/windows"
+    sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' "$windows/qwindowswindow.cpp"
+    sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+        "$windows/qwindowsintegration.cpp"
 }
 
 # Qt base.
-stamp=$(stamp_text "qtbase $qt_version" "${qtbase_options[@]}" "without Wintab" "without dynamic OpenGL")
+stamp=$(stamp_text "qtbase $qt_version" "${qtbase_options[@]}" "without Wintab" "without dynamic OpenGL" "DirectWrite database with Direct2D")
 if ! is_built qtbase "$stamp"; then
     begin_part "Qt base $qt_version"
     source=$(debian_source qt6-base "$qt_version")
