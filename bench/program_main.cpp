@@ -11,12 +11,11 @@
 //     zuvo_bench_program <report> [install | scroll]
 
 #include "loop_probe.h"
+#include "platform/sleep.h"
 #include "ui/catalog/book_grid.h"
 #include "ui/catalog/cover_cache.h"
 #include "ui/transfer/book_detail_dialog.h"
 #include "ui/zuvo_vodavir_app.h"
-
-#include <QCoroTimer>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -157,7 +156,7 @@ QCoro::Task<> scrollToTheEnd(ui::BookGrid *grid, ui::CoverCache *covers, QJsonOb
         // A screen painted at once asks for its covers.
         grid->viewport()->repaint();
         while (covers->pending() > 0)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await platform::sleepFor(std::chrono::milliseconds(5));
         if (bar->value() >= bar->maximum())
             break;
         bar->setValue(bar->value() + bar->pageStep());

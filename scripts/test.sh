@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is needed, checks the formatting and who includes whom, builds with warnings as errors and
 # runs every test; runs clang-tidy over the core library; checks that every source of a
-# Windows build compiles for Windows; makes the Debian package of that build and checks
-# it (lint, install, start, remove); then runs the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and each parser's fuzzing harness for
-# a short while in that build.
+# Windows build compiles for Windows, and where a Windows toolchain is at hand builds for
+# Windows and runs the tests and the installer under Wine (scripts/test-windows.sh);
+# makes the Debian package of that build and checks it (lint, install, start, remove);
+# then runs the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and each parser's fuzzing harness for a short while in that build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -28,6 +29,17 @@ echo "== clang-tidy over the core library"
 scripts/tidy.sh build/release || status=1
 echo "== Windows compile check"
 scripts/check-windows.sh || status=1
+# The real Windows build with its tests and installer under Wine, where a toolchain
+# of scripts/windows-toolchain.sh is at hand: named by ZUVO_WINDOWS_TOOLCHAIN, or
+# packed beside the repository.
+windows_toolchain=${ZUVO_WINDOWS_TOOLCHAIN:-}
+if { [ -n "$windows_toolchain" ] && [ -f "$windows_toolchain/stamps/qtbase" ]; } ||
+    ls ../shared/windows-toolchain/*.tar.zst >/dev/null 2>&1; then
+    echo "== Windows build, tests and installer under Wine"
+    scripts/test-windows.sh || status=1
+else
+    echo "== Windows run skipped: no Windows toolchain named by ZUVO_WINDOWS_TOOLCHAIN nor packed in ../shared/windows-toolchain/ (scripts/windows-toolchain.sh makes one)"
+fi
 echo "== Debian package from build/release: lint, install, start, remove"
 (rm -rf build/package && scripts/package.sh build/package build/release && scripts/check-package.sh build/package/*.deb) || status=1
 run_suite build/sanitize -DZUVO_SANITIZE=ON -DZUVO_BUILD_FUZZERS=ON

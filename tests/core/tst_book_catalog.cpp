@@ -57,7 +57,9 @@ private slots:
         QVERIFY2(m_server.isListening(), qPrintable(m_server.errorString()));
         // Before anything reads the settings: they are read once.
         qputenv("LOCALAPPDATA", QFile::encodeName(m_folder.path()));
-        QCOMPARE(BookCatalog::defaultCacheFile(), m_folder.path() + "/ZUVORazuzor/books_cache.json");
+        // Joined with the system's separator (a backslash on Windows) under LOCALAPPDATA.
+        QCOMPARE(QDir::fromNativeSeparators(BookCatalog::defaultCacheFile()),
+                 m_folder.path() + "/ZUVORazuzor/books_cache.json");
     }
 
     void init()

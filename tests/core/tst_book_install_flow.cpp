@@ -1,6 +1,7 @@
 #include "install/book_install_flow.h"
 #include "platform/file_system_error.h"
 #include "platform/paths.h"
+#include "platform/sleep.h"
 
 #include "book_file.h"
 #include "device/device_detector.h"
@@ -13,7 +14,6 @@
 #include "tmpfs_mount.h"
 #include "wait_for_task.h"
 
-#include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -113,7 +113,7 @@ QString amountFault(const QList<BookInstallProgress> &reports, qint64 size)
 template <typename T>
 QCoro::Task<T> brokenStep()
 {
-    co_await QCoro::sleepFor(1ms);
+    co_await platform::sleepFor(1ms);
     throw std::runtime_error("kaput");
 }
 
@@ -472,7 +472,7 @@ private slots:
             steps.install = [](auto...) { return brokenStep<PenInstallResult>(); };
         else
             steps.scanPens = []() -> QCoro::Task<QList<DetectedZuvoDevice>> {
-                co_await QCoro::sleepFor(1ms);
+                co_await platform::sleepFor(1ms);
                 throw platform::FileSystemError(QStringLiteral("Sürücüler okunamadı"), QStringLiteral("/media"), 13,
                                                 QStringLiteral("Permission denied"));
             };

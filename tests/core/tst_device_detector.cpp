@@ -1,5 +1,6 @@
 #include "device/device_detector.h"
 #include "device/pen_factory.h"
+#include "platform/file_system.h"
 
 #include "simulated_drives.h"
 #include "stdout_capture.h"
@@ -138,8 +139,8 @@ private slots:
         const QList<DetectedZuvoDevice> pens = scan();
         const QStringList lines = output.lines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith("DeviceDetector: " + root('E') + "zuvo/device.json okunamadi: " + error),
-                 qPrintable(lines[0]));
+        const QString identity = root('E') + QStringLiteral("zuvo") + platform::nativeSeparator() + "device.json";
+        QVERIFY2(lines[0].startsWith("DeviceDetector: " + identity + " okunamadi: " + error), qPrintable(lines[0]));
         QCOMPARE(idsOf(pens), QStringList {"G-ZUVO-PEN"});
     }
 
@@ -152,6 +153,9 @@ private slots:
     void unreadableFile()
     {
         QFETCH(QString, file);
+#ifdef Q_OS_WIN
+        QSKIP("the file whose every read fails is Linux's /proc/self/mem");
+#endif
         // A regular file whose every read fails with an I/O error.
         QDir().mkpath(QFileInfo(m_drives->drive(QLatin1Char('E')) + file).path());
         QVERIFY(QFile::link("/proc/self/mem", root('E') + file));

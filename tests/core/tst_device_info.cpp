@@ -29,7 +29,12 @@ private slots:
     void initTestCase()
     {
         // Far from UTC, so that a local time taken for UTC shows.
+#ifdef Q_OS_WIN
+        // The C runtime of Windows reads TZ in its own form: a name and the hours west of UTC.
+        qputenv("TZ", "JST-9");
+#else
         qputenv("TZ", "Asia/Tokyo");
+#endif
     }
 
     void readsTrimmedTextsAndUntrimmedDate()

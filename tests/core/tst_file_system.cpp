@@ -19,6 +19,10 @@
 #include <stdexcept>
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace platform;
 
 using Step = std::function<void(const QString &folder)>;
@@ -37,6 +41,21 @@ QMap<QString, QByteArray> treeOf(const QString &folder)
         tree.insert(QDir(folder).relativeFilePath(path), contentOf(path));
     }
     return tree;
+}
+
+// The system's own text for an error code: FormatMessageW's on Windows, strerror's elsewhere.
+QString systemText(int code)
+{
+#ifdef Q_OS_WIN
+    wchar_t *text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   DWORD(code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    const QString message = text ? QString::fromWCharArray(text).trimmed() : QString();
+    LocalFree(text);
+    return message;
+#else
+    return QString::fromLocal8Bit(std::strerror(code));
+#endif
 }
 
 } // namespace
@@ -326,7 +345,7 @@ private slots:
                 QCOMPARE(error.osCode(), code);
                 QCOMPARE(error.message(), message);
                 QCOMPARE(QDir::cleanPath(error.path()), QDir::cleanPath(dir.filePath(failingPath)));
-                QCOMPARE(error.osMessage(), QString::fromLocal8Bit(std::strerror(code)));
+                QCOMPARE(error.osMessage(), systemText(code));
             }
             QCOMPARE(fault.failures(), 1);
         }
@@ -414,7 +433,20 @@ private slots:
         QFile file(dir.filePath(QStringLiteral("a.bnf")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
+#ifdef Q_OS_WIN
+        // QFile::link makes a shell shortcut on Windows, a file; a link is a symbolic link.
+        const QString target = QDir::toNativeSeparators(dir.filePath(QStringLiteral("sub")));
+        const QString link = QDir::toNativeSeparators(dir.filePath(QStringLiteral("link.bnf")));
+        if (!CreateSymbolicLinkW(reinterpret_cast<LPCWSTR>(link.utf16()), reinterpret_cast<LPCWSTR>(target.utf16()),
+                                 SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+            QSKIP(qPrintable(QStringLiteral("this system makes no symbolic link here: ")
+                             + systemText(int(GetLastError()))));
+        // Wine's CreateSymbolicLinkW answers success and makes nothing.
+        if (GetFileAttributesW(reinterpret_cast<LPCWSTR>(link.utf16())) == INVALID_FILE_ATTRIBUTES)
+            QSKIP("this system reported a symbolic link made, but there is none");
+#else
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("sub")), dir.filePath(QStringLiteral("link.bnf"))));
+#endif
 
         QMap<QString, EntryType> types;
         for (const DirEntry &entry : listDirectory(dir.path()))

@@ -1,7 +1,7 @@
 #include "https_test_server.h"
 
-#include <QCoroNetworkReply>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
@@ -39,7 +39,11 @@ class HttpsTestServerTest : public QObject
             request.setSslConfiguration(tls);
         }
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
-        QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         return {reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
                 reply->rawHeader("content-range")};
     }

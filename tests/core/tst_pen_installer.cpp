@@ -124,7 +124,10 @@ private slots:
                  true);
         QVERIFY(progress.calls.isEmpty());
         QCOMPARE(ebookFiles(pen.root()), (QStringList {"Book 1.bnf", "other length.bnf"}));
-        QCOMPARE(waitForTask(PenInstaller::findOnPen(pen.ebook(), header)), std::optional(pen.bookPath("Book 1.bnf")));
+        const std::optional<QString> found = waitForTask(PenInstaller::findOnPen(pen.ebook(), header));
+        QVERIFY(found);
+        // Joined with the system's separator under a folder named as Qt names it.
+        QCOMPARE(QDir::fromNativeSeparators(*found), pen.bookPath("Book 1.bnf"));
     }
 
     void findsTheSameBookUnderANameThatIsNotText()
@@ -191,6 +194,9 @@ private slots:
         if (olderFileOfThatName)
             pen.book("7.bnf", 99, 1000, 3000);
         const QMap<QString, QByteArray> before = penTree(pen.root());
+#ifdef Q_OS_WIN
+        QSKIP("the copy's writer shares its file for reading only: no other handle can damage it on Windows");
+#endif
 
         const ScopedFileFault damage({.step = FileStep::Flush, .under = pen.ebook(), .damagesMiddleByte = true});
         const PenInstallFailed failed = failedWith(install("7", header, pen.root(), path));
@@ -299,6 +305,9 @@ private slots:
     {
         QFETCH(bool, keepMountPoint);
         QFETCH(bool, failingWrite);
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps a folder with a file open in it: a pulled-out pen is no removed folder there");
+#endif
         const auto [path, header] = source(QStringLiteral("r.bnf"), bookfile::wellFormed(9, 400000));
         PenBuilder pen;
         const QString root = pen.root();

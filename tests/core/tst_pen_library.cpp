@@ -191,6 +191,10 @@ private slots:
         pen.book("a.bnf", 1, 100, 2100).book("b.bnf", 2, 100, 2100).book("c.bnf", 3, 100, 2100);
         const QString root = pen.root();
         std::function<void()> pullOut;
+#ifdef Q_OS_WIN
+        if (pulledOut)
+            QSKIP("Windows keeps a folder that is being listed or read: a pulled-out pen is no removed folder there");
+#endif
         if (pulledOut)
             pullOut = [root] { QDir(root).removeRecursively(); };
 

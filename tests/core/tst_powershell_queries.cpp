@@ -114,7 +114,10 @@ private slots:
         QTest::addRow("two parts") << printed("2|FAT32") << std::optional<DriveFacts>();
         QTest::addRow("four parts") << printed("2|FAT32|1|x") << std::optional<DriveFacts>();
         QTest::addRow("exit code 1") << printed("2|FAT32|1", 1) << std::optional<DriveFacts>();
+#ifndef Q_OS_WIN
+        // Not UTF-8; in the ANSI code pages of Windows (1252, 1254) every byte is a character.
         QTest::addRow("not text") << printed("2|FAT\xff|1") << std::optional<DriveFacts>();
+#endif
         QTest::addRow("timed out or failed to start")
             << std::optional<ProcessFinished>() << std::optional<DriveFacts>();
     }

@@ -35,18 +35,29 @@ const Identity &identity()
         }
         const QString cert = id->folder.filePath(QStringLiteral("cert.pem"));
         const QString key = id->folder.filePath(QStringLiteral("key.pem"));
-        QProcess openssl;
-        openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                       key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                       "subjectAltName=IP:127.0.0.1,DNS:localhost"});
-        if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit
-            || openssl.exitCode() != 0) {
-            id->error =
-                QStringLiteral("openssl could not make the test certificate (install it with scripts/setup.sh): ")
-                + openssl.errorString() + QLatin1Char(' ') + QString::fromLocal8Bit(openssl.readAll());
-            return id;
+        // Where the tests run without an openssl command (the Windows build under Wine),
+        // their runner makes the certificate and names its folder.
+        const QString given = qEnvironmentVariable("ZUVO_TEST_CERTIFICATE_DIR");
+        if (!given.isEmpty()) {
+            if (!QFile::copy(given + QStringLiteral("/cert.pem"), cert)
+                || !QFile::copy(given + QStringLiteral("/key.pem"), key)) {
+                id->error = QStringLiteral("no cert.pem and key.pem in ZUVO_TEST_CERTIFICATE_DIR ") + given;
+                return id;
+            }
+        } else {
+            QProcess openssl;
+            openssl.setProcessChannelMode(QProcess::MergedChannels);
+            openssl.start(QStringLiteral("openssl"),
+                          {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                           "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                           "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+            if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit
+                || openssl.exitCode() != 0) {
+                id->error =
+                    QStringLiteral("openssl could not make the test certificate (install it with scripts/setup.sh): ")
+                    + openssl.errorString() + QLatin1Char(' ') + QString::fromLocal8Bit(openssl.readAll());
+                return id;
+            }
         }
         const QList<QSslCertificate> certs = QSslCertificate::fromPath(cert, QSsl::Pem);
         QFile keyFile(key);

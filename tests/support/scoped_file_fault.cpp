@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 
@@ -16,10 +17,16 @@ bool isSeparator(QChar c)
     return c == QLatin1Char('/') || c == platform::nativeSeparator();
 }
 
-bool inside(const QString &path, const QString &folder)
+bool inside(const QString &givenPath, const QString &givenFolder)
 {
-    if (folder.isEmpty())
+    if (givenFolder.isEmpty())
         return true;
+    // A test names its folder as Qt gives it ("C:/Users/..."); the file layer joins
+    // with backslashes on Windows: the two separators are one there.
+    const QString path =
+        platform::nativeSeparator() == QLatin1Char('/') ? givenPath : QDir::fromNativeSeparators(givenPath);
+    const QString folder =
+        platform::nativeSeparator() == QLatin1Char('/') ? givenFolder : QDir::fromNativeSeparators(givenFolder);
     if (!path.startsWith(folder))
         return false;
     return path.size() == folder.size() || isSeparator(folder.back()) || isSeparator(path.at(folder.size()));

@@ -1,5 +1,7 @@
 #include "simulated_drives.h"
 
+#include "platform/file_system.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +16,8 @@ SimulatedDrives::SimulatedDrives()
 
 QString SimulatedDrives::root(QChar letter) const
 {
-    return m_folder + QLatin1Char('/') + letter + QLatin1Char('/');
+    // Joined as the drive list joins it: with a backslash on Windows.
+    return m_folder + platform::nativeSeparator() + letter + platform::nativeSeparator();
 }
 
 QString SimulatedDrives::drive(QChar letter)

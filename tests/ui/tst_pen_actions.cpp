@@ -2,11 +2,11 @@
 
 #include "pen_book.h"
 #include "platform/file_system_error.h"
+#include "platform/sleep.h"
 #include "wait_for_task.h"
 
 #include <QApplication>
 #include <QCoroSignal>
-#include <QCoroTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -363,7 +363,7 @@ private slots:
     {
         const auto run = [](FactoryReset::OnProgress onProgress) -> QCoro::Task<FactoryResetResult> {
             onProgress({QStringLiteral("Klasörler oluşturuluyor…"), {}, {}});
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await platform::sleepFor(std::chrono::milliseconds(5));
             throw platform::FileSystemError(QStringLiteral("Klasör oluşturulamadı"), QStringLiteral("/pen/MP3"), 2,
                                             QStringLiteral("No such file or directory"));
         };

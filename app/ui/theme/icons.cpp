@@ -4,7 +4,11 @@
 
 #include <QHash>
 #include <QPainter>
+#ifdef ZUVO_ICONS_FROM_PNG
+#include <QImage>
+#else
 #include <QSvgRenderer>
+#endif
 #include <unordered_map>
 
 namespace ui {
@@ -53,9 +57,16 @@ QPixmap svgPixmap(const QString &resource, QSize size, qreal devicePixelRatio)
     ensureResources();
     QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
     QPainter painter(&image);
+#ifdef ZUVO_ICONS_FROM_PNG
+    // A build without Qt Svg has each SVG drawn into a large PNG at build time, scaled
+    // down here as the renderer would fill the image with the whole picture.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(image.rect(), QImage(resource + QStringLiteral(".png")));
+#else
+    QSvgRenderer renderer(resource);
     renderer.render(&painter);
+#endif
     painter.end();
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(devicePixelRatio);

@@ -6,6 +6,9 @@
 static void initAssets()
 {
     Q_INIT_RESOURCE(assets);
+#ifdef ZUVO_ICONS_FROM_PNG
+    Q_INIT_RESOURCE(asset_pngs);
+#endif
 }
 
 namespace ui {

@@ -4,8 +4,7 @@
 #include "platform/file_system.h"
 #include "platform/off_loop.h"
 #include "platform/paths.h"
-
-#include <QCoroTimer>
+#include "platform/sleep.h"
 
 #include <algorithm>
 
@@ -39,7 +38,7 @@ QCoro::Task<bool> unseenButThere(QList<DetectedZuvoDevice> pens, DetectedZuvoDev
 QCoro::Task<> sleepUnless(std::chrono::milliseconds period, std::function<bool()> done)
 {
     for (auto slept = 0ms; slept < period && !done(); slept += stopLatency)
-        co_await QCoro::sleepFor(std::min(stopLatency, period - slept));
+        co_await platform::sleepFor(std::min(stopLatency, period - slept));
 }
 
 // Looks for `pen` while `*watching` holds; when a scan no longer finds it, the

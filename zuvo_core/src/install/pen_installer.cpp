@@ -250,8 +250,8 @@ QCoro::Task<std::optional<PenInstallFailed>> refusesBook(QString root, qint64 si
 {
     if (co_await refusesWriting(root))
         co_return PenInstallFailed {PenInstallError::writeProtected, QStringLiteral("Yazmaya karşı korumalı")};
-    // The file system is asked only about a book that FAT could not hold: on
-    // Windows the question takes a PowerShell process.
+    // The file system is asked only about a book that FAT could not hold: the
+    // question may wait on a slow drive.
     if (size >= PenInstaller::fatFileLimit && isFat(co_await platform::queryDriveFacts(root)))
         co_return PenInstallFailed {PenInstallError::tooLargeForPen, formatMb(size)};
     co_return std::nullopt;

@@ -72,6 +72,10 @@ qint64 fileLength(const QString &path)
     WIN32_FILE_ATTRIBUTE_DATA data {};
     if (faulted(FileStep::Length, path) || !GetFileAttributesExW(native(path).c_str(), GetFileExInfoStandard, &data))
         throwLastError(QStringLiteral("Dosya boyutu okunamadı"), path);
+    // A folder has no length of its own: the attributes give 0, which would pass for
+    // an empty file. Opening a folder as a file is refused with ERROR_ACCESS_DENIED.
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throwLastError(QStringLiteral("Dosya boyutu okunamadı"), path, ERROR_ACCESS_DENIED);
     return (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 

@@ -2,8 +2,9 @@
 
 #include "off_loop.h"
 
-#include <QCoroNetworkReply>
-#include <QCoroTimer>
+#include "sleep.h"
+
+#include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -170,11 +171,12 @@ QCoro::Task<HttpsOutcome> httpsGet(QUrl url, HttpHeaders headers, HttpsLimits li
     });
     limit.start(limits.open);
 
-    co_await reply.get();
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
     limit.stop();
     // The reply resumed us from inside its own signal (or from abort()); let that
     // call return before the reply and its manager are destroyed.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await sleepFor(std::chrono::milliseconds(0));
 
     // An aborted reply is closed and has nothing left to read.
     takeBody();
