@@ -67,7 +67,10 @@ export DISPLAY=$display
 sleep 1
 # Nothing outside the installed folder: no WINEPATH, no plugin path; a closed
 # loopback port as the site, simulated drives off.
-LOCALAPPDATA='C:\zuvo-check' ZUVO_SITE_HOST=127.0.0.1:9 \
+# Qt's default (GDI) font database ends the program under Wine at start, reading
+# through a bad pointer in QString::fromUtf16; FreeType's reads the same fonts.
+# Wine passes QT_* variables on only as WINEQT_*.
+WINEQT_QPA_PLATFORM=windows:fontengine=freetype LOCALAPPDATA='C:\zuvo-check' ZUVO_SITE_HOST=127.0.0.1:9 \
     $wine "$installed/bin/zuvo_vodavir.exe" >"$work/program.log" 2>&1 &
 program=$!
 shown=""

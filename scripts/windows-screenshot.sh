@@ -47,7 +47,8 @@ sleep 1
 openbox >/dev/null 2>&1 &
 wm=$!
 
-ZUVO_SITE_HOST=$(cat "$demo/site-host") \
+# FreeType's font database: the default (GDI) one ends the program under Wine.
+QT_QPA_PLATFORM=windows:fontengine=freetype ZUVO_SITE_HOST=$(cat "$demo/site-host") \
     ZUVO_CA_BUNDLE=$(printf 'Z:%s' "$demo/site-ca.pem" | tr / '\\') \
     LOCALAPPDATA='C:\zuvo-demo' \
     scripts/wine-run.sh "$program" >"$demo/program.log" 2>&1 &
