@@ -53,7 +53,7 @@ HomePageState::HomePageState(std::optional<HomePageServices> services, QObject *
     m_timer.setInterval(m_services.scanPeriod);
     m_timer.setSingleShot(false);
     // The timer never pauses: a tick starts a scan even while the last one runs.
-    connect(&m_timer, &QTimer::timeout, this, [this] { scanPen(ScanMode::silent); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { platform::startDetached(scanPen(ScanMode::silent), logName); });
 }
 
 HomePageState::~HomePageState()
