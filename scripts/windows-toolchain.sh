@@ -247,7 +247,7 @@ fi
 # header-only part (tasks, futures, signals), so no library of it is built; a use
 # of the compiled part (QCoroTimer, QCoroNetworkReply, ...) fails to link here.
 qcoro_installed=$(dpkg-query -W -f='${Version}' qcoro-qt6-dev)
-stamp=$(stamp_text "qcoro headers $qcoro_installed")
+stamp=$(stamp_text "qcoro headers and version $qcoro_installed")
 if ! is_built qcoro "$stamp"; then
     case $qcoro_installed in
     "$qcoro_version"*) ;;
@@ -286,6 +286,18 @@ foreach(_qcoro_component ${QCoro6_FIND_COMPONENTS})
     endif()
 endforeach()
 CONFIG
+    # The version, so that the build's least QCoro is checked here as on Linux.
+    cat >"$toolchain/deps/lib/cmake/QCoro6/QCoro6ConfigVersion.cmake" <<VERSION
+set(PACKAGE_VERSION $qcoro_version)
+if(PACKAGE_FIND_VERSION VERSION_GREATER PACKAGE_VERSION)
+    set(PACKAGE_VERSION_COMPATIBLE FALSE)
+else()
+    set(PACKAGE_VERSION_COMPATIBLE TRUE)
+    if(PACKAGE_FIND_VERSION VERSION_EQUAL PACKAGE_VERSION)
+        set(PACKAGE_VERSION_EXACT TRUE)
+    endif()
+endif()
+VERSION
     mark_built qcoro "$stamp"
     log "QCoro's headers copied"
 fi
