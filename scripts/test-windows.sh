@@ -29,7 +29,9 @@ export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/zuvo-wine.XXXXXX)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 drive_e=$build/drive-e
+relay=""
 cleanup() {
+    [ -z "$relay" ] || kill "$relay" 2>/dev/null || true
     /usr/lib/wine/wineserver -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
 }
@@ -53,21 +55,6 @@ log "built in $((built - started)) s"
 # CTest's (folder_file).
 excluded=()
 exclude() { excluded+=("$1|$2"); }
-# The tests' HTTPS server serves TLS with Qt's Schannel backend, which hands its
-# certificate and key to Schannel through PFXImportCertStore. Wine 8 cannot serve
-# with them: its import of the EC key fails ("Failed to load certificate chain"),
-# and with an RSA key its Schannel, on GnuTLS, finds no key to serve with ("The
-# requested data were not available"). So no handshake with that server completes
-# under Wine, and every test that fetches from it waits out its limits;
-# core_tst_settings needs it for one case of 21.
-tls_server="Wine's Schannel cannot serve TLS with the test server's imported key (no server side for it), so no handshake with the tests' HTTPS server completes"
-for name in core_tst_book_api core_tst_book_catalog core_tst_book_downloader core_tst_book_install_flow \
-    core_tst_edition_check core_tst_factory_reset core_tst_faq_source core_tst_https_test_server \
-    core_tst_install_queue core_tst_settings ui_tst_book_detail_dialog ui_tst_book_grid ui_tst_failure_log \
-    ui_tst_faq_section ui_tst_home_page ui_tst_home_page_operations ui_tst_install_queue_dialog; do
-    exclude "$name" "$tls_server"
-done
-
 regex=""
 if [ ${#excluded[@]} -gt 0 ]; then
     log "excluded from the Wine run:"
@@ -89,6 +76,18 @@ openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyou
     -addext subjectAltName=IP:127.0.0.1,DNS:localhost >/dev/null 2>&1
 export ZUVO_TEST_CERTIFICATE_DIR
 ZUVO_TEST_CERTIFICATE_DIR=$(printf 'Z:%s' "$certificates" | tr / '\\')
+# Wine's Schannel has no server side (it cannot serve with an imported key), so the
+# TLS side of that server is served from here, on loopback, by a relay the server
+# asks for a port; the clients under test still speak TLS through Schannel.
+rm -f "$build/tls-relay-port"
+python3 tests/support/tls_relay.py "$certificates" "$build/tls-relay-port" &
+relay=$!
+for _ in $(seq 100); do
+    [ -s "$build/tls-relay-port" ] && break
+    sleep 0.1
+done
+[ -s "$build/tls-relay-port" ] || { log "the TLS relay did not start"; exit 1; }
+export ZUVO_TEST_TLS_RELAY=127.0.0.1:$(cat "$build/tls-relay-port")
 (cd "$build" && ctest --output-on-failure --timeout 600 -j2 ${regex:+-E "$regex"}) || status=1
 tested=$(date +%s)
 log "tests ran in $((tested - built)) s"

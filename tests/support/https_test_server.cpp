@@ -8,6 +8,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -459,6 +460,32 @@ struct HttpsTestServer::Private
     std::chrono::milliseconds handshakeDelay {0};
     int connections = 0;
     QList<QPointer<Connection>> open;
+    // Where this system's TLS has no server side (Wine's Schannel), a relay on the
+    // host serves TLS on relayPort and hands each connection, decrypted, to the tls
+    // listener (tests/support/tls_relay.py, named by ZUVO_TEST_TLS_RELAY).
+    std::unique_ptr<QTcpSocket> relay;
+    quint16 relayPort = 0;
+
+    // One line to the relay and its one-line answer.
+    QByteArray askRelay(const QByteArray &line)
+    {
+        relay->write(line + '\n');
+        while (!relay->canReadLine())
+            if (!relay->waitForReadyRead(30000))
+                return {};
+        return relay->readLine().trimmed();
+    }
+
+    void connectRelay(const QString &address)
+    {
+        relay = std::make_unique<QTcpSocket>();
+        const qsizetype colon = address.lastIndexOf(QLatin1Char(':'));
+        relay->connectToHost(address.left(colon), address.mid(colon + 1).toUShort());
+        relayPort =
+            relay->waitForConnected(30000) ? askRelay("forward " + QByteArray::number(tls.serverPort())).toUShort() : 0;
+        if (relayPort == 0)
+            error = QStringLiteral("the TLS relay at %1 does not answer: %2").arg(address, relay->errorString());
+    }
 };
 
 QByteArray HttpsTestServer::Request::path() const
@@ -530,13 +557,15 @@ HttpsTestServer::HttpsTestServer()
         connection->setParent(this);
         connection->onFinished = [connection] { connection->deleteLater(); };
         d->open.append(connection);
-        if (secure)
+        if (secure && !d->relay)
             connection->startTls(d->handshakeDelay);
     };
     d->tls.onConnection = [accept](qintptr descriptor) { accept(descriptor, true); };
     d->plain.onConnection = [accept](qintptr descriptor) { accept(descriptor, false); };
     if (!d->tls.listen(QHostAddress::LocalHost) || !d->plain.listen(QHostAddress::LocalHost))
         d->error = d->tls.errorString() + d->plain.errorString();
+    else if (const QString relay = qEnvironmentVariable("ZUVO_TEST_TLS_RELAY"); !relay.isEmpty())
+        d->connectRelay(relay);
 }
 
 HttpsTestServer::~HttpsTestServer()
@@ -558,7 +587,7 @@ QString HttpsTestServer::errorString() const
 
 QUrl HttpsTestServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(d->tls.serverPort()).arg(path));
+    return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(d->relay ? d->relayPort : d->tls.serverPort()).arg(path));
 }
 
 QUrl HttpsTestServer::plainUrl(const QString &path) const
@@ -579,6 +608,8 @@ void HttpsTestServer::handle(const QByteArray &path, Handler handler)
 void HttpsTestServer::setHandshakeDelay(std::chrono::milliseconds delay)
 {
     d->handshakeDelay = delay;
+    if (d->relay && d->askRelay("delay " + QByteArray::number(delay.count())) != "ok")
+        qFatal("the TLS relay did not take the handshake delay");
 }
 
 const QList<HttpsTestServer::Request> &HttpsTestServer::requests() const
