@@ -1,8 +1,8 @@
 #include "platform/detached_task.h"
+#include "platform/sleep.h"
 
 #include "stdout_capture.h"
 
-#include <QCoroTimer>
 #include <QTest>
 
 #include <stdexcept>
@@ -14,7 +14,7 @@ namespace {
 // Waits a moment as real work would, then ends as told; `ended` is set just before.
 QCoro::Task<> work(bool *ended, bool fail)
 {
-    co_await QCoro::sleepFor(5ms);
+    co_await platform::sleepFor(5ms);
     *ended = true;
     if (fail)
         throw std::runtime_error("disk on fire");

@@ -1,11 +1,9 @@
 #include "https_stream.h"
 
+#include "signal_or_timeout.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
-
-#include <coroutine>
-#include <functional>
 
 namespace platform {
 
@@ -31,58 +29,6 @@ public:
 
 signals:
     void changed();
-};
-
-// Resumes the awaiting coroutine at the next change (or the first one after
-// which `enough` holds) or when the limit passes. A change that is not enough
-// costs a test, not a resumption: the body arrives in thousands of changes.
-// (QCoro's own signal awaiter with a time limit may touch itself after a
-// second queued emission has arrived, which a reply's signals do.)
-class NextChange
-{
-public:
-    NextChange(ReplyChanges *changes, std::chrono::milliseconds limit, std::function<bool()> enough = {})
-        : m_changes(changes)
-        , m_limit(limit)
-        , m_enough(std::move(enough))
-    {
-    }
-    ~NextChange() { stop(); }
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting)
-    {
-        m_waiting = waiting;
-        m_connection = QObject::connect(m_changes, &ReplyChanges::changed, [this] {
-            if (!m_enough || m_enough())
-                finish(true);
-        });
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { finish(false); });
-        m_timer.start(m_limit);
-    }
-    bool await_resume() const { return m_changed; }
-
-private:
-    void stop()
-    {
-        QObject::disconnect(m_connection);
-        m_timer.stop();
-    }
-    void finish(bool changed)
-    {
-        stop();
-        m_changed = changed;
-        m_waiting.resume();
-    }
-
-    ReplyChanges *m_changes;
-    std::chrono::milliseconds m_limit;
-    std::function<bool()> m_enough;
-    QTimer m_timer;
-    QMetaObject::Connection m_connection;
-    std::coroutine_handle<> m_waiting;
-    bool m_changed = false;
 };
 
 bool headArrived(const QNetworkReply &reply)
@@ -160,7 +106,8 @@ void HttpsStream::abort()
 QCoro::Task<bool> HttpsStream::waitForChange()
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
-    if (left.count() > 0 && co_await NextChange(static_cast<ReplyChanges *>(m_changes.get()), left))
+    if (left.count() > 0
+        && co_await SignalOrTimeout(static_cast<ReplyChanges *>(m_changes.get()), &ReplyChanges::changed, left))
         co_return true;
     m_timedOut = true;
     m_reply->abort();
@@ -238,7 +185,8 @@ QCoro::Task<std::variant<QByteArray, HttpsFailure>> HttpsStream::nextPiece(qint6
     const auto gathered = [this, wanted] { return m_reply->bytesAvailable() >= wanted || m_reply->isFinished(); };
     // Running out of time here is no failure: the piece is what has come.
     if (m_reply->bytesAvailable() > 0 && !gathered() && within.count() > 0)
-        co_await NextChange(static_cast<ReplyChanges *>(m_changes.get()), within, gathered);
+        co_await SignalOrTimeout(static_cast<ReplyChanges *>(m_changes.get()), &ReplyChanges::changed, within,
+                                 gathered);
     if (m_reply->bytesAvailable() > 0)
         co_return m_reply->read(readBufferSize);
     const QNetworkReply::NetworkError error = m_reply->error();

@@ -1,6 +1,7 @@
 #include "process_runner.h"
 
-#include <QCoroSignal>
+#include "signal_or_timeout.h"
+
 #include <QProcess>
 
 namespace platform {
@@ -42,10 +43,11 @@ QCoro::Task<std::optional<ProcessFinished>> QProcessRunner::run(QString program,
     process.start(QIODevice::ReadOnly);
 
     // A program that is not found fails inside start(), before anything could be awaited.
-    if (process.state() != QProcess::NotRunning && !co_await qCoro(&end, &ProcessEnd::ended, limit)) {
+    if (process.state() != QProcess::NotRunning && !co_await SignalOrTimeout(&end, &ProcessEnd::ended, limit)) {
         process.kill();
         // Reap it here: the destructor would otherwise block the event loop waiting for it.
-        co_await qCoro(&process, &QProcess::finished, std::chrono::seconds(5));
+        if (process.state() != QProcess::NotRunning)
+            co_await SignalOrTimeout(&end, &ProcessEnd::ended, std::chrono::seconds(5));
         co_return std::nullopt;
     }
     if (process.error() == QProcess::FailedToStart || process.exitStatus() != QProcess::NormalExit)
