@@ -7,7 +7,7 @@
 #include "catalog/book_api.h"
 #include "device/device_detector.h"
 #include "device/pen_library.h"
-#include "install/pen_marks.h"
+#include "install/catalog_marks.h"
 #include "ui/catalog/catalog_views.h"
 #include "wait_for_task.h"
 
@@ -97,9 +97,13 @@ int main(int argc, char **argv)
     // works them out on its loop after each read of the pen or the catalog.
     const PenShelf shelf {penRoot, std::get<PenLibraryLoaded>(waitForTask(PenLibrary::read(penRoot))).books};
     const QList<RemoteBook> books = std::get<BookListLoaded>(BookApiClient::parse(catalog)).books;
-    add("pen_marks_10000/ours", [books, shelf] {
-        benchmark::DoNotOptimize(PenMarks::booksOnPen(books, shelf.root, shelf, {}));
-        benchmark::DoNotOptimize(PenMarks::booksWithNewerEdition(books, shelf.root, shelf, {}));
+    const auto marks = std::make_shared<CatalogMarks>(CatalogMarks::HeaderQuery {}, CatalogMarks::HeaderQuery {});
+    marks->setCatalog(books, true);
+    // Leaving the pen first costs next to nothing: its marks are worked out anew each time.
+    add("pen_marks_10000/ours", [marks, shelf] {
+        marks->setPen(std::nullopt, std::nullopt);
+        marks->setPen(shelf.root, shelf);
+        benchmark::DoNotOptimize(marks->booksOnPen());
     });
     // A keystroke that keeps many books ("m") and one that keeps none, which
     // must look at every title and every id.

@@ -1,3 +1,4 @@
+#include "device/ebook_signature.h"
 #include "device/pen_library.h"
 #include "platform/file_system.h"
 
@@ -6,7 +7,9 @@
 #include "scoped_file_fault.h"
 #include "wait_for_task.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <QtEndian>
@@ -258,6 +261,73 @@ private slots:
         PenBook book;
         book.name = name;
         QCOMPARE(book.stem(), expected);
+    }
+
+    // The fingerprint follows what the library shows, and nothing else.
+    void ebookSignatureFollowsTheFolder()
+    {
+        // Whether the listing has settled depends on the time it is taken; what it shows does not.
+        const auto digest = [](const PenBuilder &pen) -> std::optional<QByteArray> {
+            const std::optional<EbookSignature> signature = waitForTask(ebookSignature(pen.root()));
+            return signature ? std::optional(signature->digest) : std::nullopt;
+        };
+        PenBuilder pen;
+        pen.book("a.bnf", bookfile::wellFormed(1, 300));
+        const std::optional<QByteArray> first = digest(pen);
+        QVERIFY(first);
+        QCOMPARE(digest(pen), first);
+
+        // Files elsewhere on the pen leave it.
+        pen.listed({"a.bnf"});
+        pen.file("MP3/song.mp3", "tune");
+        QCOMPARE(digest(pen), first);
+
+        pen.book("b.bnf", bookfile::wellFormed(2, 300));
+        const std::optional<QByteArray> added = digest(pen);
+        QVERIFY(added && added != first);
+
+        // A book replaced under its name by one of another length.
+        pen.book("b.bnf", bookfile::wellFormed(2, 900));
+        const std::optional<QByteArray> replaced = digest(pen);
+        QVERIFY(replaced && replaced != added);
+
+        QVERIFY(QFile::remove(pen.bookPath("a.bnf")));
+        QVERIFY(QFile::remove(pen.bookPath("b.bnf")));
+        const std::optional<QByteArray> empty = digest(pen);
+        QVERIFY(empty && empty != first);
+
+        QVERIFY(QDir(pen.ebook()).removeRecursively());
+        QCOMPARE(waitForTask(ebookSignature(pen.root())), std::nullopt);
+    }
+
+    // FAT keeps modification times in steps of two seconds: a book replaced by
+    // one of the same size within them leaves the listing as it was.
+    void aListingWithinTwoSecondsOfAChangeIsReadAgain()
+    {
+        PenBuilder pen;
+        pen.book("a.bnf", bookfile::wellFormed(1, 300));
+        // The next whole second, as Windows rounds FAT times up: however late the
+        // listing comes, this lies within two seconds of it.
+        const qint64 second = QDateTime::currentSecsSinceEpoch() + 1;
+        setModified(pen.bookPath("a.bnf"), second);
+        const std::optional<EbookSignature> before = waitForTask(ebookSignature(pen.root()));
+        QVERIFY(before && !before->settled);
+
+        pen.book("a.bnf", bookfile::wellFormed(2, 300));
+        setModified(pen.bookPath("a.bnf"), second);
+        const std::optional<EbookSignature> after = waitForTask(ebookSignature(pen.root()));
+        QVERIFY(after);
+        QCOMPARE(after->digest, before->digest);
+        QVERIFY(!stillShows(before, after));
+
+        // Long settled, a listing is taken at its word.
+        setModified(pen.bookPath("a.bnf"), second - 60);
+        const std::optional<EbookSignature> settled = waitForTask(ebookSignature(pen.root()));
+        QVERIFY(settled && settled->settled);
+        QVERIFY(stillShows(settled, waitForTask(ebookSignature(pen.root()))));
+        QVERIFY(!stillShows(settled, after));
+        // An EBOOK folder that is not there stays so.
+        QVERIFY(stillShows(std::nullopt, std::nullopt));
     }
 };
 

@@ -45,7 +45,7 @@ struct Probe
         Probe get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
         std::suspend_never initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
-        void return_void() {}
+        void return_void() { }
         void unhandled_exception() { std::terminate(); }
     };
     std::coroutine_handle<promise_type> frame;
@@ -77,10 +77,10 @@ private slots:
         QTest::addColumn<int>("signalled");
         QTest::addRow("signal") << Race::signalOnly << std::chrono::milliseconds(1h) << 1;
         QTest::addRow("limit") << Race::limitOnly << std::chrono::milliseconds(1ms) << 0;
-        QTest::addRow("signal with the limit overdue") << Race::signalThenOverdueLimit << std::chrono::milliseconds(1ms)
-                                                       << 1;
-        QTest::addRow("limit with the signal queued") << Race::overdueLimitThenQueuedSignal
-                                                      << std::chrono::milliseconds(1ms) << -1;
+        QTest::addRow("signal with the limit overdue")
+            << Race::signalThenOverdueLimit << std::chrono::milliseconds(1ms) << 1;
+        QTest::addRow("limit with the signal queued")
+            << Race::overdueLimitThenQueuedSignal << std::chrono::milliseconds(1ms) << -1;
     }
     void resumesOnce()
     {

@@ -679,7 +679,7 @@ private slots:
         };
         QTRY_VERIFY(p.state().library() && !p.state().penReading());
         // The copy under another name is marked once the cached download's header is known.
-        QTRY_COMPARE(p.state().booksOnPen(), (QSet<QString> {"tuq-101", "tuq-107"}));
+        QTRY_COMPARE(p.state().marks().booksOnPen(), (QSet<QString> {"tuq-101", "tuq-107"}));
         QTRY_COMPARE(badges(), (QList<bool> {true, false, true}));
         QCOMPARE(reads, 1);
 
@@ -704,14 +704,14 @@ private slots:
         // Another pen first in drive order: its own (empty) library decides.
         p.world->pens = {pen(otherDrive.root()), pen(drive.root())};
         p.tick();
-        QCOMPARE(p.state().booksOnPen(), QSet<QString> {});
+        QCOMPARE(p.state().marks().booksOnPen(), QSet<QString> {});
         QCOMPARE(reads, 4);
         QTRY_COMPARE(badges(), (QList<bool> {false, false, false}));
 
         p.world->pens = {};
         p.tick();
         QVERIFY(!p.state().library());
-        QCOMPARE(p.state().booksOnPen(), QSet<QString> {});
+        QCOMPARE(p.state().marks().booksOnPen(), QSet<QString> {});
         QCOMPARE(reads, 4);
     }
 
@@ -768,7 +768,7 @@ private slots:
         QTRY_VERIFY(p.state().library() && !p.state().penReading() && p.state().snapshot());
         const QSet<QString> expected = offline ? QSet<QString> {} : QSet<QString> {"tuq-101"};
         if (!offline)
-            QTRY_COMPARE(p.state().booksWithUpdate(), expected);
+            QTRY_COMPARE(p.state().marks().booksWithNewerEdition(), expected);
         QTRY_COMPARE(server.requests().size(), offline ? 0 : 2);
 
         QStringList asked;
@@ -776,8 +776,8 @@ private slots:
             asked << QString::fromLatin1(request.path());
         asked.sort();
         QCOMPARE(asked, offline ? QStringList() : QStringList({"/tuq-101.bnf", "/tuq-102.bnf"}));
-        QCOMPARE(p.state().booksWithUpdate(), expected);
-        QCOMPARE(p.state().booksOnPen(), (QSet<QString> {"tuq-101", "tuq-102"}));
+        QCOMPARE(p.state().marks().booksWithNewerEdition(), expected);
+        QCOMPARE(p.state().marks().booksOnPen(), (QSet<QString> {"tuq-101", "tuq-102"}));
 
         BookGrid *grid = p.screen().dashboard()->area()->grid();
         QTRY_COMPARE(grid->gridModel()->cards().size(), 4);
@@ -818,7 +818,7 @@ private slots:
         panel->refreshButton()->click();
         QTRY_VERIFY(!p.state().penReading());
         QTRY_COMPARE(server.requests().size(), offline ? 0 : 4);
-        QCOMPARE(p.state().booksWithUpdate(), expected);
+        QCOMPARE(p.state().marks().booksWithNewerEdition(), expected);
     }
 
     // FAT keeps modification times in steps of two seconds: a book replaced by

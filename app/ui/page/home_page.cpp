@@ -99,7 +99,7 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     // "Yenile" asks the site about the pen's books again as well.
     connect(m_screen->chip(), &PenStatusChip::rescan, m_state, [this] {
         platform::startDetached(m_state->scanPen(HomePageState::ScanMode::shown), logName);
-        platform::startDetached(m_state->checkEditions(true), logName);
+        platform::startDetached(m_state->marks().checkEditions(true), logName);
     });
 
     DashboardPanel *dashboard = m_screen->dashboard();
@@ -132,17 +132,19 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     PenBooksPanel *penBooks = m_screen->penBooks();
     const auto refreshPen = [this] {
         platform::startDetached(m_state->loadPenBooks(), logName);
-        platform::startDetached(m_state->checkEditions(true), logName);
+        platform::startDetached(m_state->marks().checkEditions(true), logName);
     };
     connect(penBooks, &PenBooksPanel::refresh, m_state, refreshPen);
     connect(penBooks, &PenBooksPanel::addFromCatalog, m_state, &HomePageState::chooseCatalog);
     connect(penBooks, &PenBooksPanel::factoryReset, this, &HomePage::factoryResetRequested);
     connect(penBooks, &PenBooksPanel::deleteBook, this, &HomePage::deleteRow);
-    connect(penBooks, &PenBooksPanel::installMissing, this,
-            [this] { installBooks(missingBooks(filterBooks(m_state->snapshot(), QString()), m_state->booksOnPen())); });
+    connect(penBooks, &PenBooksPanel::installMissing, this, [this] {
+        installBooks(missingBooks(filterBooks(m_state->snapshot(), QString()), m_state->marks().booksOnPen()));
+    });
     connect(penBooks, &PenBooksPanel::updateAll, this, [this] {
         QList<RemoteBook> books = filterBooks(m_state->snapshot(), QString());
-        books.removeIf([this](const RemoteBook &book) { return !m_state->booksWithUpdate().contains(book.id); });
+        books.removeIf(
+            [this](const RemoteBook &book) { return !m_state->marks().booksWithNewerEdition().contains(book.id); });
         installBooks(books);
     });
     PenContentPanel *penContent = m_screen->penContent();
@@ -258,8 +260,8 @@ void HomePage::rebuild()
 void HomePage::updateDashboard()
 {
     const HomePageState &s = *m_state;
-    auto key =
-        std::make_tuple(s.snapshotGeneration(), s.catalogLoading(), s.search(), s.booksOnPen(), s.booksWithUpdate());
+    auto key = std::make_tuple(s.snapshotGeneration(), s.catalogLoading(), s.search(), s.marks().booksOnPen(),
+                               s.marks().booksWithNewerEdition());
     m_screen->dashboard()->setSearch(s.search());
     if (m_dashboardKey == key)
         return;
@@ -267,19 +269,20 @@ void HomePage::updateDashboard()
     ++m_panelUpdates;
     m_dashboardBooks = filterBooks(s.snapshot(), s.search());
     m_screen->dashboard()->setView(dashboardView(s.snapshot(), s.catalogLoading(), m_dashboardBooks, m_supportEmail,
-                                                 s.booksOnPen(), s.booksWithUpdate()));
+                                                 s.marks().booksOnPen(), s.marks().booksWithNewerEdition()));
 }
 
 void HomePage::updateCatalog()
 {
     const HomePageState &s = *m_state;
-    auto key = std::make_tuple(s.snapshotGeneration(), s.catalogLoading(), s.booksOnPen(), s.booksWithUpdate());
+    auto key = std::make_tuple(s.snapshotGeneration(), s.catalogLoading(), s.marks().booksOnPen(),
+                               s.marks().booksWithNewerEdition());
     if (m_catalogKey == key)
         return;
     m_catalogKey = std::move(key);
     ++m_panelUpdates;
-    m_screen->catalog()->setView(
-        catalogView(s.snapshot(), s.catalogLoading(), m_supportEmail, s.booksOnPen(), s.booksWithUpdate()));
+    m_screen->catalog()->setView(catalogView(s.snapshot(), s.catalogLoading(), m_supportEmail, s.marks().booksOnPen(),
+                                             s.marks().booksWithNewerEdition()));
 }
 
 void HomePage::updatePenPanel(PenSection which)
@@ -287,7 +290,8 @@ void HomePage::updatePenPanel(PenSection which)
     const HomePageState &s = *m_state;
     PenPanelView view = penPanelView(
         which, s.device(), s.library(), s.penLoading(), s.freeBytes(),
-        [this](const PenBook &book) { return m_state->titleFor(book); }, s.totalBytes(), s.booksWithUpdate());
+        [this](const PenBook &book) { return m_state->titleFor(book); }, s.totalBytes(),
+        s.marks().booksWithNewerEdition());
     std::optional<PenPanelView> &last = which == PenSection::PenContent ? m_penContentView : m_penBooksView;
     if (last == view)
         return;

@@ -49,11 +49,12 @@ void HomePage::openBookDetail(const RemoteBook &book)
                 platform::startDetached(state->loadPenBooks(), logName);
         },
         m_screen->covers(), m_supportEmail);
-    dialog->setOnPen(m_state->booksOnPen().contains(book.id), m_state->booksWithUpdate().contains(book.id));
+    dialog->setOnPen(m_state->marks().booksOnPen().contains(book.id),
+                     m_state->marks().booksWithNewerEdition().contains(book.id));
     // A run may have left the book's download in the cache, which marks a copy
     // of it under another name.
     connect(dialog, &ModalOverlay::closed, m_state,
-            [state = m_state] { platform::startDetached(state->loadCachedHeaders(), logName); });
+            [state = m_state] { platform::startDetached(state->marks().loadCachedHeaders(), logName); });
     // The dialog copies books onto the pen while it is open.
     auto work = std::make_shared<HomePageState::PenWork>(m_state);
     connect(dialog, &QObject::destroyed, this, [work]() mutable { work.reset(); });

@@ -47,9 +47,13 @@ HomePageState::HomePageState(std::optional<HomePageServices> services, QObject *
     : QObject(parent)
     , m_catalog(std::make_shared<const BookCatalog>())
     , m_penReadWaiters(std::make_shared<PenReadWaiters>())
+    , m_services(services ? std::move(*services) : HomePageServices::system(m_catalog))
+    , m_downloader(m_services.downloader ? m_services.downloader : std::make_shared<BookDownloader>())
+    , m_marks(
+          [downloader = m_downloader](QList<RemoteBook> books) { return downloader->cachedHeaders(std::move(books)); },
+          m_services.currentHeaders)
 {
-    m_services = services ? std::move(*services) : HomePageServices::system(m_catalog);
-    m_downloader = m_services.downloader ? m_services.downloader : std::make_shared<BookDownloader>();
+    connect(&m_marks, &CatalogMarks::changed, this, &HomePageState::changed);
     m_timer.setInterval(m_services.scanPeriod);
     m_timer.setSingleShot(false);
     // The timer never pauses: a tick starts a scan even while the last one runs.
@@ -196,67 +200,10 @@ QCoro::Task<> HomePageState::loadCatalog()
     m_snapshot = std::move(snapshot);
     ++m_snapshotGeneration;
     m_catalogLoading = false;
-    // The site is asked again about this catalog's books; a catalog from the
-    // cache says the site cannot be reached, and then nothing is marked.
-    m_editionsAsked.clear();
-    if (m_snapshot->fromCache)
-        m_currentHeaders.clear();
-    refreshMarks();
+    m_marks.setCatalog(filterBooks(m_snapshot, QString()), !m_snapshot->fromCache);
     emit changed();
-    platform::startDetached(loadCachedHeaders(), logName);
-    platform::startDetached(checkEditions(true), logName);
-}
-
-QCoro::Task<> HomePageState::checkEditions(bool again)
-{
-    if (!m_services.currentHeaders || !m_snapshot || m_snapshot->fromCache)
-        co_return;
-    const std::optional<QString> root = m_device ? std::optional(m_device->root) : std::nullopt;
-    QList<RemoteBook> books = PenMarks::heldByName(filterBooks(m_snapshot, QString()), root, shelf());
-    if (!again)
-        books.removeIf([this](const RemoteBook &book) { return m_editionsAsked.contains(book.id); });
-    if (books.isEmpty())
-        co_return;
-    for (const RemoteBook &book : std::as_const(books))
-        m_editionsAsked.insert(book.id);
-    const QPointer<HomePageState> self(this);
-    const quint64 generation = m_snapshotGeneration;
-    const auto currentHeaders = m_services.currentHeaders;
-    QHash<QString, BnfHeader> headers;
-    try {
-        headers = co_await currentHeaders(books);
-    } catch (const std::exception &error) {
-        // As offline: no marks, and no error for a check the user did not ask for.
-        diagnostic(QStringLiteral("HomePageState"), QString::fromLocal8Bit(error.what()));
-    }
-    // The answers for another catalog's books are no longer the page's.
-    if (!self || generation != m_snapshotGeneration)
-        co_return;
-    // A book the site said nothing about now keeps no old answer either.
-    for (const RemoteBook &book : std::as_const(books)) {
-        if (const auto header = headers.constFind(book.id); header != headers.constEnd())
-            m_currentHeaders.insert(book.id, *header);
-        else
-            m_currentHeaders.remove(book.id);
-    }
-    const QSet<QString> before = m_booksWithUpdate;
-    refreshMarks();
-    if (m_booksWithUpdate != before)
-        emit changed();
-}
-
-QCoro::Task<> HomePageState::loadCachedHeaders()
-{
-    const QPointer<HomePageState> self(this);
-    const QList<RemoteBook> books = filterBooks(m_snapshot, QString());
-    const std::shared_ptr<BookDownloader> downloader = m_downloader;
-    // Without its cached header a book is still marked by its file name.
-    QHash<QString, BnfHeader> headers = co_await downloader->cachedHeaders(books);
-    if (!self || headers == m_cachedHeaders)
-        co_return;
-    m_cachedHeaders = std::move(headers);
-    refreshMarks();
-    emit changed();
+    platform::startDetached(m_marks.loadCachedHeaders(), logName);
+    platform::startDetached(m_marks.checkEditions(true), logName);
 }
 
 std::optional<PenShelf> HomePageState::shelf() const
@@ -268,11 +215,7 @@ std::optional<PenShelf> HomePageState::shelf() const
 
 void HomePageState::refreshMarks()
 {
-    const std::optional<QString> root = m_device ? std::optional(m_device->root) : std::nullopt;
-    const std::optional<PenShelf> books = shelf();
-    const QList<RemoteBook> catalog = filterBooks(m_snapshot, QString());
-    m_booksOnPen = PenMarks::booksOnPen(catalog, root, books, m_cachedHeaders);
-    m_booksWithUpdate = PenMarks::booksWithNewerEdition(catalog, root, books, m_currentHeaders);
+    m_marks.setPen(m_device ? std::optional(m_device->root) : std::nullopt, shelf());
 }
 
 QCoro::Task<> HomePageState::loadPenBooks(bool quiet)
@@ -354,7 +297,7 @@ QCoro::Task<bool> HomePageState::readPen()
     refreshMarks();
     emit changed();
     // A pen that came after the catalog, or new books on it.
-    platform::startDetached(checkEditions(false), logName);
+    platform::startDetached(m_marks.checkEditions(false), logName);
     co_return true;
 }
 

@@ -5,7 +5,7 @@
 #include "device/ebook_signature.h"
 #include "device/pen_library.h"
 #include "install/book_downloader.h"
-#include "install/pen_marks.h"
+#include "install/catalog_marks.h"
 #include "models/device_info.h"
 #include "ui/frame/sections.h"
 
@@ -122,13 +122,6 @@ public:
     // read (another pen, or another fingerprint of its EBOOK folder). It ends
     // when the books shown are as fresh as that.
     QCoro::Task<> loadPenBooks(bool quiet = false);
-    // The headers of the catalog books' cached downloads, for the marks.
-    QCoro::Task<> loadCachedHeaders();
-    // Asks the site which edition it serves of the catalog books whose maker's
-    // file the pen holds, for the update marks: all of them when `again`, else
-    // those not asked about since the catalog was loaded. Only with a catalog
-    // fresh from the site: offline nothing is asked and nothing marked.
-    QCoro::Task<> checkEditions(bool again);
     QString titleFor(const PenBook &book) const;
     // The pen at `root` was ejected: it goes at once, and scans that started
     // before cannot bring it back.
@@ -163,10 +156,9 @@ public:
     bool penReading() const { return m_penReading; }
     const std::optional<qint64> &freeBytes() const { return m_freeBytes; }
     const std::optional<qint64> &totalBytes() const { return m_totalBytes; }
-    // The ids of the catalog books that the connected pen holds.
-    const QSet<QString> &booksOnPen() const { return m_booksOnPen; }
-    // The ids of the catalog books whose copy on the pen is an older edition.
-    const QSet<QString> &booksWithUpdate() const { return m_booksWithUpdate; }
+    // The catalog's marks for the connected pen.
+    CatalogMarks &marks() { return m_marks; }
+    const CatalogMarks &marks() const { return m_marks; }
     // Shared by every book detail dialog and the factory reset; never rebuilt.
     const std::shared_ptr<BookDownloader> &downloader() const { return m_downloader; }
 
@@ -187,6 +179,7 @@ private:
     QCoro::Task<> penChangedStep();
     // The last read library, with the root it was read from.
     std::optional<PenShelf> shelf() const;
+    // Hands the marks the pen and the library as they are now.
     void refreshMarks();
     // Reads the pen again when its EBOOK folder no longer looks as it did when
     // the library was read.
@@ -217,14 +210,9 @@ private:
     bool m_readAgain = false;
     // Shared, so that the waiters are resumed even when the controller went meanwhile.
     std::shared_ptr<PenReadWaiters> m_penReadWaiters;
-    QHash<QString, BnfHeader> m_cachedHeaders;
-    QSet<QString> m_booksOnPen;
-    // The headers the site serves now, of the books asked about since the catalog was loaded.
-    QHash<QString, BnfHeader> m_currentHeaders;
-    QSet<QString> m_editionsAsked;
-    QSet<QString> m_booksWithUpdate;
-    std::shared_ptr<BookDownloader> m_downloader;
     HomePageServices m_services;
+    std::shared_ptr<BookDownloader> m_downloader;
+    CatalogMarks m_marks;
     quint64 m_snapshotGeneration = 0;
     quint64 m_libraryGeneration = 0;
     // Counts the ejections, so that a scan knows whether one happened while it ran.

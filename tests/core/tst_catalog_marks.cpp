@@ -1,14 +1,10 @@
-#include "device/ebook_signature.h"
 #include "device/pen_library.h"
-#include "install/pen_marks.h"
+#include "install/catalog_marks.h"
 
 #include "book_file.h"
-#include "file_contents.h"
 #include "pen_builder.h"
 #include "wait_for_task.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,12 +21,33 @@ struct PenFile
 // Which pen the program sees as connected when the marks are made.
 enum class Connected { ThisPen, OtherPen, NoPen };
 
+QCoro::Task<QHash<QString, BnfHeader>> answer(QHash<QString, BnfHeader> headers)
+{
+    co_return headers;
+}
+
+// A header query that answers `headers` and records the books it was asked about.
+CatalogMarks::HeaderQuery answering(QHash<QString, BnfHeader> headers, QStringList *asked = nullptr)
+{
+    return [headers, asked](QList<RemoteBook> books) {
+        for (const RemoteBook &book : books)
+            if (asked)
+                asked->append(book.id);
+        return answer(headers);
+    };
+}
+
+RemoteBook catalogBook(const QString &id)
+{
+    return RemoteBook {id, id, {}, {}, "https://127.0.0.1/" + id + ".bnf", std::nullopt, 0};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<PenFile>)
 Q_DECLARE_METATYPE(Connected)
 
-class PenMarksTest : public QObject
+class CatalogMarksTest : public QObject
 {
     Q_OBJECT
 
@@ -109,17 +126,15 @@ private slots:
             cached = waitForTask(BnfHeader::read(download));
             QVERIFY(cached);
         }
-        const std::optional<PenShelf> shelf = shelfOf(pen);
-        const std::optional<QString> root = rootOf(connected, pen, other);
-
-        QCOMPARE(PenMarks::isOnPen(bookId, root, shelf, cached), expected);
         QHash<QString, BnfHeader> headers;
         if (cached)
             headers.insert(bookId, *cached);
-        const RemoteBook book {bookId, "Kitap", {}, {}, "https://127.0.0.1/b.bnf", std::nullopt, 0};
-        const RemoteBook unrelated {"tuq-999", "Başka", {}, {}, "https://127.0.0.1/c.bnf", std::nullopt, 0};
-        const QSet<QString> marked = PenMarks::booksOnPen({unrelated, book}, root, shelf, headers);
-        QCOMPARE(marked, expected ? QSet<QString> {bookId} : QSet<QString> {});
+
+        CatalogMarks marks(answering(headers), {});
+        marks.setCatalog({catalogBook("tuq-999"), catalogBook(bookId)}, true);
+        marks.setPen(rootOf(connected, pen, other), shelfOf(pen));
+        waitForTask(marks.loadCachedHeaders());
+        QCOMPARE(marks.booksOnPen(), expected ? QSet<QString> {bookId} : QSet<QString> {});
     }
 
     // The site serves tuq-106 with the header (106, 6000) now.
@@ -165,111 +180,59 @@ private slots:
                 pen.book(file.name, bookfile::wellFormed(file.bookId, file.dataEnd));
         }
         const PenBuilder other;
-        const std::optional<PenShelf> shelf = shelfOf(pen);
-        const std::optional<QString> root = rootOf(connected, pen, other);
         const QByteArray served = bookfile::bytes(bookfile::wellFormed(106, 6000));
         const BnfHeader current = *BnfHeader::parse(served, served.size());
+        const auto newerFor = [&](const QHash<QString, BnfHeader> &site, bool fromSite) {
+            CatalogMarks marks({}, answering(site));
+            marks.setCatalog({catalogBook("tuq-999"), catalogBook("tuq-106")}, fromSite);
+            marks.setPen(rootOf(connected, pen, other), shelfOf(pen));
+            waitForTask(marks.checkEditions(true));
+            return marks.booksWithNewerEdition();
+        };
 
-        QCOMPARE(PenMarks::hasNewerEdition("tuq-106", root, shelf, current), expected);
-        const RemoteBook book {"tuq-106", "Uzay", {}, {}, "https://127.0.0.1/b.bnf", std::nullopt, 0};
-        const RemoteBook unrelated {"tuq-999", "Başka", {}, {}, "https://127.0.0.1/c.bnf", std::nullopt, 0};
-        QCOMPARE(PenMarks::booksWithNewerEdition({unrelated, book}, root, shelf, {{"tuq-106", current}}),
-                 expected ? QSet<QString> {"tuq-106"} : QSet<QString> {});
-        // Without the site's header nothing is marked.
-        QVERIFY(PenMarks::booksWithNewerEdition({unrelated, book}, root, shelf, {}).isEmpty());
+        QCOMPARE(newerFor({{"tuq-106", current}}, true), expected ? QSet<QString> {"tuq-106"} : QSet<QString> {});
+        // Without the site's header, or with a catalog from the cache, nothing is marked.
+        QVERIFY(newerFor({}, true).isEmpty());
+        QVERIFY(newerFor({{"tuq-106", current}}, false).isEmpty());
     }
 
-    // Only the books whose maker's file the pen holds are asked about.
-    void heldByNameIsTheMakersFile()
+    // Only the books whose maker's file the pen holds are asked about, and
+    // without `again` only those not asked about since the catalog was set.
+    void theSiteIsAskedAboutTheMakersFilesOnly()
     {
         PenBuilder pen;
         pen.book("tuq-101.bnf", bookfile::wellFormed(101, 3000))
             .book("Uzay kitabım.bnf", bookfile::wellFormed(106, 5000))
             .book("TUQ-103.BNF", bookfile::wellFormed(103, 3000));
-        const auto book = [](const QString &id) {
-            return RemoteBook {id, id, {}, {}, "https://127.0.0.1/" + id + ".bnf", std::nullopt, 0};
-        };
-        const QList<RemoteBook> catalog {book("tuq-101"), book("tuq-102"), book("tuq-103"), book("tuq-106")};
-        const std::optional<PenShelf> shelf = shelfOf(pen);
+        QStringList asked;
+        CatalogMarks marks({}, answering({}, &asked));
+        marks.setCatalog(
+            {catalogBook("tuq-101"), catalogBook("tuq-102"), catalogBook("tuq-103"), catalogBook("tuq-106")}, true);
+        marks.setPen(std::nullopt, shelfOf(pen));
+        waitForTask(marks.checkEditions(true));
+        QVERIFY(asked.isEmpty());
 
-        QCOMPARE(PenMarks::heldByName(catalog, pen.root(), shelf), (QList<RemoteBook> {catalog[0], catalog[2]}));
-        QVERIFY(PenMarks::heldByName(catalog, std::nullopt, shelf).isEmpty());
+        marks.setPen(pen.root(), shelfOf(pen));
+        waitForTask(marks.checkEditions(false));
+        QCOMPARE(asked, (QStringList {"tuq-101", "tuq-103"}));
+        pen.book("tuq-102.bnf", bookfile::wellFormed(102, 3000));
+        marks.setPen(pen.root(), shelfOf(pen));
+        waitForTask(marks.checkEditions(false));
+        QCOMPARE(asked, (QStringList {"tuq-101", "tuq-103", "tuq-102"}));
     }
 
-    void isOnPenBeforeTheFirstRead()
+    void nothingIsOnThePenBeforeTheFirstRead()
     {
         PenBuilder pen;
         pen.book("tuq-106.bnf", bookfile::wellFormed(106, 5000));
-        QVERIFY(!PenMarks::isOnPen("tuq-106", pen.root(), std::nullopt, std::nullopt));
-    }
-
-    // The fingerprint follows what the library shows, and nothing else.
-    void ebookSignatureFollowsTheFolder()
-    {
-        // Whether the listing has settled depends on the time it is taken; what it shows does not.
-        const auto digest = [](const PenBuilder &pen) -> std::optional<QByteArray> {
-            const std::optional<EbookSignature> signature = waitForTask(ebookSignature(pen.root()));
-            return signature ? std::optional(signature->digest) : std::nullopt;
-        };
-        PenBuilder pen;
-        pen.book("a.bnf", bookfile::wellFormed(1, 300));
-        const std::optional<QByteArray> first = digest(pen);
-        QVERIFY(first);
-        QCOMPARE(digest(pen), first);
-
-        // Files elsewhere on the pen leave it.
-        pen.listed({"a.bnf"});
-        pen.file("MP3/song.mp3", "tune");
-        QCOMPARE(digest(pen), first);
-
-        pen.book("b.bnf", bookfile::wellFormed(2, 300));
-        const std::optional<QByteArray> added = digest(pen);
-        QVERIFY(added && added != first);
-
-        // A book replaced under its name by one of another length.
-        pen.book("b.bnf", bookfile::wellFormed(2, 900));
-        const std::optional<QByteArray> replaced = digest(pen);
-        QVERIFY(replaced && replaced != added);
-
-        QVERIFY(QFile::remove(pen.bookPath("a.bnf")));
-        QVERIFY(QFile::remove(pen.bookPath("b.bnf")));
-        const std::optional<QByteArray> empty = digest(pen);
-        QVERIFY(empty && empty != first);
-
-        QVERIFY(QDir(pen.ebook()).removeRecursively());
-        QCOMPARE(waitForTask(ebookSignature(pen.root())), std::nullopt);
-    }
-
-    // FAT keeps modification times in steps of two seconds: a book replaced by
-    // one of the same size within them leaves the listing as it was.
-    void aListingWithinTwoSecondsOfAChangeIsReadAgain()
-    {
-        PenBuilder pen;
-        pen.book("a.bnf", bookfile::wellFormed(1, 300));
-        // The next whole second, as Windows rounds FAT times up: however late the
-        // listing comes, this lies within two seconds of it.
-        const qint64 second = QDateTime::currentSecsSinceEpoch() + 1;
-        setModified(pen.bookPath("a.bnf"), second);
-        const std::optional<EbookSignature> before = waitForTask(ebookSignature(pen.root()));
-        QVERIFY(before && !before->settled);
-
-        pen.book("a.bnf", bookfile::wellFormed(2, 300));
-        setModified(pen.bookPath("a.bnf"), second);
-        const std::optional<EbookSignature> after = waitForTask(ebookSignature(pen.root()));
-        QVERIFY(after);
-        QCOMPARE(after->digest, before->digest);
-        QVERIFY(!stillShows(before, after));
-
-        // Long settled, a listing is taken at its word.
-        setModified(pen.bookPath("a.bnf"), second - 60);
-        const std::optional<EbookSignature> settled = waitForTask(ebookSignature(pen.root()));
-        QVERIFY(settled && settled->settled);
-        QVERIFY(stillShows(settled, waitForTask(ebookSignature(pen.root()))));
-        QVERIFY(!stillShows(settled, after));
-        // An EBOOK folder that is not there stays so.
-        QVERIFY(stillShows(std::nullopt, std::nullopt));
+        CatalogMarks marks(answering({}), {});
+        marks.setCatalog({catalogBook("tuq-106")}, true);
+        marks.setPen(pen.root(), std::nullopt);
+        QVERIFY(marks.booksOnPen().isEmpty());
+        marks.setPen(pen.root(), shelfOf(pen));
+        QCOMPARE(marks.booksOnPen(), QSet<QString> {"tuq-106"});
     }
 };
 
-QTEST_GUILESS_MAIN(PenMarksTest)
-#include "tst_pen_marks.moc"
+QTEST_GUILESS_MAIN(CatalogMarksTest)
+#include "tst_catalog_marks.moc"
