@@ -931,11 +931,14 @@ private slots:
         QCOMPARE(failed.detail, QStringLiteral("Durduruldu"));
         // Without the forced close the download would wait for its 60-second limit.
         QVERIFY2(sinceStop.isValid() && sinceStop.elapsed() < 30000, "the stop did not close the connection at once");
-        QVERIFY(!token->hasCancelHook());
         QCOMPARE(QFileInfo(cached("42.bnf.part")).size(), 200000);
 
         m_server->route("/book.bnf", Response::fromFile({.content = m_book, .etag = "\"v\""}));
-        QVERIFY(std::holds_alternative<DownloadDone>(download(book())));
+        const auto finished = std::make_shared<CancelToken>();
+        QVERIFY(std::holds_alternative<DownloadDone>(download(book(), nullptr, finished)));
+        // A stop after the end must not reach the connection, which is gone
+        // (the sanitized run sees any touch of it).
+        finished->cancel();
         QCOMPARE(m_server->requests().last().header("range"), QByteArray("bytes=200000-"));
         QCOMPARE(contentOf(cached("42.bnf")), m_book);
     }

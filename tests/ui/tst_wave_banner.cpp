@@ -103,7 +103,7 @@ private slots:
         QVERIFY(belowEdge.red() < 0x40 && belowEdge.red() == belowEdge.blue());
     }
 
-    void repaintsOnlyForNewSizeOrColour()
+    void repaintsOnlyForANewSize()
     {
         auto *trailing = new QLabel(QStringLiteral("chip"));
         ui::ZuvoWaveBanner banner(120, QStringLiteral("ZUVO Vodavir"), QStringLiteral("slogan"), trailing);
@@ -113,17 +113,9 @@ private slots:
         banner.grab();
         QCOMPARE(banner.waveRenders(), 1);
 
-        banner.setWaveColor(QColor(0xFF, 0x8A, 0x65));
-        banner.grab();
-        QCOMPARE(banner.waveRenders(), 1);
-
         banner.resize(900, 120);
         banner.grab();
         QCOMPARE(banner.waveRenders(), 2);
-
-        banner.setWaveColor(QColor(0x4A, 0x90, 0xE2));
-        banner.grab();
-        QCOMPARE(banner.waveRenders(), 3);
         QCOMPARE(banner.height(), 120);
     }
 

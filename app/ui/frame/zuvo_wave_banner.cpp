@@ -69,16 +69,6 @@ ZuvoWaveBanner::ZuvoWaveBanner(int height, const QString &title, const QString &
         row->addWidget(trailing, 0, Qt::AlignVCenter);
 }
 
-void ZuvoWaveBanner::setWaveColor(QColor color)
-{
-    const WavePainter next(color);
-    if (!next.shouldRepaint(m_painter))
-        return;
-    m_painter = next;
-    m_wave = QPixmap();
-    update();
-}
-
 void ZuvoWaveBanner::paintEvent(QPaintEvent *)
 {
     const qreal dpr = devicePixelRatioF();

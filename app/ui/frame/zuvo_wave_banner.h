@@ -39,7 +39,6 @@ public:
     ZuvoWaveBanner(int height, const QString &title, const QString &subtitle, QWidget *trailing,
                    QWidget *parent = nullptr);
 
-    void setWaveColor(QColor color);
     // How many times the wave was painted afresh, for the tests of its caching.
     int waveRenders() const { return m_waveRenders; }
 

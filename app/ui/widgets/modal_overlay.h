@@ -39,7 +39,6 @@ public:
     // The button that has the focus when the dialog opens, and that Return
     // presses: the safe choice of a destructive question, else the main action.
     void setDefaultButton(QAbstractButton *button);
-    QAbstractButton *defaultButton() const { return m_defaultButton; }
     // Closes for good, whatever the state: hides, gives the focus back, emits
     // `closed` and deletes itself later.
     void closeDialog();

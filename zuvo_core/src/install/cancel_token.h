@@ -25,7 +25,6 @@ public:
     // A running download's way to abort its connection at once.
     void setCancelHook(std::function<void()> hook) { m_hook = std::move(hook); }
     void clearCancelHook() { m_hook = nullptr; }
-    bool hasCancelHook() const { return bool(m_hook); }
 
 private:
     std::shared_ptr<const CancelToken> m_parent;
