@@ -79,6 +79,21 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
         {settings.manualUrl(), settings.siteHost, settings.supportEmail, platform::supportLogFolder(settings.dataBase)},
         given.openUrl, given.loadFaq);
     m_screen = new HomePageScreen(m_network, settings.websiteUrl().host(), m_help, settings.extraCaCertificates);
+    showScreenScrolling();
+
+    connectSectionChoices();
+    connectCatalogPanels();
+    connectPenPanels();
+    connectOperations();
+    m_snack = new SnackBar(this);
+
+    connect(m_state, &HomePageState::changed, this, &HomePage::rebuild);
+    rebuild();
+    m_screen->dashboard()->header()->searchField()->setFocus();
+}
+
+void HomePage::showScreenScrolling()
+{
     // A window smaller than the page's own minimum (a small screen at a large
     // scale) scrolls the page instead of cutting it off.
     auto *scroll = new QScrollArea;
@@ -90,7 +105,10 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+}
 
+void HomePage::connectSectionChoices()
+{
     Sidebar *sidebar = m_screen->sidebar();
     connect(sidebar, &Sidebar::penBooks, m_state, &HomePageState::choosePenBooks);
     connect(sidebar, &Sidebar::catalog, m_state, &HomePageState::chooseCatalog);
@@ -101,7 +119,10 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
         platform::startDetached(m_state->scanPen(HomePageState::ScanMode::shown), logName);
         platform::startDetached(m_state->marks().checkEditions(true), logName);
     });
+}
 
+void HomePage::connectCatalogPanels()
+{
     DashboardPanel *dashboard = m_screen->dashboard();
     connect(dashboard, &DashboardPanel::searchChanged, m_state, &HomePageState::setSearch);
     connect(dashboard, &DashboardPanel::retry, m_state,
@@ -128,7 +149,10 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
         m_screen->catalog()->area()->grid()->gridModel()->clearChecks();
         installBooks(chosen);
     });
+}
 
+void HomePage::connectPenPanels()
+{
     PenBooksPanel *penBooks = m_screen->penBooks();
     const auto refreshPen = [this] {
         platform::startDetached(m_state->loadPenBooks(), logName);
@@ -151,19 +175,17 @@ HomePage::HomePage(std::optional<HomePageServices> services, QWidget *parent)
     connect(penContent, &PenContentPanel::refresh, m_state, refreshPen);
     connect(penContent, &PenContentPanel::factoryReset, this, &HomePage::factoryResetRequested);
     connect(penContent, &PenContentPanel::deleteBook, this, &HomePage::deleteRow);
+    connect(penContent, &PenContentPanel::eject, this, &HomePage::ejectRequested);
+}
 
+void HomePage::connectOperations()
+{
     connect(this, &HomePage::openBookRequested, this, &HomePage::openBookDetail);
     connect(this, &HomePage::deleteBookRequested, this,
             [this](const PenBook &book) { platform::startDetached(deletePenBook(book), logName); });
     connect(this, &HomePage::factoryResetRequested, this, [this] { platform::startDetached(factoryReset(), logName); });
     connect(m_screen->chip(), &PenStatusChip::ejectRequested, this, &HomePage::ejectRequested);
-    connect(penContent, &PenContentPanel::eject, this, &HomePage::ejectRequested);
     connect(this, &HomePage::ejectRequested, this, [this] { platform::startDetached(ejectPen(), logName); });
-    m_snack = new SnackBar(this);
-
-    connect(m_state, &HomePageState::changed, this, &HomePage::rebuild);
-    rebuild();
-    m_screen->dashboard()->header()->searchField()->setFocus();
 }
 
 HomePage::~HomePage()

@@ -69,6 +69,13 @@ signals:
     void ejectRequested();
 
 private:
+    // The parts of the constructor: the screen in a scroll area, and the
+    // screen's signals led to the controller and to the page's operations.
+    void showScreenScrolling();
+    void connectSectionChoices();
+    void connectCatalogPanels();
+    void connectPenPanels();
+    void connectOperations();
     void rebuild();
     void updateEject();
     void updateDashboard();

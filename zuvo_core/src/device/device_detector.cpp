@@ -124,7 +124,7 @@ steady_clock::time_point now()
 
 } // namespace
 
-struct DeviceDetector::Steps
+struct DeviceDetector::DriveProbing
 {
     // Every file test of one drive in one blocking step, so that a scan costs one
     // trip off the event loop per drive.
@@ -136,7 +136,7 @@ struct DeviceDetector::Steps
     static QCoro::Task<std::optional<DeviceInfo>> conclude(Probe probe, QString root, QChar letter);
 };
 
-Probe DeviceDetector::Steps::probeDrive(const QString &root, bool askExists)
+Probe DeviceDetector::DriveProbing::probeDrive(const QString &root, bool askExists)
 {
     Probe probe;
     if (askExists && !platform::directoryExists(root)) {
@@ -180,7 +180,7 @@ Probe DeviceDetector::Steps::probeDrive(const QString &root, bool askExists)
     return probe;
 }
 
-ProbeRun DeviceDetector::Steps::probeDrives(const QList<platform::DriveRoot> &drives, qsizetype first)
+ProbeRun DeviceDetector::DriveProbing::probeDrives(const QList<platform::DriveRoot> &drives, qsizetype first)
 {
     ProbeRun run;
     try {
@@ -195,7 +195,7 @@ ProbeRun DeviceDetector::Steps::probeDrives(const QList<platform::DriveRoot> &dr
     return run;
 }
 
-QCoro::Task<std::optional<DeviceInfo>> DeviceDetector::Steps::conclude(Probe probe, QString root, QChar letter)
+QCoro::Task<std::optional<DeviceInfo>> DeviceDetector::DriveProbing::conclude(Probe probe, QString root, QChar letter)
 {
     for (const QString &line : std::as_const(probe.diagnostics))
         diagnostic(component, line);
@@ -224,12 +224,14 @@ QCoro::Task<QList<DetectedZuvoDevice>> DeviceDetector::scanDrives()
         // One trip off the loop covers the drives up to the next one whose facts
         // must be asked, so that a scan costs a couple of trips instead of 26,
         // and the drives are still examined strictly one after another.
-        ProbeRun run = co_await platform::runOffLoop([drives, next] { return Steps::probeDrives(drives, next); });
+        ProbeRun run =
+            co_await platform::runOffLoop([drives, next] { return DriveProbing::probeDrives(drives, next); });
         for (Probe &probe : run.probes) {
             const platform::DriveRoot &drive = drives[next++];
             if (probe.finding == Finding::NoDrive)
                 continue;
-            if (std::optional<DeviceInfo> info = co_await Steps::conclude(std::move(probe), drive.root, drive.letter))
+            if (std::optional<DeviceInfo> info =
+                    co_await DriveProbing::conclude(std::move(probe), drive.root, drive.letter))
                 pens.append(DetectedZuvoDevice {drive.root, std::move(*info)});
         }
         // The drives before the failing one have had their say (and their diagnostics).
@@ -241,8 +243,8 @@ QCoro::Task<QList<DetectedZuvoDevice>> DeviceDetector::scanDrives()
 
 QCoro::Task<std::optional<DeviceInfo>> DeviceDetector::classify(QString root, QChar letter)
 {
-    Probe probe = co_await platform::runOffLoop([root] { return Steps::probeDrive(root, false); });
-    co_return co_await Steps::conclude(std::move(probe), root, letter);
+    Probe probe = co_await platform::runOffLoop([root] { return DriveProbing::probeDrive(root, false); });
+    co_return co_await DriveProbing::conclude(std::move(probe), root, letter);
 }
 
 bool DeviceDetector::isOidPenListBytes(QByteArrayView content)

@@ -43,8 +43,9 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 private:
-    // The scan's steps (in device_detector.cpp), which use the helpers below.
-    struct Steps;
+    // How a scan probes the drives and concludes from what it found (in
+    // device_detector.cpp), with the helpers below.
+    struct DriveProbing;
     // The detector's own test (tests/core/tst_device_detector.cpp) checks the
     // helpers below and installs its facts query and clock; nothing else may.
     friend class DeviceDetectorTest;

@@ -82,6 +82,12 @@ QString spaceText(qint64 need, qint64 free)
     return formatMb(need) + QStringLiteral(" gerekli, ") + formatMb(free) + QStringLiteral(" boş");
 }
 
+QCoro::Task<void> deleteBothQuietly(QString first, QString second)
+{
+    co_await deleteQuietly(std::move(first));
+    co_await deleteQuietly(std::move(second));
+}
+
 } // namespace
 
 BookDownloader::BookDownloader(QString cacheDir, FreeBytes freeBytes, std::chrono::milliseconds timeout,
@@ -222,8 +228,7 @@ QCoro::Task<DownloadResult> BookDownloader::finish(RemoteBook book, QString part
 {
     const std::optional<BnfHeader> header = co_await BnfHeader::read(part);
     if (!header) {
-        co_await deleteQuietly(part);
-        co_await deleteQuietly(meta);
+        co_await deleteBothQuietly(part, meta);
         co_return DownloadFailed {DownloadError::invalidFile, QStringLiteral("Dosya ZUVO kitabı biçiminde değil")};
     }
     if (!header->keepsSizeRule()) {
@@ -274,8 +279,8 @@ QCoro::Task<DownloadResult> BookDownloader::fetch(RemoteBook book, TransferProgr
         if (current && !current->validator)
             co_return current->done;
         if (!current) {
-            co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".bnf")));
-            co_await deleteQuietly(cacheFile(book.id, QStringLiteral(".json")));
+            co_await deleteBothQuietly(cacheFile(book.id, QStringLiteral(".bnf")),
+                                       cacheFile(book.id, QStringLiteral(".json")));
         }
         const std::optional<QByteArray> validator = current ? current->validator : std::nullopt;
 
@@ -309,39 +314,100 @@ QCoro::Task<DownloadResult> BookDownloader::fetch(RemoteBook book, TransferProgr
     co_return fileSystemFailure(*failure);
 }
 
-QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::transfer(RemoteBook book, QUrl uri,
-                                                                      std::optional<QByteArray> current,
-                                                                      TransferProgress onProgress,
-                                                                      std::shared_ptr<CancelToken> cancel)
+// What one transfer works with: the book, its partial download (the body so far
+// and its side file), the connection, and the caller's reports and stop.
+struct BookDownloader::Attempt
 {
-    const QString part = cacheFile(book.id, QStringLiteral(".bnf.part"));
-    const QString meta = cacheFile(book.id, QStringLiteral(".part.json"));
+    RemoteBook book;
+    QString part;
+    QString meta;
+    std::shared_ptr<platform::HttpsDownload> stream;
+    TransferProgress onProgress;
+    std::shared_ptr<CancelToken> cancel;
 
-    // Resume state: file errors here are the caller's to map.
+    bool cancelled() const { return cancel && cancel->isCancelled(); }
+};
+
+// Where a partial download resumes: the bytes it holds, fetched under `validator`.
+struct BookDownloader::ResumePoint
+{
     qint64 offset = 0;
     QByteArray validator;
-    if (co_await runOffLoop([part] { return platform::fileExists(part); })) {
-        const std::optional<QJsonObject> side = co_await readJson(meta);
-        const QJsonValue storedValidator = side ? side->value(QStringLiteral("validator")) : QJsonValue();
-        if (side && side->value(QStringLiteral("url")) == QJsonValue(book.bnfUrl) && storedValidator.isString()) {
-            offset = co_await runOffLoop([part] { return platform::fileLength(part); });
-            validator = storedValidator.toString().toLatin1();
-        } else {
-            co_await deleteQuietly(part);
-            co_await deleteQuietly(meta);
-        }
-    }
+};
 
-    const auto isCancelled = [&cancel] { return cancel && cancel->isCancelled(); };
+// Where an answer's body goes: after `offset` bytes, appended to the part or in its place.
+struct BookDownloader::BodyPlan
+{
+    qint64 offset = 0;
+    std::optional<qint64> total;
+    bool append = false;
+    // Where the part a 206 carries ends, by its Content-Range.
+    std::optional<qint64> partEnd;
+};
+
+// How the exchange with the server went, before a stop is weighed.
+struct BookDownloader::Exchange
+{
+    bool responded = false;
+    std::optional<platform::HttpsFailure> networkFailure;
+    std::optional<TransferOutcome> outcome;
+};
+
+namespace {
+
+platform::HttpHeaders requestHeaders(qint64 offset, const QByteArray &validator,
+                                     const std::optional<QByteArray> &current)
+{
     platform::HttpHeaders headers;
     if (offset > 0)
         headers = {{"range", "bytes=" + QByteArray::number(offset) + "-"}, {"if-range", validator}};
     // Entity tags are quoted; any other validator is a Last-Modified date.
     if (current)
         headers.append({current->startsWith('"') ? "if-none-match" : "if-modified-since", *current});
-    auto stream = std::make_unique<platform::HttpsDownload>(uri, headers, m_timeout, m_extraCaCertificates);
-    std::shared_ptr<platform::NativeFile> file;
-    // Every way out closes the file, clears the hook and closes the connection.
+    return headers;
+}
+
+// The validator the answer's file is recorded with: its entity tag unless that is weak, else its date.
+std::optional<QByteArray> answerValidator(const platform::HttpsDownload &stream)
+{
+    std::optional<QByteArray> validator = stream.header("etag");
+    if (!validator || validator->startsWith("W/"))
+        validator = stream.header("last-modified");
+    return validator;
+}
+
+QCoro::Task<std::shared_ptr<platform::NativeFile>> openPart(QString part, bool append)
+{
+    co_return co_await runOffLoop([part, append] {
+        std::shared_ptr<platform::NativeFile> opened(platform::NativeFile::open(
+            part, append ? platform::NativeFile::Mode::Append : platform::NativeFile::Mode::Truncate));
+        // The old bytes must be gone for good before the new validator is
+        // recorded: a crash in between would otherwise pair them, and the
+        // next resume would stitch the new file onto the old beginning.
+        if (!append)
+            opened->flushToDevice();
+        return opened;
+    });
+}
+
+} // namespace
+
+QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::transfer(RemoteBook book, QUrl uri,
+                                                                      std::optional<QByteArray> current,
+                                                                      TransferProgress onProgress,
+                                                                      std::shared_ptr<CancelToken> cancel)
+{
+    Attempt attempt {.book = book,
+                     .part = cacheFile(book.id, QStringLiteral(".bnf.part")),
+                     .meta = cacheFile(book.id, QStringLiteral(".part.json")),
+                     .onProgress = std::move(onProgress),
+                     .cancel = cancel};
+    // Resume state: file errors here are the caller's to map.
+    const ResumePoint resume = co_await resumePoint(attempt);
+
+    attempt.stream = std::make_shared<platform::HttpsDownload>(
+        uri, requestHeaders(resume.offset, resume.validator, current), m_timeout, m_extraCaCertificates);
+    // Every way out clears the hook and closes the connection.
     struct Cleanup
     {
         std::shared_ptr<CancelToken> cancel;
@@ -352,135 +418,172 @@ QCoro::Task<BookDownloader::TransferOutcome> BookDownloader::transfer(RemoteBook
         }
     } cleanup {cancel};
     if (cancel)
-        cancel->setCancelHook([stream = stream.get()] { stream->abort(); });
+        cancel->setCancelHook([stream = attempt.stream.get()] { stream->abort(); });
 
-    bool responded = false;
+    Exchange exchange;
     std::optional<FileSystemError> fileError;
-    std::optional<platform::HttpsFailure> networkFailure;
-    std::optional<TransferOutcome> outcome;
     try {
-        if (std::optional<platform::HttpsFailure> failed = co_await stream->head()) {
-            networkFailure = failed;
-        } else {
-            responded = true;
-            const int status = stream->status();
-            const std::optional<qint64> declared = statedLength(stream->declaredLength());
-            std::optional<qint64> total;
-            bool append = false;
-            // Where the part a 206 carries ends, by its Content-Range.
-            std::optional<qint64> partEnd;
-            if (status == 206) {
-                // Appended, a part from anywhere but the offset asked for would
-                // stitch a corrupt book that its header and length still pass; a
-                // part of a request for the whole book is as wrong.
-                const std::optional<ContentRange> range = parseContentRange(stream->header("content-range"));
-                if (offset > 0 && range && range->first == offset
-                    && (!declared || *declared == range->last - range->first + 1)) {
-                    partEnd = range->last + 1;
-                    total = range->total;
-                    if (!total && declared)
-                        total = partEnd;
-                    append = true;
-                } else {
-                    co_await deleteQuietly(part);
-                    co_await deleteQuietly(meta);
-                    outcome = Restart {wrongPart};
-                }
-            } else if (status == 304 && current) {
-                // A part left by an earlier replacement is of a file the server no longer has.
-                co_await deleteQuietly(part);
-                co_await deleteQuietly(meta);
-                outcome = Unchanged {};
-            } else if (status == 200) {
-                total = declared;
-                offset = 0;
-            } else if (status == 404 || status == 410) {
-                outcome = DownloadResult(
-                    DownloadFailed {DownloadError::notFound, QStringLiteral("HTTP %1").arg(status), status});
-            } else if (status == 416) {
-                co_await deleteQuietly(part);
-                co_await deleteQuietly(meta);
-                outcome = Restart {DownloadFailed {DownloadError::http, QStringLiteral("HTTP 416"), 416}};
-            } else {
-                outcome =
-                    DownloadResult(DownloadFailed {DownloadError::http, QStringLiteral("HTTP %1").arg(status), status});
-            }
-
-            if (!outcome && total) {
-                const qint64 need = *total - offset + reserveBytes;
-                if (const std::optional<qint64> free = co_await m_freeBytes(m_cacheDir); free && *free < need)
-                    outcome = DownloadResult(DownloadFailed {DownloadError::diskFull, spaceText(need, *free)});
-            }
-
-            if (!outcome) {
-                std::optional<QByteArray> newValidator = stream->header("etag");
-                if (!newValidator || newValidator->startsWith("W/"))
-                    newValidator = stream->header("last-modified");
-                file = co_await runOffLoop([part, append] {
-                    std::shared_ptr<platform::NativeFile> opened(platform::NativeFile::open(
-                        part, append ? platform::NativeFile::Mode::Append : platform::NativeFile::Mode::Truncate));
-                    // The old bytes must be gone for good before the new validator is
-                    // recorded: a crash in between would otherwise pair them, and the
-                    // next resume would stitch the new file onto the old beginning.
-                    if (!append)
-                        opened->flushToDevice();
-                    return opened;
-                });
-                if (!append) {
-                    co_await writeJson(meta,
-                                       "{\"url\":" + jsonString(book.bnfUrl)
-                                           + ",\"validator\":" + validatorJson(newValidator) + "}");
-                }
-                onProgress(offset, total);
-                const qint64 start = offset;
-                const platform::BodyEnd body = co_await stream->writeBody(
-                    file, partEnd ? std::optional(*partEnd - start) : std::nullopt,
-                    [&onProgress, start, total](qint64 written) { onProgress(start + written, total); });
-                offset = start + body.written;
-                networkFailure = body.failure;
-                co_await runOffLoop([file] {
-                    file->flushToDevice();
-                    file->close();
-                });
-                file.reset();
-
-                if (isCancelled()) {
-                    outcome = DownloadResult(DownloadFailed {DownloadError::cancelled, stopped});
-                } else if (body.overran) {
-                    co_await deleteQuietly(part);
-                    co_await deleteQuietly(meta);
-                    outcome = Restart {wrongPart};
-                } else if (!networkFailure && total && offset != *total) {
-                    outcome = DownloadResult(DownloadFailed {
-                        DownloadError::network,
-                        QStringLiteral("Eksik indirme (%1 / %2)").arg(formatMb(offset), formatMb(*total))});
-                } else if (!networkFailure && body.cut) {
-                    outcome = DownloadResult(DownloadFailed {DownloadError::network, cutShort});
-                } else if (!networkFailure) {
-                    outcome = co_await finish(book, part, meta, newValidator, total || stream->chunked());
-                }
-            }
-        }
+        if (std::optional<platform::HttpsFailure> failed = co_await attempt.stream->head())
+            exchange.networkFailure = failed;
+        else
+            exchange = co_await takeAnswer(attempt, resume.offset, current.has_value());
     } catch (const FileSystemError &error) {
         fileError = error;
     }
-
-    if (file) {
-        co_await runOffLoop([file] {
-            try {
-                file->close();
-            } catch (const FileSystemError &) {
-            }
-        });
-    }
     // The connection goes before the result is told.
-    stream.reset();
+    attempt.stream.reset();
     if (fileError)
         co_return DownloadResult(fileSystemFailure(*fileError));
-    if (isCancelled() && (networkFailure || !outcome))
+    co_return conclusion(std::move(exchange), attempt.cancelled());
+}
+
+QCoro::Task<BookDownloader::ResumePoint> BookDownloader::resumePoint(Attempt attempt)
+{
+    const QString part = attempt.part;
+    if (!co_await runOffLoop([part] { return platform::fileExists(part); }))
+        co_return ResumePoint {};
+    const std::optional<QJsonObject> side = co_await readJson(attempt.meta);
+    const QJsonValue storedValidator = side ? side->value(QStringLiteral("validator")) : QJsonValue();
+    if (side && side->value(QStringLiteral("url")) == QJsonValue(attempt.book.bnfUrl) && storedValidator.isString())
+        co_return ResumePoint {co_await runOffLoop([part] { return platform::fileLength(part); }),
+                               storedValidator.toString().toLatin1()};
+    co_await deleteBothQuietly(part, attempt.meta);
+    co_return ResumePoint {};
+}
+
+// The outcome of an answer that has come: by its status, or by the body that follows it.
+QCoro::Task<BookDownloader::Exchange> BookDownloader::takeAnswer(Attempt attempt, qint64 offset, bool conditional)
+{
+    std::variant<BodyPlan, TransferOutcome> answer = co_await planBody(attempt, offset, conditional);
+    if (auto *outcome = std::get_if<TransferOutcome>(&answer))
+        co_return Exchange {true, std::nullopt, std::move(*outcome)};
+    const BodyPlan plan = std::get<BodyPlan>(answer);
+    if (std::optional<DownloadFailed> noRoom = co_await noRoomFor(plan))
+        co_return Exchange {true, std::nullopt, DownloadResult(*noRoom)};
+    const std::optional<QByteArray> validator = answerValidator(*attempt.stream);
+    const platform::BodyEnd body = co_await receiveBody(attempt, plan, validator);
+    std::optional<TransferOutcome> outcome = co_await judgeBody(attempt, plan, body, validator);
+    co_return Exchange {true, body.failure, std::move(outcome)};
+}
+
+// Where the answer's body goes by its status, or the outcome when no body is
+// taken. A partial download that the answer shows wrong is deleted.
+QCoro::Task<std::variant<BookDownloader::BodyPlan, BookDownloader::TransferOutcome>>
+BookDownloader::planBody(Attempt attempt, qint64 offset, bool conditional)
+{
+    const platform::HttpsDownload &stream = *attempt.stream;
+    const int status = stream.status();
+    const std::optional<qint64> declared = statedLength(stream.declaredLength());
+    if (status == 206) {
+        // Appended, a part from anywhere but the offset asked for would
+        // stitch a corrupt book that its header and length still pass; a
+        // part of a request for the whole book is as wrong.
+        const std::optional<ContentRange> range = parseContentRange(stream.header("content-range"));
+        if (offset > 0 && range && range->first == offset
+            && (!declared || *declared == range->last - range->first + 1)) {
+            const qint64 partEnd = range->last + 1;
+            std::optional<qint64> total = range->total;
+            if (!total && declared)
+                total = partEnd;
+            co_return BodyPlan {offset, total, true, partEnd};
+        }
+        co_await deleteBothQuietly(attempt.part, attempt.meta);
+        co_return TransferOutcome(Restart {wrongPart});
+    }
+    if (status == 304 && conditional) {
+        // A part left by an earlier replacement is of a file the server no longer has.
+        co_await deleteBothQuietly(attempt.part, attempt.meta);
+        co_return TransferOutcome(Unchanged {});
+    }
+    if (status == 200)
+        co_return BodyPlan {0, declared, false, std::nullopt};
+    if (status == 404 || status == 410)
+        co_return TransferOutcome(
+            DownloadResult(DownloadFailed {DownloadError::notFound, QStringLiteral("HTTP %1").arg(status), status}));
+    if (status == 416) {
+        co_await deleteBothQuietly(attempt.part, attempt.meta);
+        co_return TransferOutcome(Restart {DownloadFailed {DownloadError::http, QStringLiteral("HTTP 416"), 416}});
+    }
+    co_return TransferOutcome(
+        DownloadResult(DownloadFailed {DownloadError::http, QStringLiteral("HTTP %1").arg(status), status}));
+}
+
+// Why the rest of a body of known length does not fit in the cache's drive, when its free space can be told.
+QCoro::Task<std::optional<DownloadFailed>> BookDownloader::noRoomFor(BodyPlan plan)
+{
+    if (!plan.total)
+        co_return std::nullopt;
+    const qint64 need = *plan.total - plan.offset + reserveBytes;
+    if (const std::optional<qint64> free = co_await m_freeBytes(m_cacheDir); free && *free < need)
+        co_return DownloadFailed {DownloadError::diskFull, spaceText(need, *free)};
+    co_return std::nullopt;
+}
+
+// Writes the answer's body into the part file, which is flushed and closed on every way out.
+QCoro::Task<platform::BodyEnd> BookDownloader::receiveBody(Attempt attempt, BodyPlan plan,
+                                                           std::optional<QByteArray> validator)
+{
+    const std::shared_ptr<platform::NativeFile> file = co_await openPart(attempt.part, plan.append);
+    std::optional<FileSystemError> failure;
+    try {
+        if (!plan.append) {
+            co_await writeJson(attempt.meta,
+                               "{\"url\":" + jsonString(attempt.book.bnfUrl)
+                                   + ",\"validator\":" + validatorJson(validator) + "}");
+        }
+        attempt.onProgress(plan.offset, plan.total);
+        const platform::BodyEnd body = co_await attempt.stream->writeBody(
+            file, plan.partEnd ? std::optional(*plan.partEnd - plan.offset) : std::nullopt,
+            [&onProgress = attempt.onProgress, start = plan.offset, total = plan.total](qint64 written) {
+                onProgress(start + written, total);
+            });
+        co_await runOffLoop([file] {
+            file->flushToDevice();
+            file->close();
+        });
+        co_return body;
+    } catch (const FileSystemError &error) {
+        failure = error;
+    }
+    co_await runOffLoop([file] {
+        try {
+            file->close();
+        } catch (const FileSystemError &) {
+        }
+    });
+    throw *failure;
+}
+
+// What the body written makes of the download; none after a network failure.
+QCoro::Task<std::optional<BookDownloader::TransferOutcome>>
+BookDownloader::judgeBody(Attempt attempt, BodyPlan plan, platform::BodyEnd body, std::optional<QByteArray> validator)
+{
+    const qint64 end = plan.offset + body.written;
+    if (attempt.cancelled())
         co_return DownloadResult(DownloadFailed {DownloadError::cancelled, stopped});
-    if (networkFailure)
+    if (body.overran) {
+        co_await deleteBothQuietly(attempt.part, attempt.meta);
+        co_return Restart {wrongPart};
+    }
+    if (body.failure)
+        co_return std::nullopt;
+    if (plan.total && end != *plan.total)
         co_return DownloadResult(
-            DownloadFailed {responded ? DownloadError::network : DownloadError::unreachable, networkFailure->text});
-    co_return std::move(*outcome);
+            DownloadFailed {DownloadError::network,
+                            QStringLiteral("Eksik indirme (%1 / %2)").arg(formatMb(end), formatMb(*plan.total))});
+    if (body.cut)
+        co_return DownloadResult(DownloadFailed {DownloadError::network, cutShort});
+    co_return co_await finish(attempt.book, attempt.part, attempt.meta, validator,
+                              plan.total || attempt.stream->chunked());
+}
+
+// A stop outweighs a network failure and an exchange that ended without an outcome.
+BookDownloader::TransferOutcome BookDownloader::conclusion(Exchange exchange, bool cancelled)
+{
+    if (cancelled && (exchange.networkFailure || !exchange.outcome))
+        return DownloadResult(DownloadFailed {DownloadError::cancelled, stopped});
+    if (exchange.networkFailure)
+        return DownloadResult(DownloadFailed {exchange.responded ? DownloadError::network : DownloadError::unreachable,
+                                              exchange.networkFailure->text});
+    return std::move(*exchange.outcome);
 }

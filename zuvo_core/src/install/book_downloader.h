@@ -17,6 +17,10 @@
 #include <optional>
 #include <variant>
 
+namespace platform {
+struct BodyEnd;
+}
+
 enum class DownloadError { noUrl, notFound, http, unreachable, network, diskFull, invalidFile, cancelled, fileSystem };
 QString downloadErrorName(DownloadError error);
 
@@ -118,6 +122,21 @@ private:
     // `current` is the validator of the cached file, which makes the request conditional.
     QCoro::Task<TransferOutcome> transfer(RemoteBook book, QUrl uri, std::optional<QByteArray> current,
                                           TransferProgress onProgress, std::shared_ptr<CancelToken> cancel);
+    // The parts of transfer, in the order it takes them (in book_downloader.cpp).
+    struct Attempt;
+    struct ResumePoint;
+    struct BodyPlan;
+    struct Exchange;
+    QCoro::Task<ResumePoint> resumePoint(Attempt attempt);
+    QCoro::Task<Exchange> takeAnswer(Attempt attempt, qint64 offset, bool conditional);
+    static QCoro::Task<std::variant<BodyPlan, TransferOutcome>> planBody(Attempt attempt, qint64 offset,
+                                                                         bool conditional);
+    QCoro::Task<std::optional<DownloadFailed>> noRoomFor(BodyPlan plan);
+    static QCoro::Task<platform::BodyEnd> receiveBody(Attempt attempt, BodyPlan plan,
+                                                      std::optional<QByteArray> validator);
+    QCoro::Task<std::optional<TransferOutcome>> judgeBody(Attempt attempt, BodyPlan plan, platform::BodyEnd body,
+                                                          std::optional<QByteArray> validator);
+    static TransferOutcome conclusion(Exchange exchange, bool cancelled);
     QCoro::Task<std::optional<CachedFile>> cachedFile(RemoteBook book);
     // Validates a complete partial file and gives it its final name. Unless the
     // server stated where the body ends, a file breaking the size rule stays a

@@ -119,6 +119,16 @@ QCoro::Task<bool> refusesWriting(QString root)
     co_return co_await runOffLoop([root] { return platform::refusesWriting(root); });
 }
 
+bool isCancelled(const std::shared_ptr<CancelToken> &cancel)
+{
+    return cancel && cancel->isCancelled();
+}
+
+QCoro::Task<std::shared_ptr<NativeFile>> openFile(QString path, NativeFile::Mode mode)
+{
+    co_return co_await runOffLoop([path, mode] { return std::shared_ptr<NativeFile>(NativeFile::open(path, mode)); });
+}
+
 struct Copy
 {
     std::shared_ptr<NativeFile> source;
@@ -220,6 +230,27 @@ public:
         co_return co_await platform::awaitOffLoop(m_running);
     }
 
+    // Takes the pieces until the last one or a cancel, telling `onDone` the bytes
+    // done so far, then waits until no trip runs any more.
+    QCoro::Task<void> follow(std::shared_ptr<CancelToken> cancel, std::function<void(qint64)> onDone)
+    {
+        qint64 done = 0;
+        bool ended = false;
+        while (!ended && !isCancelled(cancel)) {
+            for (const qint64 piece : co_await next()) {
+                // Pieces done after a cancel are not reported: the work is thrown away.
+                if (piece == 0 || isCancelled(cancel)) {
+                    ended = piece == 0;
+                    break;
+                }
+                done += piece;
+                onDone(done);
+            }
+        }
+        // After a cancel, what the queued trip did, or failed to, is thrown away.
+        co_await settle();
+    }
+
     // Waits until no trip runs any more: the files they use may then close.
     QCoro::Task<void> settle() { co_await m_queued; }
 
@@ -277,6 +308,134 @@ QCoro::Task<std::optional<PenInstallFailed>> noRoomFor(qint64 size, QString root
     co_return PenInstallFailed {PenInstallError::diskFull,
                                 formatMb(size) + QStringLiteral(" gerekli, ") + formatMb(*free)
                                     + QStringLiteral(" boş")};
+}
+
+// After a file error: waits until `trips` (none: not started) have settled,
+// then closes the files off the loop (a pulled-out pen can stall); errors while
+// closing are of no interest any more.
+QCoro::Task<void> abandon(std::shared_ptr<Trips> trips, QList<std::shared_ptr<NativeFile>> files)
+{
+    if (trips)
+        co_await trips->settle();
+    co_await runOffLoop([files] {
+        for (const auto &file : files) {
+            try {
+                if (file)
+                    file->close();
+            } catch (const FileSystemError &) {
+            }
+        }
+    });
+}
+
+// Copies `source` to `temporary` in trips, reporting the bytes copied, until
+// the end or a cancel; the copy is flushed to the pen.
+QCoro::Task<void> copyInTrips(QString source, QString temporary, qint64 size, TransferProgress onProgress,
+                              std::shared_ptr<CancelToken> cancel)
+{
+    Copy copy;
+    std::shared_ptr<Trips> copying;
+    std::optional<FileSystemError> failure;
+    try {
+        copy.target = co_await openFile(temporary, NativeFile::Mode::Truncate);
+        copy.source = co_await openFile(source, NativeFile::Mode::Read);
+        onProgress(0, size);
+        copying = std::make_shared<Trips>([copy] { return copyPieces(copy); });
+        co_await copying->follow(cancel, [&onProgress, size](qint64 copied) { onProgress(copied, size); });
+        co_await runOffLoop([copy] {
+            copy.source->close();
+            copy.target->flushToDevice();
+            copy.target->close();
+        });
+        co_return;
+    } catch (const FileSystemError &error) {
+        failure = error;
+    }
+    co_await abandon(copying, {copy.source, copy.target});
+    throw *failure;
+}
+
+// Whether the copy in `temporary`, read back from the pen itself, differs from
+// `source`; `onVerifying` (when given) hears of the bytes compared. Ends early
+// on a cancel.
+QCoro::Task<bool> differsFromSource(QString temporary, QString source, qint64 size, TransferProgress onVerifying,
+                                    std::shared_ptr<CancelToken> cancel)
+{
+    Comparison comparison;
+    std::shared_ptr<Trips> checking;
+    std::optional<FileSystemError> failure;
+    try {
+        // A stick that keeps other bytes than it took passes every check made on
+        // the system's cached copy. The source, just copied, comes from the cache.
+        comparison.copy = co_await openFile(temporary, NativeFile::Mode::ReadFromDevice);
+        comparison.source = co_await openFile(source, NativeFile::Mode::Read);
+        const auto report = [&onVerifying, size](qint64 checked) {
+            if (onVerifying)
+                onVerifying(checked, size);
+        };
+        report(0);
+        checking = std::make_shared<Trips>([comparison] { return comparePieces(comparison); });
+        co_await checking->follow(cancel, report);
+        co_await runOffLoop([comparison] {
+            comparison.copy->close();
+            comparison.source->close();
+        });
+        co_return *comparison.differs;
+    } catch (const FileSystemError &error) {
+        failure = error;
+    }
+    co_await abandon(checking, {comparison.copy, comparison.source});
+    throw *failure;
+}
+
+// The temporary file goes, and the install fails with `failed`.
+QCoro::Task<PenInstallResult> discardCopy(QString temporary, PenInstallFailed failed)
+{
+    co_await deleteQuietly(temporary);
+    co_return failed;
+}
+
+// Copies the book to its temporary file, verifies the copy and gives it its final name.
+QCoro::Task<PenInstallResult> copyAndVerify(QString source, QString temporary, QString target, BnfHeader header,
+                                            TransferProgress onProgress, TransferProgress onVerifying,
+                                            std::shared_ptr<CancelToken> cancel)
+{
+    const PenInstallFailed stopped {PenInstallError::cancelled, QStringLiteral("Durduruldu")};
+    co_await copyInTrips(source, temporary, header.size, std::move(onProgress), cancel);
+    if (isCancelled(cancel))
+        co_return co_await discardCopy(temporary, stopped);
+    // Unlike a plain header read, a copy that cannot be read back is a file
+    // error: on a pen that was pulled out it must say so, not "unverifiable".
+    bool verified = co_await runOffLoop([temporary] { return BnfHeader::readOrThrow(temporary); }) == header;
+    if (verified) {
+        const bool differs = co_await differsFromSource(temporary, source, header.size, std::move(onVerifying), cancel);
+        if (isCancelled(cancel))
+            co_return co_await discardCopy(temporary, stopped);
+        verified = !differs;
+    }
+    if (!verified)
+        co_return co_await discardCopy(temporary,
+                                       {PenInstallError::copyFailed, QStringLiteral("Kopyalanan dosya doğrulanamadı")});
+    // The rename replaces an older file of that name in one step, so the pen
+    // never lacks it if the rename fails.
+    co_await runOffLoop([temporary, target] { platform::renameFile(temporary, target); });
+    co_return PenInstalled {false};
+}
+
+// What a file error of the copy tells: a pen pulled out, one that turned
+// read-only or is full, or else a failed copy. Unless the pen has gone, its
+// temporary file is deleted.
+QCoro::Task<PenInstallFailed> copyFailure(FileSystemError failure, QString root, QString ebook, QString temporary)
+{
+    if (!co_await penStillThere(root, ebook))
+        co_return PenInstallFailed {PenInstallError::penRemoved, failure.message(), failure.osCode()};
+    co_await deleteQuietly(temporary);
+    // A pen can turn read-only midway: Linux remounts a FAT volume so on errors.
+    if (failure.isWriteProtected())
+        co_return PenInstallFailed {PenInstallError::writeProtected, failure.message(), failure.osCode()};
+    if (failure.isDiskFull())
+        co_return PenInstallFailed {PenInstallError::diskFull, failure.message(), failure.osCode()};
+    co_return PenInstallFailed {PenInstallError::copyFailed, failure.message(), failure.osCode()};
 }
 
 } // namespace
@@ -350,126 +509,15 @@ QCoro::Task<PenInstallResult> PenInstaller::copyOnto(QString fileName, BnfHeader
     const RunningCopy running(temporary);
     co_await removeLeftovers(ebook);
 
-    const qint64 size = header.size;
-    if (std::optional<PenInstallFailed> noRoom = co_await noRoomFor(size, root, temporary))
+    if (std::optional<PenInstallFailed> noRoom = co_await noRoomFor(header.size, root, temporary))
         co_return *noRoom;
 
-    const auto cancelled = [&cancel] { return cancel && cancel->isCancelled(); };
-
     std::optional<FileSystemError> failure;
-    Copy copy;
-    Comparison comparison;
-    // Declared out here so that a failed copy waits for their trips before the files close.
-    std::optional<Trips> copying;
-    std::optional<Trips> checking;
     try {
-        copy.target = co_await runOffLoop([temporary] {
-            return std::shared_ptr<NativeFile>(NativeFile::open(temporary, NativeFile::Mode::Truncate));
-        });
-        copy.source = co_await runOffLoop(
-            [source] { return std::shared_ptr<NativeFile>(NativeFile::open(source, NativeFile::Mode::Read)); });
-        onProgress(0, size);
-        copying.emplace([copy] { return copyPieces(copy); });
-        qint64 copied = 0;
-        bool copyEnded = false;
-        while (!copyEnded && !cancelled()) {
-            for (const qint64 piece : co_await copying->next()) {
-                // Pieces copied after a cancel are not reported: the copy is thrown away.
-                if (piece == 0 || cancelled()) {
-                    copyEnded = piece == 0;
-                    break;
-                }
-                copied += piece;
-                onProgress(copied, size);
-            }
-        }
-        // After a cancel, what the queued trip copied, or failed to, is thrown away.
-        co_await copying->settle();
-        co_await runOffLoop([copy] {
-            copy.source->close();
-            copy.target->flushToDevice();
-            copy.target->close();
-        });
-        copy = {};
-
-        if (cancelled()) {
-            co_await deleteQuietly(temporary);
-            co_return PenInstallFailed {PenInstallError::cancelled, QStringLiteral("Durduruldu")};
-        }
-        // Unlike a plain header read, a copy that cannot be read back is a file
-        // error: on a pen that was pulled out it must say so, not "unverifiable".
-        bool verified = co_await runOffLoop([temporary] { return BnfHeader::readOrThrow(temporary); }) == header;
-        if (verified) {
-            // Read back from the pen itself: a stick that keeps other bytes than
-            // it took passes every check made on the system's cached copy. The
-            // source, just copied, comes from the cache.
-            comparison.copy = co_await runOffLoop([temporary] {
-                return std::shared_ptr<NativeFile>(NativeFile::open(temporary, NativeFile::Mode::ReadFromDevice));
-            });
-            comparison.source = co_await runOffLoop(
-                [source] { return std::shared_ptr<NativeFile>(NativeFile::open(source, NativeFile::Mode::Read)); });
-            if (onVerifying)
-                onVerifying(0, size);
-            checking.emplace([comparison] { return comparePieces(comparison); });
-            qint64 checked = 0;
-            bool checkEnded = false;
-            while (!checkEnded && !cancelled()) {
-                for (const qint64 piece : co_await checking->next()) {
-                    if (piece == 0 || cancelled()) {
-                        checkEnded = piece == 0;
-                        break;
-                    }
-                    checked += piece;
-                    if (onVerifying)
-                        onVerifying(checked, size);
-                }
-            }
-            co_await checking->settle();
-            co_await runOffLoop([comparison] {
-                comparison.copy->close();
-                comparison.source->close();
-            });
-            if (cancelled()) {
-                co_await deleteQuietly(temporary);
-                co_return PenInstallFailed {PenInstallError::cancelled, QStringLiteral("Durduruldu")};
-            }
-            verified = !*comparison.differs;
-        }
-        if (!verified) {
-            co_await deleteQuietly(temporary);
-            co_return PenInstallFailed {PenInstallError::copyFailed, QStringLiteral("Kopyalanan dosya doğrulanamadı")};
-        }
-        // The rename replaces an older file of that name in one step, so the pen
-        // never lacks it if the rename fails.
-        co_await runOffLoop([temporary, target] { platform::renameFile(temporary, target); });
-        co_return PenInstalled {false};
+        co_return co_await copyAndVerify(source, temporary, target, header, std::move(onProgress),
+                                         std::move(onVerifying), std::move(cancel));
     } catch (const FileSystemError &error) {
         failure = error;
     }
-
-    for (std::optional<Trips> *trips : {&copying, &checking}) {
-        if (*trips)
-            co_await (*trips)->settle();
-    }
-    // A failed copy's files are closed off the loop (a pulled-out pen can stall),
-    // and errors while closing are of no interest any more.
-    co_await runOffLoop([copy, comparison] {
-        for (const auto &file : {copy.source, copy.target, comparison.copy, comparison.source}) {
-            try {
-                if (file)
-                    file->close();
-            } catch (const FileSystemError &) {
-            }
-        }
-    });
-    copy = {};
-    if (!co_await penStillThere(root, ebook))
-        co_return PenInstallFailed {PenInstallError::penRemoved, failure->message(), failure->osCode()};
-    co_await deleteQuietly(temporary);
-    // A pen can turn read-only midway: Linux remounts a FAT volume so on errors.
-    if (failure->isWriteProtected())
-        co_return PenInstallFailed {PenInstallError::writeProtected, failure->message(), failure->osCode()};
-    if (failure->isDiskFull())
-        co_return PenInstallFailed {PenInstallError::diskFull, failure->message(), failure->osCode()};
-    co_return PenInstallFailed {PenInstallError::copyFailed, failure->message(), failure->osCode()};
+    co_return co_await copyFailure(*failure, root, ebook, temporary);
 }
