@@ -8,7 +8,6 @@
 #include "device/device_detector.h"
 #include "device/pen_library.h"
 #include "install/pen_marks.h"
-#include "json_candidates.h"
 #include "ui/catalog/catalog_views.h"
 #include "wait_for_task.h"
 
@@ -45,12 +44,6 @@ void checkFixtures(const PenBuilder &pen, const QByteArray &catalog)
     const auto *books = std::get_if<BookListLoaded>(&parsed);
     if (!books || books->books.size() != 10000)
         fixtureBroken("the catalog does not parse as 10000 books");
-    for (const auto candidate : {&parseWithPlainReader, &parseWithSimdjson, &parseWithDocumentInPlace}) {
-        const BookListResult read = candidate(catalog);
-        const auto *readBooks = std::get_if<BookListLoaded>(&read);
-        if (!readBooks || readBooks->books != books->books)
-            fixtureBroken("a candidate reader does not read the catalog's 10000 books as the program does");
-    }
     const std::optional<CatalogSnapshot> snapshot = CatalogSnapshot {parsed, false, std::nullopt};
     if (ui::filterBooks(snapshot, QStringLiteral(" Masalx ")).size() != 0
         || ui::filterBooks(snapshot, QStringLiteral("m")).size() < 3000
@@ -99,9 +92,6 @@ int main(int argc, char **argv)
     add("pen_library_1000/ours", [penRoot] { benchmark::DoNotOptimize(waitForTask(PenLibrary::read(penRoot))); });
     add("pen_library_1000/minimal", [ebook] { benchmark::DoNotOptimize(baselines::readPenBooks(ebook)); });
     add("catalog_parse_10000/ours", [catalog] { benchmark::DoNotOptimize(BookApiClient::parse(catalog)); });
-    add("catalog_parse_10000/plain", [catalog] { benchmark::DoNotOptimize(parseWithPlainReader(catalog)); });
-    add("catalog_parse_10000/simdjson", [catalog] { benchmark::DoNotOptimize(parseWithSimdjson(catalog)); });
-    add("catalog_parse_10000/in_place", [catalog] { benchmark::DoNotOptimize(parseWithDocumentInPlace(catalog)); });
     // The marks of every catalog card against a pen of 1,000 books, as the page
     // works them out on its loop after each read of the pen or the catalog.
     const PenShelf shelf {penRoot, std::get<PenLibraryLoaded>(waitForTask(PenLibrary::read(penRoot))).books};
