@@ -92,7 +92,6 @@ int main(int argc, char **argv)
     add("pen_library_1000/ours", [penRoot] { benchmark::DoNotOptimize(waitForTask(PenLibrary::read(penRoot))); });
     add("pen_library_1000/minimal", [ebook] { benchmark::DoNotOptimize(baselines::readPenBooks(ebook)); });
     add("catalog_parse_10000/ours", [catalog] { benchmark::DoNotOptimize(BookApiClient::parse(catalog)); });
-    add("catalog_parse_10000/document", [catalog] { benchmark::DoNotOptimize(BookApiClient::parseDocument(catalog)); });
     // The marks of every catalog card against a pen of 1,000 books, as the page
     // works them out on its loop after each read of the pen or the catalog.
     const PenShelf shelf {penRoot, std::get<PenLibraryLoaded>(waitForTask(PenLibrary::read(penRoot))).books};

@@ -303,7 +303,6 @@ lib_ours=$(micro pen_library_1000/ours)
 lib_min=$(micro pen_library_1000/minimal)
 lib_ratio=$(ratio "$lib_ours" "$lib_min")
 parse_ours=$(micro catalog_parse_10000/ours)
-parse_document=$(micro catalog_parse_10000/document)
 marks=$(micro pen_marks_10000/ours)
 search_many=$(micro search_10000/many)
 search_none=$(micro search_10000/none)
@@ -344,7 +343,7 @@ echo "| Peak resident memory growth over idle during the transfers | alone: copy
 echo "| Longest gap of a 10 ms event-loop timer during the transfers | alone: copy $(fmt "$gap_copy" 1) ms, download $(fmt "$gap_down" 1) ms; in the running program: copy $(fmt "$pgap_copy" 1) ms, download $(fmt "$pgap_down" 1) ms | — | — | ≤ 33 ms in every run | $(verdict "$gap_max" 33) |"
 echo "| Scan of 26 simulated drives with 3 pens, facts cached | DeviceDetector::scanDrives $(fmt "$scan_ours" 3) ms | minimal loop, same tests and reads: $(fmt "$scan_min" 3) ms | $(ratio "$scan_ours" "$scan_min") | median ≤ 5 ms | $(verdict "$scan_ours" 5) |"
 echo "| Reading a pen of 1,000 books | PenLibrary::read $(fmt "$lib_ours" 2) ms | minimal loop, 280 bytes and the length of each: $(fmt "$lib_min" 2) ms | $lib_ratio | — (a USB pen's reads dominate) | information |"
-echo "| Parsing a catalog reply of 10,000 books, strict UTF-8 check included | BookApiClient::parse $(fmt "$parse_ours" 2) ms | the same books through Qt's JSON document: $(fmt "$parse_document" 2) ms | $(ratio "$parse_ours" "$parse_document") | ≤ 30 ms | $(verdict "$parse_ours" 30) |"
+echo "| Parsing a catalog reply of 10,000 books, strict UTF-8 check included | BookApiClient::parse $(fmt "$parse_ours" 2) ms | — | — | ≤ 30 ms | $(verdict "$parse_ours" 30) |"
 echo "| Marking 10,000 catalog books against a pen of 1,000 (on the window's loop, after each read of the pen or the catalog) | CatalogMarks::setPen (both marks) $(fmt "$marks" 2) ms | — | — | ≤ 16 ms | $(verdict "$marks" 16) |"
 echo "| Filtering 10,000 books for one keystroke | ui::filterBooks: \"m\" (keeps many) $(fmt "$search_many" 2) ms, a text that keeps none $(fmt "$search_none" 2) ms | — | — | ≤ 5 ms | $(verdict "$search_max" 5) |"
 echo "| Program start to the first painted window, under Xvfb | with ZUVO_CA_BUNDLE $(fmt "$startup" 3) s, without $(fmt "$startup_plain" 3) s | — | — | ≤ 0.30 s | $(verdict "$startup_max" 0.30) |"

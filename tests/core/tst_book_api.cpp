@@ -1,5 +1,4 @@
 #include "catalog/book_api.h"
-#include "catalog/plain_book_list.h"
 
 #include "catalog_text.h"
 #include "https_test_server.h"
@@ -61,112 +60,113 @@ private slots:
 
     void parse_data()
     {
-        QTest::addColumn<QString>("body");
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("diagnostics");
 
-        QTest::addRow("empty array") << "[]"
-                                     << "empty"
+        // A book with its id, its title and its size; every other field empty.
+        const auto book = [](const QString &id, const QString &title, double sizeMb = 0) {
+            return RemoteBook {id, title, "", "", "", std::nullopt, sizeMb};
+        };
+        // A loaded result as everything() writes it.
+        const auto loaded = [](const QList<RemoteBook> &books) {
+            QString text = QStringLiteral("loaded %1").arg(books.size());
+            for (const RemoteBook &each : books)
+                text += QLatin1Char('\n') + QString::fromUtf8(each.toJson());
+            return text;
+        };
+        const QByteArray masal = json("{'id':'b1','title':'Masal'}");
+
+        QTest::addRow("empty array") << QByteArray("[]") << "empty"
                                      << "";
-        QTest::addRow("object") << "{\"id\":\"b1\"}"
-                                << "format: Liste bekleniyordu, nesne geldi"
+        QTest::addRow("object") << json("{'id':'b1'}") << "format: Liste bekleniyordu, nesne geldi"
                                 << "";
-        QTest::addRow("string") << "\"kitaplar\""
-                                << "format: Liste bekleniyordu, metin geldi"
+        QTest::addRow("string") << json("'kitaplar'") << "format: Liste bekleniyordu, metin geldi"
                                 << "";
-        QTest::addRow("number") << " 12 "
-                                << "format: Liste bekleniyordu, sayı geldi"
+        QTest::addRow("number") << QByteArray(" 12 ") << "format: Liste bekleniyordu, sayı geldi"
                                 << "";
-        QTest::addRow("truth value") << "true"
-                                     << "format: Liste bekleniyordu, doğruluk değeri geldi"
+        QTest::addRow("truth value") << QByteArray("true") << "format: Liste bekleniyordu, doğruluk değeri geldi"
                                      << "";
-        QTest::addRow("null") << "null"
-                              << "format: Liste bekleniyordu, null geldi"
+        QTest::addRow("null") << QByteArray("null") << "format: Liste bekleniyordu, null geldi"
                               << "";
         QTest::addRow("one valid of three")
-            << QString::fromUtf8(json("[{'id':'b1','title':'Masal'},{'id':7,'title':'Sayı'},'metin']")) << "loaded 1"
+            << json("[{'id':'b1','title':'Masal'},{'id':7,'title':'Sayı'},'metin']") << loaded({book("b1", "Masal")})
             << "BookApiClient: 2 kayıt geçersiz, atlandı\n";
-        QTest::addRow("none valid") << QString::fromUtf8(json("[{'id':'a'},{'id':'b'}]"))
-                                    << "format: 2 kaydın hiçbiri geçerli değil"
+        QTest::addRow("none valid") << json("[{'id':'a'},{'id':'b'}]") << "format: 2 kaydın hiçbiri geçerli değil"
                                     << "BookApiClient: 2 kayıt geçersiz, atlandı\n";
         QTest::addRow("every wrong type")
-            << QString::fromUtf8(json("[null,true,1,'x',[],{'id':1,'title':'t'},{'id':'a','title':null},{'id':'  "
-                                      "','title':'t'},{'id':'a','title':{}}]"))
+            << json("[null,true,1,'x',[],{'id':1,'title':'t'},{'id':'a','title':null},{'id':'  ','title':'t'},"
+                    "{'id':'a','title':{}}]")
             << "format: 9 kaydın hiçbiri geçerli değil"
             << "BookApiClient: 9 kayıt geçersiz, atlandı\n";
-        QTest::addRow("duplicates kept") << QString::fromUtf8(json("[{'id':'b','title':'x'},{'id':'b','title':'x'}]"))
-                                         << "loaded 2"
-                                         << "";
-    }
-    void parse()
-    {
-        QFETCH(QString, body);
-        QFETCH(QString, expected);
-        QFETCH(QString, diagnostics);
-        StdoutCapture output;
-        QCOMPARE(describe(BookApiClient::parse(body.toUtf8())), expected);
-        QCOMPARE(output.text(), diagnostics);
-    }
+        QTest::addRow("entries that are not books")
+            << json("[1,'x',null,true,[],{},{'id':'b1'},") + masal + ']' << loaded({book("b1", "Masal")})
+            << "BookApiClient: 7 kayıt geçersiz, atlandı\n";
+        QTest::addRow("duplicates kept") << json("[{'id':'b','title':'x'},{'id':'b','title':'x'}]")
+                                         << loaded({book("b", "x"), book("b", "x")}) << "";
+        QTest::addRow("every field, Turkish letters")
+            << json("[{'id':'kitap-1','title':' Çiftlik Şarkıları 1 ','age':'3-6','language':'TR','bnf_url':'https://"
+                    "e.example/1.bnf','cover_url':'https://e.example/1.jpg','size_mb':5.75}]")
+            << loaded({RemoteBook {"kitap-1", "Çiftlik Şarkıları 1", "3-6", "TR", "https://e.example/1.bnf",
+                                   QStringLiteral("https://e.example/1.jpg"), 5.75}})
+            << "";
+        QTest::addRow("blanks everywhere")
+            << QByteArray(" \n[ \t{ \"id\" : \"b1\" ,\r\"title\":\"M\" } ]\n ") << loaded({book("b1", "M")}) << "";
+        QTest::addRow("keys no book has, nested")
+            << json("[{'id':'b1','extra':{'x':[1,2.5,{'y':null,'z':'\\u00e7'}],'k':true},'title':'t','none':false}]")
+            << loaded({book("b1", "t")}) << "";
+        QTest::addRow("lists nested forty deep")
+            << '[' + QByteArray(40, '[') + QByteArray(40, ']') + ',' + masal + ']' << loaded({book("b1", "Masal")})
+            << "BookApiClient: 1 kayıt geçersiz, atlandı\n";
+        // Of a key given twice, the last value counts, whatever it holds.
+        QTest::addRow("a key twice") << json("[{'id':'a','title':'t','id':'b'},{'id':'c','title':'t','id':1}]")
+                                     << loaded({book("b", "t")}) << "BookApiClient: 1 kayıt geçersiz, atlandı\n";
+        QTest::addRow("an escaped key") << json("[{'\\u0069d':'a','title':'t'}]") << loaded({book("a", "t")}) << "";
 
-    void plainReadingAgreesWithTheDocument_data()
-    {
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("plain");
-
-        const QByteArray book = json("{'id':'b1','title':'Masal'}");
-        QTest::addRow("every field, Turkish letters") << json(
-            "[{'id':'kitap-1','title':' Çiftlik Şarkıları 1 ','age':'3-6','language':'TR','bnf_url':'https://e.example/"
-            "1.bnf','cover_url':'https://e.example/1.jpg','size_mb':5.75}]")
-                                                      << true;
-        QTest::addRow("blanks everywhere") << QByteArray(" \n[ \t{ \"id\" : \"b1\" ,\r\"title\":\"M\" } ]\n ") << true;
         QTest::addRow("escapes in a text")
-            << QByteArray("[{\"id\":\"b1\",\"title\":\"\\\"M\\\\a\\/s\\b\\f\\n\\r\\t\\u00e7\\u00C7al\"}]") << true;
-        QTest::addRow("a zero character escaped") << json("[{'id':'b1','title':'M\\u0000asal'}]") << true;
+            << QByteArray("[{\"id\":\"b1\",\"title\":\"\\\"M\\\\a\\/s\\b\\f\\n\\r\\t\\u00e7\\u00C7al\"}]")
+            << loaded({book("b1", QStringLiteral("\"M\\a/s\b\f\n\r\tçÇal"))}) << "";
+        QTest::addRow("a zero character escaped")
+            << json("[{'id':'b1','title':'M\\u0000asal'}]")
+            << loaded({book("b1", QStringLiteral("M") + QChar(0) + "asal")}) << "";
         QTest::addRow("a character Unicode never assigns")
-            << QByteArray("[{\"id\":\"b1\",\"title\":\"M\xEF\xBF\xBE\"}]") << true;
+            << QByteArray("[{\"id\":\"b1\",\"title\":\"M\xEF\xBF\xBE\"}]")
+            << loaded({book("b1", QStringLiteral("M") + QChar(0xFFFE))}) << "";
+        // Qt's reader is lenient here: a raw control character stays in the text, and
+        // an unknown escape gives the character after its backslash.
+        QTest::addRow("a raw line break in a text") << QByteArray("[{\"id\":\"b1\",\"title\":\"M\nasal\"}]")
+                                                    << loaded({book("b1", QStringLiteral("M\nasal"))}) << "";
+        QTest::addRow("an unknown escape")
+            << json("[{'id':'b1','title':'\\x41'}]") << loaded({book("b1", "x41")}) << "";
+        QTest::addRow("a surrogate pair escaped")
+            << json("[{'id':'b1','title':'\\ud83d\\ude00'}]") << loaded({book("b1", QStringLiteral("😀"))}) << "";
+        // JSON's escapes allow a surrogate without its partner, which the title keeps.
+        QTest::addRow("a lone surrogate escaped")
+            << json("[{'id':'b1','title':'\\ud83d'}]") << loaded({book("b1", QString(QChar(0xD83D)))}) << "";
+
         QTest::addRow("sizes as numbers and texts")
             << json("[{'id':'a','title':'t','size_mb':1E2},{'id':'b','title':'t','size_mb':-3.5e-1},"
                     "{'id':'c','title':'t','size_mb':12345678901234567890},{'id':'d','title':'t','size_mb':0.1},"
                     "{'id':'e','title':'t','size_mb':' 2.5 '},{'id':'f','title':'t','size_mb':'1,5'},"
                     "{'id':'g','title':'t','size_mb':0},{'id':'h','title':'t','size_mb':9007199254740993}]")
-            << true;
-        QTest::addRow("keys no book has, nested")
-            << json("[{'id':'b1','extra':{'x':[1,2.5,{'y':null,'z':'\\u00e7'}],'k':true},'title':'t','none':false}]")
-            << true;
-        QTest::addRow("entries that are not books") << json("[1,'x',null,true,[],{},{'id':'b1'},") + book + ']' << true;
-        QTest::addRow("empty list") << QByteArray("[]") << true;
-
-        QTest::addRow("a surrogate pair escaped") << json("[{'id':'b1','title':'\\ud83d\\ude00'}]") << false;
-        QTest::addRow("a lone surrogate escaped") << json("[{'id':'b1','title':'\\ud83d'}]") << false;
-        QTest::addRow("a key twice") << json("[{'id':'a','title':'t','id':'b'}]") << false;
-        QTest::addRow("an escaped key") << json("[{'\\u0069d':'a','title':'t'}]") << false;
-        QTest::addRow("minus zero") << json("[{'id':'a','title':'t','size_mb':-0}]") << false;
-        QTest::addRow("minus zero with a fraction") << json("[{'id':'a','title':'t','size_mb':-0.0}]") << false;
-        QTest::addRow("a number beyond a double") << json("[{'id':'a','title':'t','size_mb':1e400}]") << false;
-        QTest::addRow("a number below a double") << json("[{'id':'a','title':'t','size_mb':1e-400}]") << false;
-        QTest::addRow("deeper than a catalog goes")
-            << '[' + QByteArray(40, '[') + QByteArray(40, ']') + ',' + book + ']' << false;
-        QTest::addRow("an object, not a list") << book << false;
-        QTest::addRow("a comma before the end") << '[' + book + ",]" << false;
-        QTest::addRow("a raw line break in a text") << QByteArray("[{\"id\":\"b1\",\"title\":\"M\nasal\"}]") << false;
-        QTest::addRow("a leading zero") << json("[{'id':'a','title':'t','size_mb':05}]") << false;
-        QTest::addRow("an unknown escape") << json("[{'id':'b1','title':'\\x41'}]") << false;
-        QTest::addRow("cut short") << json("[{'id':'a','title':'t'") << false;
-        QTest::addRow("something after the list") << "[]" + book << false;
+            << loaded({book("a", "t", 100), book("b", "t", -0.35), book("c", "t", 12345678901234567890.0),
+                       book("d", "t", 0.1), book("e", "t", 2.5), book("f", "t"), book("g", "t"),
+                       book("h", "t", 9007199254740992.0)})
+            << "";
+        // An integer reads as an integer, so without its sign; a fraction keeps it.
+        QTest::addRow("minus zero") << json("[{'id':'a','title':'t','size_mb':-0}]") << loaded({book("a", "t", 0.0)})
+                                    << "";
+        QTest::addRow("minus zero with a fraction")
+            << json("[{'id':'a','title':'t','size_mb':-0.0}]") << loaded({book("a", "t", -0.0)}) << "";
     }
-    // The reply read straight from its bytes gives what the document gives, its
-    // diagnostics included, and whatever the plain reading leaves is still read.
-    void plainReadingAgreesWithTheDocument()
+    void parse()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, plain);
-        QCOMPARE(readPlainBookList(body).has_value(), plain);
-        const auto read = [&](BookListResult (*parser)(const QByteArray &)) {
-            StdoutCapture diagnostics;
-            const QString result = everything(parser(body));
-            return result + QLatin1Char('\n') + diagnostics.text();
-        };
-        QCOMPARE(read(&BookApiClient::parse), read(&BookApiClient::parseDocument));
+        QFETCH(QString, expected);
+        QFETCH(QString, diagnostics);
+        StdoutCapture output;
+        QCOMPARE(everything(BookApiClient::parse(body)), expected);
+        QCOMPARE(output.text(), diagnostics);
     }
 
     void parseRejectsWhatIsNotJson_data()
@@ -178,6 +178,12 @@ private slots:
         QTest::addRow("scalars side by side") << "1, 2";
         QTest::addRow("html") << "<html>hata</html>";
         QTest::addRow("nested very deep") << QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
+        QTest::addRow("a comma before the end") << QString::fromUtf8(json("[{'id':'b1','title':'Masal'},]"));
+        QTest::addRow("a leading zero") << QString::fromUtf8(json("[{'id':'a','title':'t','size_mb':05}]"));
+        QTest::addRow("a number beyond a double")
+            << QString::fromUtf8(json("[{'id':'a','title':'t','size_mb':1e400}]"));
+        QTest::addRow("a number below a double")
+            << QString::fromUtf8(json("[{'id':'a','title':'t','size_mb':1e-400}]"));
     }
     void parseRejectsWhatIsNotJson()
     {

@@ -1,7 +1,6 @@
 #include "book_api.h"
 
 #include "json_text.h"
-#include "plain_book_list.h"
 #include "platform/diagnostics.h"
 #include "platform/off_loop.h"
 #include "platform/settings.h"
@@ -35,33 +34,22 @@ QCoro::Task<BookListResult> fetch(QUrl endpoint, platform::HttpsLimits limits,
     co_return co_await platform::runOffLoop([body = response.body] { return BookApiClient::parse(body); });
 }
 
-// A text or a number as it stands; any other kind as none.
-RemoteBookValues::Value valueOf(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return value.toDouble();
-    return {};
-}
-
 // A text, trimmed; anything else reads as empty.
-QString textOf(RemoteBookValues::Value &&value)
+QString textOf(const QJsonValue &value)
 {
-    auto *text = std::get_if<QString>(&value);
-    return text ? std::move(*text).trimmed() : QString();
+    return value.isString() ? value.toString().trimmed() : QString();
 }
 
 // A number, or its text in C notation; anything unreadable or infinite reads as 0.
-double numberOf(const RemoteBookValues::Value &value)
+double numberOf(const QJsonValue &value)
 {
     double number = 0;
-    if (const auto *given = std::get_if<double>(&value)) {
-        number = *given;
-    } else if (const auto *text = std::get_if<QString>(&value)) {
+    if (value.isDouble()) {
+        number = value.toDouble();
+    } else if (value.isString()) {
         // Always the C notation, whatever the user's locale: "1,5" is unreadable.
         bool ok = false;
-        number = text->trimmed().toDouble(&ok);
+        number = value.toString().trimmed().toDouble(&ok);
         if (!ok)
             number = 0;
     }
@@ -69,30 +57,7 @@ double numberOf(const RemoteBookValues::Value &value)
     return std::isfinite(number) ? number : 0;
 }
 
-// The list's books out of its entries; the entries that are not books are
-// skipped and counted in the diagnostics.
-BookListResult bookListOf(QList<RemoteBook> books, qsizetype entries)
-{
-    if (entries == 0)
-        return BookListEmpty {};
-    if (books.size() < entries)
-        diagnostic(component, QStringLiteral("%1 kayıt geçersiz, atlandı").arg(entries - books.size()));
-    if (!books.isEmpty())
-        return BookListLoaded {std::move(books)};
-    return BookListFormatError {QStringLiteral("%1 kaydın hiçbiri geçerli değil").arg(entries)};
-}
-
 } // namespace
-
-const std::array<std::pair<QLatin1String, RemoteBookValues::Value RemoteBookValues::*>, 7> RemoteBookValues::keys {{
-    {QLatin1String("id"), &RemoteBookValues::id},
-    {QLatin1String("title"), &RemoteBookValues::title},
-    {QLatin1String("age"), &RemoteBookValues::age},
-    {QLatin1String("language"), &RemoteBookValues::language},
-    {QLatin1String("bnf_url"), &RemoteBookValues::bnfUrl},
-    {QLatin1String("cover_url"), &RemoteBookValues::coverUrl},
-    {QLatin1String("size_mb"), &RemoteBookValues::sizeMb},
-}};
 
 const QString BookListNetworkError::timeoutMessage = QStringLiteral("Zaman aşımı");
 
@@ -101,27 +66,19 @@ std::optional<RemoteBook> RemoteBook::tryParse(const QJsonValue &value)
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
-    RemoteBookValues values;
-    for (const auto &[key, field] : RemoteBookValues::keys)
-        values.*field = valueOf(object.value(key));
-    return fromValues(std::move(values));
-}
-
-std::optional<RemoteBook> RemoteBook::fromValues(RemoteBookValues values)
-{
-    QString id = textOf(std::move(values.id));
-    QString title = textOf(std::move(values.title));
+    QString id = textOf(object.value(QLatin1String("id")));
+    QString title = textOf(object.value(QLatin1String("title")));
     if (id.isEmpty() || title.isEmpty())
         return std::nullopt;
-    QString cover = textOf(std::move(values.coverUrl));
+    QString cover = textOf(object.value(QLatin1String("cover_url")));
     return RemoteBook {
         std::move(id),
         std::move(title),
-        textOf(std::move(values.age)),
-        textOf(std::move(values.language)),
-        textOf(std::move(values.bnfUrl)),
+        textOf(object.value(QLatin1String("age"))),
+        textOf(object.value(QLatin1String("language"))),
+        textOf(object.value(QLatin1String("bnf_url"))),
         cover.isEmpty() ? std::nullopt : std::optional(std::move(cover)),
-        numberOf(values.sizeMb),
+        numberOf(object.value(QLatin1String("size_mb"))),
     };
 }
 
@@ -158,14 +115,7 @@ BookListResult BookApiClient::parse(const QByteArray &body)
 {
     if (const std::optional<Utf8Error> error = utf8Error(body))
         return BookListFormatError {error->message};
-    if (std::optional<PlainBookList> plain = readPlainBookList(body))
-        return bookListOf(std::move(plain->books), plain->entries);
-    return parseDocument(body);
-}
-
-BookListResult BookApiClient::parseDocument(const QByteArray &utf8)
-{
-    const std::variant<QJsonValue, JsonError> decoded = decodeJson(utf8);
+    const std::variant<QJsonValue, JsonError> decoded = decodeJson(body);
     if (const auto *error = std::get_if<JsonError>(&decoded)) {
         diagnostic(component, QStringLiteral("JSON ayrıştırılamadı: ") + error->message);
         return BookListFormatError {error->message};
@@ -175,11 +125,19 @@ BookListResult BookApiClient::parseDocument(const QByteArray &utf8)
         return BookListFormatError {QStringLiteral("Liste bekleniyordu, ") + jsonKindName(value)
                                     + QStringLiteral(" geldi")};
     const QJsonArray entries = value.toArray();
+    if (entries.isEmpty())
+        return BookListEmpty {};
+
     QList<RemoteBook> books;
     books.reserve(entries.size());
     for (const QJsonValue entry : entries) {
         if (std::optional<RemoteBook> book = RemoteBook::tryParse(entry))
             books.append(std::move(*book));
     }
-    return bookListOf(std::move(books), entries.size());
+    // The entries that are not books are skipped, and counted in the diagnostics.
+    if (books.size() < entries.size())
+        diagnostic(component, QStringLiteral("%1 kayıt geçersiz, atlandı").arg(entries.size() - books.size()));
+    if (!books.isEmpty())
+        return BookListLoaded {std::move(books)};
+    return BookListFormatError {QStringLiteral("%1 kaydın hiçbiri geçerli değil").arg(entries.size())};
 }

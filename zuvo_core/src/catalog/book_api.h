@@ -5,25 +5,12 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonValue>
-#include <QLatin1String>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
-#include <array>
 #include <optional>
-#include <utility>
 #include <variant>
-
-// An entry's values as read, before the rules of RemoteBook apply: each a text,
-// a number, or anything else (absent, null, a list...).
-struct RemoteBookValues
-{
-    using Value = std::variant<std::monostate, QString, double>;
-    Value id, title, age, language, bnfUrl, coverUrl, sizeMb;
-    // The catalog's keys and the value each one fills.
-    static const std::array<std::pair<QLatin1String, Value RemoteBookValues::*>, 7> keys;
-};
 
 // One entry of the maker's online book catalog.
 struct RemoteBook
@@ -39,10 +26,9 @@ struct RemoteBook
     double sizeMb = 0;
 
     // None unless the value is an object with a non-blank string "id" and "title".
+    // Texts are trimmed, a number may be a text in C notation, and anything else
+    // reads as empty or 0.
     static std::optional<RemoteBook> tryParse(const QJsonValue &value);
-    // The same rules over values already read: texts are trimmed, a number may
-    // be a text in C notation, and anything else reads as empty or 0.
-    static std::optional<RemoteBook> fromValues(RemoteBookValues values);
     // The entry as a compact JSON object with the catalog's keys in their order.
     QByteArray toJson() const;
 
@@ -92,11 +78,9 @@ public:
     // Safe to let the client go while the fetch runs: the task keeps its own copy of the settings.
     QCoro::Task<BookListResult> fetchBooks() const;
 
-    // A reply's body: strict UTF-8, then the list. A plain list is read straight
-    // from its bytes; anything else goes through parseDocument.
+    // A reply's body: strict UTF-8 (Qt's reader would replace a bad byte rather
+    // than refuse it), then the list.
     static BookListResult parse(const QByteArray &body);
-    // The same through Qt's JSON document, which reads any reply.
-    static BookListResult parseDocument(const QByteArray &utf8);
 
 private:
     static QList<QSslCertificate> defaultExtraCaCertificates();
