@@ -4,8 +4,9 @@
 # tests under Wine in a throw-away prefix, then makes the installer
 # (scripts/package-windows.sh) and installs, starts and uninstalls it under Wine.
 #
-#   scripts/test-windows.sh
+#   scripts/test-windows.sh [CTest options]
 #
+# Options given go to CTest (for example -R book_api) and leave the installer out.
 # The toolchain is $ZUVO_WINDOWS_TOOLCHAIN (else /opt/zuvo-windows-toolchain); a packed
 # one in ../shared/windows-toolchain/ is unpacked there first. The prefix has a
 # drive E: of type removable (a folder of the build), which the drive tests use
@@ -22,7 +23,7 @@ log() { echo "test-windows: $*"; }
 if [ ! -f "$toolchain/toolchain-clang.cmake" ] || [ ! -f "$toolchain/stamps/qtbase" ]; then
     scripts/windows-toolchain.sh
 fi
-scripts/setup.sh wine64 nsis ccache xvfb xauth xdotool imagemagick
+scripts/setup.sh wine64 nsis ccache xvfb xauth xdotool imagemagick fonts-dejavu-core
 
 # A throw-away Wine prefix, with E: a removable drive on a folder of ours.
 export WINEPREFIX
@@ -65,6 +66,10 @@ if [ ${#excluded[@]} -gt 0 ]; then
 fi
 
 status=0
+# Qt's offscreen platform looks for fonts beside Qt, where the toolchain has none:
+# the widget tests measure their texts in the fonts the Linux run uses.
+export QT_QPA_FONTDIR
+QT_QPA_FONTDIR=$(printf 'Z:%s' /usr/share/fonts/truetype/dejavu | tr / '\\')
 # The drive tests find E: through the system's drive letters.
 export ZUVO_TEST_REMOVABLE_DRIVE='E:\'
 # The tests' HTTPS server gets its certificate from here: no openssl command runs
@@ -88,9 +93,12 @@ for _ in $(seq 100); do
 done
 [ -s "$build/tls-relay-port" ] || { log "the TLS relay did not start"; exit 1; }
 export ZUVO_TEST_TLS_RELAY=127.0.0.1:$(cat "$build/tls-relay-port")
-(cd "$build" && ctest --output-on-failure --timeout 600 -j2 ${regex:+-E "$regex"}) || status=1
+(cd "$build" && ctest --output-on-failure --timeout 600 -j2 ${regex:+-E "$regex"} "$@") || status=1
 tested=$(date +%s)
 log "tests ran in $((tested - built)) s"
+if [ $# -gt 0 ]; then
+    exit $status
+fi
 
 scripts/package-windows.sh "$build" || status=1
 scripts/check-windows-installer.sh "$build"/ZUVO-Vodavir-*-windows-x64.exe || status=1

@@ -1,4 +1,5 @@
 #include "install/book_downloader.h"
+#include "platform/paths.h"
 
 #include "book_file.h"
 #include "file_contents.h"
@@ -118,7 +119,8 @@ private:
         return waitForTask(downloader(timeout).download(remote, (progress ? progress : &ignored)->callback(), cancel));
     }
 
-    QString cached(const QString &name) const { return m_cache->filePath("books/" + name); }
+    // As the downloader names its files, with the system's separator.
+    QString cached(const QString &name) const { return joinPath(m_cache->filePath("books"), name); }
 
     // What an interrupted download of the book's first 1000 bytes leaves, with the validator "v".
     void leavePart() const

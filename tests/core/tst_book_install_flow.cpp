@@ -386,7 +386,7 @@ private slots:
                                         << "EBOOK klasörü yok";
         QTest::addRow("a fresh pen whose folders cannot be made") << "unwritable fresh pen"
                                                                   << "copy failed: copyFailed"
-                                                                  << "Klasör oluşturulamadı: Permission denied";
+                                                                  << "Klasör oluşturulamadı: ";
         QTest::addRow("too little room for the catalog's size") << "small"
                                                                 << "copy failed: diskFull"
                                                                 << "5.0 MB gerekli, ";
@@ -407,8 +407,9 @@ private slots:
                 'E', QStringLiteral("zuvo/device.json"),
                 R"({"deviceId":"P-1","model":"ZUVO","fwVersion":"1","createdAt":"2024-03-01T00:00:00Z"})");
         } else if (pen == QLatin1String("unwritable fresh pen")) {
-            fault.emplace(FileFault {
-                .step = platform::FileStep::CreateFolder, .osCode = EACCES, .under = m_install.drives.drive('E')});
+            fault.emplace(FileFault {.step = platform::FileStep::CreateFolder,
+                                     .osCode = accessDeniedCode,
+                                     .under = m_install.drives.drive('E')});
         } else {
             QString whyNot;
             small = TmpfsMount::create(2 * 1024 * 1024, &whyNot);

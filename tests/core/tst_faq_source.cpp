@@ -63,7 +63,8 @@ private slots:
     {
         QVERIFY2(m_server.isListening(), qPrintable(m_server.errorString()));
         qputenv("LOCALAPPDATA", QFile::encodeName(m_folder.path()));
-        QCOMPARE(FaqSource::defaultCacheFile(), m_folder.path() + "/ZUVORazuzor/faq_cache.json");
+        QCOMPARE(QDir::fromNativeSeparators(FaqSource::defaultCacheFile()),
+                 m_folder.path() + "/ZUVORazuzor/faq_cache.json");
     }
 
     void init()

@@ -120,11 +120,11 @@ private slots:
     {
         PenBuilder pen(m_root);
         const Download book = download(12, 200'000);
+        const QString name = PenInstaller::fileName(QStringLiteral("Kitap 12"));
 
         const PenInstallResult result =
-            waitForTask(PenInstaller::install(QStringLiteral("Kitap 12"), book.header, nullptr, m_root, book.path));
+            waitForTask(PenInstaller::install(name, book.header, nullptr, m_root, book.path));
         QVERIFY(std::holds_alternative<PenInstalled>(result));
-        const QString name = PenInstaller::fileName(QStringLiteral("Kitap 12"));
         const QString installed = ebook() + QLatin1Char('\\') + name;
         QVERIFY(QFile::exists(installed));
         QCOMPARE(QDir(ebook()).entryList(QDir::Files), QStringList {name});
@@ -147,7 +147,7 @@ private slots:
         pen.book(name, 99, 1000, 3000);
         const Download book = download(12, 100'000);
         const PenInstallResult result =
-            waitForTask(PenInstaller::install(QStringLiteral("Kitap 12"), book.header, nullptr, m_root, book.path));
+            waitForTask(PenInstaller::install(name, book.header, nullptr, m_root, book.path));
         QVERIFY(std::holds_alternative<PenInstalled>(result));
         QCOMPARE(QFileInfo(ebook() + QLatin1Char('\\') + name).size(), QFileInfo(book.path).size());
         QCOMPARE(QDir(ebook()).entryList(QDir::Files), QStringList {name});
@@ -173,8 +173,8 @@ private slots:
         const Download book = download(12, 200'000);
         {
             const ScopedFileFault fault({.step = step, .osCode = code, .under = ebook()});
-            const PenInstallResult result =
-                waitForTask(PenInstaller::install(QStringLiteral("Kitap 12"), book.header, nullptr, m_root, book.path));
+            const PenInstallResult result = waitForTask(PenInstaller::install(
+                PenInstaller::fileName(QStringLiteral("Kitap 12")), book.header, nullptr, m_root, book.path));
             QVERIFY(std::holds_alternative<PenInstallFailed>(result));
             QCOMPARE(std::get<PenInstallFailed>(result).error, expected);
         }

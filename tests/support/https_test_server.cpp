@@ -587,7 +587,12 @@ QString HttpsTestServer::errorString() const
 
 QUrl HttpsTestServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(d->relay ? d->relayPort : d->tls.serverPort()).arg(path));
+    if (d->relay) {
+        // curl's Schannel backend matches only DNS names of a certificate, never its
+        // IP addresses; the program only ever talks to named sites.
+        return QUrl(QStringLiteral("https://localhost:%1%2").arg(d->relayPort).arg(path));
+    }
+    return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(d->tls.serverPort()).arg(path));
 }
 
 QUrl HttpsTestServer::plainUrl(const QString &path) const

@@ -28,14 +28,16 @@ struct FileFault
     bool damagesMiddleByte = false;
 };
 
-// The codes of a full disk and of a write-protected medium on this system: the
-// same numbers mean other things on the other system.
+// The codes of a full disk, of a write-protected medium and of a refused access on
+// this system: the same numbers mean other things on the other system.
 #ifdef Q_OS_WIN
 inline constexpr int diskFullCode = 112; // ERROR_DISK_FULL
 inline constexpr int writeProtectedCode = 19; // ERROR_WRITE_PROTECT
+inline constexpr int accessDeniedCode = 5; // ERROR_ACCESS_DENIED
 #else
 inline constexpr int diskFullCode = ENOSPC;
 inline constexpr int writeProtectedCode = EROFS;
+inline constexpr int accessDeniedCode = EACCES;
 #endif
 
 // Injects a FileFault into the platform layer's file calls while it lives, so that

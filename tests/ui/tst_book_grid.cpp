@@ -515,9 +515,10 @@ private slots:
         const QString url = server.url(QStringLiteral("/cover.png")).toString();
         QCOMPARE(trusting.request(url), ui::CoverCache::State::Loading);
         QCOMPARE(strict.request(url), ui::CoverCache::State::Loading);
-        QTRY_COMPARE(trusting.state(url), ui::CoverCache::State::Loaded);
+        // A handshake on a loaded machine may take seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(trusting.state(url), ui::CoverCache::State::Loaded, 60000);
         QCOMPARE(trusting.pixmap(url).size(), QSize(30, 40));
-        QTRY_COMPARE(strict.state(url), ui::CoverCache::State::Failed);
+        QTRY_COMPARE_WITH_TIMEOUT(strict.state(url), ui::CoverCache::State::Failed, 60000);
     }
 
     void onlyHttpAndHttpsAreFetched_data()

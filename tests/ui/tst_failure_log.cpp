@@ -127,8 +127,8 @@ private slots:
         if (penFull) {
             m_fixture.server->route("/masal.bnf",
                                     Response::fromFile({.content = bookfile::bytes(bookfile::wellFormed(5, 9000))}));
-            full.emplace(
-                FileFault {.step = platform::FileStep::Write, .osCode = ENOSPC, .under = m_fixture.drives.root('E')});
+            full.emplace(FileFault {
+                .step = platform::FileStep::Write, .osCode = diskFullCode, .under = m_fixture.drives.root('E')});
         }
         RemoteBook book;
         book.id = QStringLiteral("masal-1");
@@ -145,7 +145,8 @@ private slots:
         QCOMPARE(failures.size(), 1);
         QVERIFY2(failures.first().startsWith(record), qPrintable(failures.first()));
         if (penFull)
-            QVERIFY2(failures.first().endsWith(QStringLiteral(" os=%1").arg(ENOSPC)), qPrintable(failures.first()));
+            QVERIFY2(failures.first().endsWith(QStringLiteral(" os=%1").arg(diskFullCode)),
+                     qPrintable(failures.first()));
         // Each transfer's start and end, the end with its outcome and duration.
         QCOMPARE(newLines("BookDownloader: start masal-1").size(), 1);
         const QStringList ends = newLines("BookDownloader: end masal-1 " + downloadEnd + " duration=");

@@ -385,8 +385,15 @@ QCoro::Task<BodyEnd> HttpsDownload::writeBody(std::shared_ptr<NativeFile> file, 
     transfer.file.reset();
     if (transfer.fileError)
         std::rethrow_exception(transfer.fileError);
-    BodyEnd end {transfer.written, transfer.overran, *transfer.result == CURLE_PARTIAL_FILE, std::nullopt};
-    if (!transfer.overran && *transfer.result != CURLE_OK && !end.cut)
+    // A connection that breaks instead of closing (a reset; Schannel under Wine at
+    // the server's close_notify) cuts a body of stated length or in chunks, and
+    // ends one without either as a close would: the book's own size then tells
+    // whether it came whole.
+    const bool broke = *transfer.result == CURLE_RECV_ERROR;
+    const bool framed = declaredLength() || chunked();
+    BodyEnd end {transfer.written, transfer.overran, *transfer.result == CURLE_PARTIAL_FILE || (broke && framed),
+                 std::nullopt};
+    if (!transfer.overran && *transfer.result != CURLE_OK && !end.cut && !broke)
         end.failure = transfer.failure();
     co_return end;
 }

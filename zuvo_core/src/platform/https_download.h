@@ -26,7 +26,7 @@ struct BodyEnd
     qint64 written = 0;
     // The body ran on past the bytes it was allowed; what would pass them is not written.
     bool overran = false;
-    // The connection closed before the stated length or the last chunk.
+    // The connection closed or broke before the stated length or the last chunk.
     bool cut = false;
     std::optional<HttpsFailure> failure;
 };
