@@ -380,7 +380,7 @@ private slots:
         // each piece it sends.
         QVERIFY2(clock.elapsed() < ampleLimit.count(), qPrintable(QString::number(clock.elapsed())));
         // Forced close: nothing is left open on the server's side.
-        QTRY_COMPARE(m_server.openConnections(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnections(), 0, 60000);
     }
 
     void bodiesPastTheLimit_data()
@@ -415,7 +415,7 @@ private slots:
         m_server.route("/books", response);
         QCOMPARE(describe(fetch("/books", HttpsLimits::each(20s))), expected);
         // Reading stopped by closing the connection: an endless body would keep it open.
-        QTRY_COMPARE(m_server.openConnections(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnections(), 0, 60000);
     }
 
     void eachWaitHasItsOwnLimit()

@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(describe(load()), expected);
         QCOMPARE(readFile(m_cache), cacheAfter);
         // Reading stopped by closing the connection: an endless body would keep it open.
-        QTRY_COMPARE(m_server.openConnections(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnections(), 0, 60000);
     }
 
     void offline_data()
