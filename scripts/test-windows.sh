@@ -52,19 +52,8 @@ nice -n 10 cmake --build --preset windows-mingw
 built=$(date +%s)
 log "built in $((built - started)) s"
 
-# Tests that cannot run under Wine, each with what Wine lacks. Their names are
-# CTest's (folder_file).
-excluded=()
-exclude() { excluded+=("$1|$2"); }
-regex=""
-if [ ${#excluded[@]} -gt 0 ]; then
-    log "excluded from the Wine run:"
-    for entry in "${excluded[@]}"; do
-        log "  ${entry%%|*}: ${entry#*|}"
-        regex+="${regex:+|}^${entry%%|*}\$"
-    done
-fi
-
+# Every test runs under Wine; where Windows itself forbids what a case simulates,
+# that case skips with its reason.
 status=0
 # Qt's offscreen platform looks for fonts beside Qt, where the toolchain has none:
 # the widget tests measure their texts in the fonts the Linux run uses.
@@ -93,7 +82,7 @@ for _ in $(seq 100); do
 done
 [ -s "$build/tls-relay-port" ] || { log "the TLS relay did not start"; exit 1; }
 export ZUVO_TEST_TLS_RELAY=127.0.0.1:$(cat "$build/tls-relay-port")
-(cd "$build" && ctest --output-on-failure --timeout 600 -j2 ${regex:+-E "$regex"} "$@") || status=1
+(cd "$build" && ctest --output-on-failure --timeout 600 -j2 "$@") || status=1
 tested=$(date +%s)
 log "tests ran in $((tested - built)) s"
 if [ $# -gt 0 ]; then

@@ -658,6 +658,10 @@ private slots:
         // The pen goes while the second piece is written to it, whether or not
         // the dialog has shown the first yet.
         std::optional<ScopedFileFault> pull;
+#ifdef Q_OS_WIN
+        if (interrupt == QLatin1String("pull"))
+            QSKIP("Windows keeps a folder whose file is open: the simulated pen cannot vanish under its copy");
+#endif
         if (interrupt == QLatin1String("pull"))
             pull.emplace(FileFault {.step = platform::FileStep::Write,
                                     .osCode = EIO,
