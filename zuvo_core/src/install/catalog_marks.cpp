@@ -112,6 +112,8 @@ void CatalogMarks::setPen(std::optional<QString> root, std::optional<PenShelf> s
 
 QCoro::Task<> CatalogMarks::loadCachedHeaders()
 {
+    if (!m_cachedHeaderQuery)
+        co_return;
     const QPointer<CatalogMarks> self(this);
     const HeaderQuery query = m_cachedHeaderQuery;
     QHash<QString, BnfHeader> headers = co_await query(m_catalog);

@@ -46,8 +46,9 @@ public:
 
     // `cachedHeaders` gives the headers of the books' cached downloads
     // (BookDownloader::cachedHeaders); `currentHeaders` those of the files the
-    // site serves now (EditionCheck::currentHeaders): none asks nothing and
-    // marks no update.
+    // site serves now (EditionCheck::currentHeaders). Either may be none: then
+    // nothing is asked, and books are marked by their file names alone and
+    // have no update.
     CatalogMarks(HeaderQuery cachedHeaders, HeaderQuery currentHeaders, QObject *parent = nullptr);
 
     // A catalog just loaded; the site is asked again about its books. A catalog
